@@ -1,0 +1,43 @@
+#include "Message.h"
+
+#include <QtGlobal>
+#include <cstdio>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+MessageAnswer FirstButton(MessageButtons buttons)
+{
+    return buttons == MessageButtons::Ok || buttons == MessageButtons::OkCancel ? MessageAnswer::Ok
+                                                                                 : MessageAnswer::Yes;
+}
+
+MessageAnswer PrintToStderr(const Message& message)
+{
+    const QByteArray caption = message.caption.toLocal8Bit();
+    const QByteArray text = message.text.toLocal8Bit();
+    std::fprintf(stderr, "%s%s%s\n", caption.constData(), caption.isEmpty() ? "" : ": ", text.constData());
+    return FirstButton(message.buttons);
+}
+
+std::mutex g_handlerLock;
+MessageHandler g_handler = PrintToStderr;
+
+} // namespace
+
+MessageAnswer ShowMessage(const QString& text, const QString& caption, MessageIcon icon, MessageButtons buttons)
+{
+    MessageHandler handler;
+    {
+        std::lock_guard lock(g_handlerLock);
+        handler = g_handler;
+    }
+    return handler(Message{text, caption, icon, buttons});
+}
+
+MessageHandler SetMessageHandler(MessageHandler handler)
+{
+    std::lock_guard lock(g_handlerLock);
+    return std::exchange(g_handler, handler ? std::move(handler) : MessageHandler(PrintToStderr));
+}
