@@ -1,0 +1,244 @@
+// Names of the catalogue texts. Every user-visible text is looked up by its numeric id in LanguageTable
+// (GetLangText); code names the id through TextId, and kAllTextIds lists every id the program uses.
+#pragma once
+
+#include <QtGlobal>
+
+#include <array>
+#include <cstddef>
+
+// X(name, id): one entry per text, in ascending id order. Texts marked "format" are printf formats; the
+// comment gives their conversions in order.
+#define DROVAEXT_TEXT_IDS(X)                                                                                 \
+    /* database access */                                                                                    \
+    X(DbRecordsetNotOpen, 39000)                                                                             \
+    X(DbRecordsetNotOpenCaption, 39001)                                                                      \
+    X(DbErrorRowCount, 39002) /* format: %d, rows read before the error; follows the error description */    \
+    X(DbAccessFailed, 39003)  /* start-up failure text, and caption of row-reading errors */                 \
+    X(DbOpenFailedCaption, 39004)                                                                            \
+    X(DbTableErrorCaption, 39005) /* format: %s, table name */                                               \
+    /* shared buttons */                                                                                     \
+    X(OkButton, 39010)                                                                                       \
+    X(CancelButton, 39011)                                                                                   \
+    X(ReadButton, 39025)                                                                                     \
+    X(ContinuousReadCheck, 39026)                                                                            \
+    X(WriteButton, 39027)                                                                                    \
+    X(ConnectButton, 39045)                                                                                  \
+    X(DisconnectButton, 39046)                                                                               \
+    /* diagnostic input errors */                                                                            \
+    X(RegisterAddressInvalid, 39103)                                                                         \
+    X(ObjectValueInvalid, 39105)                                                                             \
+    X(ObjectIndexInvalid, 39106)                                                                             \
+    X(ObjectSubindexInvalid, 39107)                                                                          \
+    /* value checks, oscilloscope zoom, page and test refusals */                                            \
+    X(ValueOutOfRangeCaption, 39130)                                                                         \
+    X(ValueOutOfRangeText, 39131)                                                                            \
+    X(ZoomRefusedCaption, 39150)                                                                             \
+    X(ZoomRefusedText, 39151)                                                                                \
+    X(TestRunningRefusalCaption, 39154)                                                                      \
+    X(TestRunningRefusalText, 39155) /* format: %s, name of the run-test page */                             \
+    X(PageNotSupportedCaption, 39156)                                                                        \
+    X(PageNotSupportedText, 39157) /* format: %s, name of the refused page */                                \
+    X(CaptureReadFailed, 39160)                                                                              \
+    X(ObjectDictionaryPageCaption, 39600)                                                                    \
+    /* drive quantities, in list order; 40011 belongs to no quantity and stays empty */                      \
+    X(QuantityNone, 40000)                                                                                   \
+    X(QuantityPositionError, 40001)                                                                          \
+    X(QuantitySpeedFeedback, 40002)                                                                          \
+    X(QuantityPositionFeedback, 40003)                                                                       \
+    X(QuantitySpeedCommand, 40004)                                                                           \
+    X(QuantityPositionCommand, 40005)                                                                        \
+    X(QuantityQAxisCurrent, 40006)                                                                           \
+    X(QuantityTotalCurrent, 40007)                                                                           \
+    X(QuantityBusVoltage, 40008)                                                                             \
+    X(QuantityAccelerationCommand, 40009)                                                                    \
+    X(QuantityAccelerationFeedback, 40010)                                                                   \
+    X(QuantityUnused, 40011)                                                                                 \
+    X(QuantityPhaseACurrent, 40012)                                                                          \
+    X(QuantityPhaseBCurrent, 40013)                                                                          \
+    /* IO function lists: entries "code:name", the code in hexadecimal, each list read in id order. */       \
+    /* Io256 serves drive codes 256 and 257, Io258 drive code 258. */                                        \
+    X(Io256InputFunction0, 40020)                                                                            \
+    X(Io256InputFunction1, 40021)                                                                            \
+    X(Io256InputFunction2, 40022)                                                                            \
+    X(Io256InputFunction3, 40023)                                                                            \
+    X(Io256InputFunction4, 40024)                                                                            \
+    X(Io256InputFunction5, 40025)                                                                            \
+    X(Io256InputFunction6, 40026)                                                                            \
+    X(Io256InputFunction7, 40027)                                                                            \
+    X(Io256InputFunction8, 40028)                                                                            \
+    X(Io256OutputFunction0, 40030)                                                                           \
+    X(Io256OutputFunction1, 40031)                                                                           \
+    X(Io256OutputFunction2, 40032)                                                                           \
+    X(Io256OutputFunction3, 40033)                                                                           \
+    X(Io258InputFunction0, 40040)                                                                            \
+    X(Io258InputFunction1, 40041)                                                                            \
+    X(Io258InputFunction2, 40042)                                                                            \
+    X(Io258InputFunction3, 40043)                                                                            \
+    X(Io258InputFunction4, 40044)                                                                            \
+    X(Io258InputFunction5, 40045)                                                                            \
+    X(Io258InputFunction6, 40046)                                                                            \
+    X(Io258InputFunction7, 40047)                                                                            \
+    X(Io258InputFunction8, 40048)                                                                            \
+    X(Io258InputFunction9, 40049)                                                                            \
+    X(Io258InputFunction10, 40050)                                                                           \
+    X(Io258InputFunction11, 40051)                                                                           \
+    X(Io258InputFunction12, 40052)                                                                           \
+    X(Io258InputFunction13, 40053)                                                                           \
+    X(Io258InputFunction14, 40054)                                                                           \
+    X(Io258OutputFunction0, 40060)                                                                           \
+    X(Io258OutputFunction1, 40061)                                                                           \
+    X(Io258OutputFunction2, 40062)                                                                           \
+    X(Io258OutputFunction3, 40063)                                                                           \
+    X(Io258OutputFunction4, 40064)                                                                           \
+    X(Io258OutputFunction5, 40065)                                                                           \
+    X(Io258OutputFunction6, 40066)                                                                           \
+    /* alarm page */                                                                                         \
+    X(AlarmReadButton, 40100)                                                                                \
+    X(AlarmClearButton, 40101)                                                                               \
+    X(CurrentAlarmTab, 40102)                                                                                \
+    X(AlarmHistoryTab, 40103)                                                                                \
+    X(NoAlarmRow, 40104)                                                                                     \
+    /* trapezoidal-wave panel */                                                                             \
+    X(TWaveSpeedLabel, 40150)                                                                                \
+    X(TWaveDwellLabel, 40151)                                                                                \
+    X(TWaveAccelerationLabel, 40152)                                                                         \
+    X(TWaveRepeatCountLabel, 40153)                                                                          \
+    X(TWaveStrokeLabel, 40154)                                                                               \
+    X(TWaveDirectionGroup, 40155)                                                                            \
+    X(TWaveForwardRadio, 40156)                                                                              \
+    X(TWaveReverseRadio, 40157)                                                                              \
+    X(TWaveModeGroup, 40158)                                                                                 \
+    X(TWaveOneWayRadio, 40159)                                                                               \
+    X(TWaveRoundTripRadio, 40160)                                                                            \
+    /* connection page */                                                                                    \
+    X(PortLabel, 40200)                                                                                      \
+    X(BaudRateLabel, 40201)                                                                                  \
+    X(StationLabel, 40202)                                                                                   \
+    X(OfflineModeButton, 40203)                                                                              \
+    X(NoDriveAnswerText, 40206)                                                                              \
+    X(NoDriveAnswerCaption, 40207)                                                                           \
+    /* alarm list columns */                                                                                 \
+    X(AlarmCodeColumn, 40300)                                                                                \
+    X(AlarmNameColumn, 40301)                                                                                \
+    X(AlarmGradeColumn, 40302)                                                                               \
+    X(AlarmDisposeColumn, 40303)                                                                             \
+    /* page captions; also the words drawn on the navigation buttons */                                      \
+    X(ConnectPageCaption, 40400)                                                                             \
+    X(ParametersPageCaption, 40401)                                                                          \
+    X(RunTestPageCaption, 40402)                                                                             \
+    X(AlarmsPageCaption, 40403)                                                                              \
+    X(InformationPageCaption, 40404)                                                                         \
+    /* parameter page, transfers and parameter files */                                                      \
+    X(OpenFileButton, 40500)                                                                                 \
+    X(SaveFileButton, 40501) /* also the title of the save dialog */                                         \
+    X(ReadParametersButton, 40502)                                                                           \
+    X(DownloadParametersButton, 40503)                                                                       \
+    X(StoreParametersButton, 40504)                                                                          \
+    X(FactoryResetButton, 40505)                                                                             \
+    X(UnknownDriveType, 40506)                                                                               \
+    X(DriveTypeMismatchText, 40507) /* format: %s connected drive type, %s drive type of the file */         \
+    X(DriveTypeMismatchCaption, 40510)                                                                       \
+    X(AddressColumn, 40511)                                                                                  \
+    X(NumberColumn, 40512)                                                                                   \
+    X(ParameterNameColumn, 40513) /* also the name label of the IO function editor */                        \
+    X(ParameterValueColumn, 40514)                                                                           \
+    X(UnitsColumn, 40518)                                                                                    \
+    X(RemarkColumn, 40519)                                                                                   \
+    X(AllClassesEntry, 40520)                                                                                \
+    X(EdgeFlagName, 40521) /* matched inside upper-cased parameter names of register 255 */                  \
+    X(ModeFlagName, 40522)                                                                                   \
+    X(DirectionFlagName, 40523)                                                                              \
+    X(StoreSucceeded, 40524)                                                                                 \
+    X(StoreFailed, 40525)                                                                                    \
+    X(FactoryResetQuestion, 40527)                                                                           \
+    X(FactoryResetCaption, 40528)                                                                            \
+    X(FactoryResetSucceeded, 40529)                                                                          \
+    X(FactoryResetFailed, 40530)                                                                             \
+    X(OpenFileDialogTitle, 40537)                                                                            \
+    /* information page */                                                                                   \
+    X(DriveModelLabel, 40600)                                                                                \
+    X(ToolVersionLabel, 40601)                                                                               \
+    X(FirmwareVersionLabel, 40634)                                                                           \
+    /* run-test page */                                                                                      \
+    X(ChannelCheckPrefix, 40700) /* followed by the channel number 1 to 4 */                                 \
+    X(TWaveTestButton, 40702)                                                                                \
+    X(WaveformSamplingButton, 40703)                                                                         \
+    X(CurrentLoopTestButton, 40704)                                                                          \
+    X(StartButton, 40705)                                                                                    \
+    X(StopButton, 40706)                                                                                     \
+    X(TrackTimeLabel, 40800)                                                                                 \
+    X(TestCurrentLabel, 40900) /* followed by "(A)" */                                                       \
+    X(PowerOnAutoTuneCheck, 40901)                                                                           \
+    /* oscilloscope context menu */                                                                          \
+    X(ScopeBackgroundColorItem, 41102)                                                                       \
+    X(Channel1ColorItem, 41103)                                                                              \
+    X(Channel2ColorItem, 41104)                                                                              \
+    X(Channel3ColorItem, 41105)                                                                              \
+    X(Channel4ColorItem, 41106)                                                                              \
+    /* sampling controls */                                                                                  \
+    X(TriggerSamplingRadio, 41114)                                                                           \
+    X(TriggerTypeLabel, 41116)                                                                               \
+    X(TriggerModeLabel, 41117)                                                                               \
+    X(TriggerLevelLabel, 41118)                                                                              \
+    X(SampleIntervalLabel, 41124) /* followed by the base period in parentheses */                           \
+    X(CyclicSamplingRadio, 41125)                                                                            \
+    /* IO function editor, parameter list, diagnostic pages */                                               \
+    X(IoFunctionLabel, 43002)                                                                                \
+    X(RangeColumn, 43910)                                                                                    \
+    X(RegisterToolPageCaption, 43950)                                                                        \
+    X(RegisterToolGroup, 43951)                                                                              \
+    X(RegisterAddressLabel, 43953)                                                                           \
+    X(ValueHexLabel, 43955)                                                                                  \
+    X(ValueDecLabel, 43956)                                                                                  \
+    X(ObjectIndexLabel, 43958)                                                                               \
+    X(ObjectSubindexLabel, 43959)                                                                            \
+    X(ObjectWriteGroup, 43972)                                                                               \
+    X(ObjectRead1Group, 43973)                                                                               \
+    X(ObjectRead2Group, 43974)                                                                               \
+    X(ListAllPortsCheck, 43981)                                                                              \
+    X(TriggerModeRisingEdge, 44078)                                                                          \
+    X(TriggerModeFallingEdge, 44079)                                                                         \
+    X(FilterTimeLabel, 44302)
+
+enum class TextId : quint32
+{
+#define DROVAEXT_TEXT_ID_ENUMERATOR(name, id) name = id,
+    DROVAEXT_TEXT_IDS(DROVAEXT_TEXT_ID_ENUMERATOR)
+#undef DROVAEXT_TEXT_ID_ENUMERATOR
+};
+
+inline constexpr std::array kAllTextIds = {
+#define DROVAEXT_TEXT_ID_ELEMENT(name, id) TextId::name,
+    DROVAEXT_TEXT_IDS(DROVAEXT_TEXT_ID_ELEMENT)
+#undef DROVAEXT_TEXT_ID_ELEMENT
+};
+
+// Listing every id once, in ascending order, keeps duplicates out of the catalogue.
+static_assert(
+    [] {
+        for (std::size_t i = 1; i < kAllTextIds.size(); ++i) {
+            if (quint32(kAllTextIds[i - 1]) >= quint32(kAllTextIds[i]))
+                return false;
+        }
+        return true;
+    }(),
+    "text ids must be listed once each, in ascending order");
+
+// A run of consecutive ids read in ascending order: the quantity names and the IO function lists.
+struct TextIdRange
+{
+    TextId first;
+    TextId last;
+
+    constexpr quint32 count() const { return quint32(last) - quint32(first) + 1; }
+    constexpr TextId at(quint32 index) const { return TextId(quint32(first) + index); }
+};
+
+inline constexpr TextIdRange kQuantityNames{TextId::QuantityNone, TextId::QuantityPhaseBCurrent};
+inline constexpr TextIdRange kIo256InputFunctions{TextId::Io256InputFunction0, TextId::Io256InputFunction8};
+inline constexpr TextIdRange kIo256OutputFunctions{TextId::Io256OutputFunction0,
+                                                   TextId::Io256OutputFunction3};
+inline constexpr TextIdRange kIo258InputFunctions{TextId::Io258InputFunction0, TextId::Io258InputFunction14};
+inline constexpr TextIdRange kIo258OutputFunctions{TextId::Io258OutputFunction0,
+                                                   TextId::Io258OutputFunction6};
