@@ -116,8 +116,12 @@
     X(BaudRateLabel, 40201)                                                                                  \
     X(StationLabel, 40202)                                                                                   \
     X(OfflineModeButton, 40203)                                                                              \
+    X(PortNotChosen, 40204)                                                                                  \
+    X(PortNotFound, 40205) /* format: %s, port path */                                                       \
     X(NoDriveAnswerText, 40206)                                                                              \
     X(NoDriveAnswerCaption, 40207)                                                                           \
+    X(PortAccessDenied, 40208) /* format: %s port path, %s group that owns the port */                       \
+    X(PortOpenFailed, 40209) /* format: %s, port path */                                                     \
     /* alarm list columns */                                                                                 \
     X(AlarmCodeColumn, 40300)                                                                                \
     X(AlarmNameColumn, 40301)                                                                                \

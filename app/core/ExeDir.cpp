@@ -20,5 +20,7 @@ QString GetExeDir()
 
 QString EnvSettingPath()
 {
-    return GetExeDir() + QStringLiteral("/Init/EnvSetting.ini");
+    // Scripts and tests point a program at another settings file without touching the shipped one.
+    const QString overridden = qEnvironmentVariable("DROVAEXT_ENV_SETTING");
+    return overridden.isEmpty() ? GetExeDir() + QStringLiteral("/Init/EnvSetting.ini") : overridden;
 }

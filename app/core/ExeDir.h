@@ -11,4 +11,5 @@ QString GetExeDir();
 QString ExeDirOf(const QString& programPath);
 
 // Paths of the files the program reads, all below GetExeDir().
-QString EnvSettingPath(); // Init/EnvSetting.ini
+// Init/EnvSetting.ini; the environment variable DROVAEXT_ENV_SETTING, when set, names another file.
+QString EnvSettingPath();

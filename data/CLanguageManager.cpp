@@ -1,0 +1,120 @@
+#include "CLanguageManager.h"
+
+#include "CADO.h"
+#include "CIni.h"
+#include "ExeDir.h"
+#include "Message.h"
+#include "TextConvert.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+constexpr int32_t kChinese = 4;
+
+// The catalogue is never destroyed: it must outlive every object that may still ask for a text
+// while the process ends, and it owns nothing but memory. Tests replace it through ResetForTesting.
+std::atomic<CLanguageManager*> g_catalogue{nullptr};
+std::mutex g_catalogueLock; // guards the creation of the catalogue only
+
+int32_t ConfiguredLangCode()
+{
+    CIni ini;
+    ini.SetPath(EnvSettingPath());
+    return ini.GetInt(QStringLiteral("Language"), QStringLiteral("LangCode"), DefaultLangCode());
+}
+
+} // namespace
+
+CLanguageManager& CLanguageManager::Instance()
+{
+    if (CLanguageManager* catalogue = g_catalogue.load(std::memory_order_acquire))
+        return *catalogue;
+
+    QString loadFailure;
+    CLanguageManager* catalogue = nullptr;
+    {
+        std::lock_guard lock(g_catalogueLock);
+        catalogue = g_catalogue.load(std::memory_order_relaxed);
+        if (catalogue)
+            return *catalogue;
+        catalogue = new CLanguageManager;
+        catalogue->m_langCode = ConfiguredLangCode();
+        loadFailure = catalogue->LoadLanguageTable();
+        g_catalogue.store(catalogue, std::memory_order_release);
+    }
+    // Shown outside the lock: a message box runs an event loop, and anything it dispatches may ask
+    // the (now empty) catalogue for a text without deadlocking on its creation.
+    if (!loadFailure.isEmpty())
+        ShowMessage(loadFailure, QStringLiteral("CLanguageManager::LoadLanguageTable failed"),
+                    MessageIcon::Warning);
+    return *catalogue;
+}
+
+void CLanguageManager::ResetForTesting()
+{
+    std::lock_guard lock(g_catalogueLock);
+    delete g_catalogue.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+QString CLanguageManager::LangName(bool shortForm) const
+{
+    if (m_langCode == kChinese)
+        return shortForm ? QStringLiteral("CN") : QStringLiteral("CHINESE");
+    return shortForm ? QStringLiteral("EN") : QStringLiteral("ENGLISH");
+}
+
+// The two failure messages are fixed English texts: the catalogue cannot supply texts while it loads.
+QString CLanguageManager::LoadLanguageTable()
+{
+    m_texts.clear();
+    const QString textColumn = LangName(false);
+    try {
+        g_Ado.OpenRecordset(QStringLiteral("Select * from LanguageTable"));
+        if (!g_Ado.IsOpenSet())
+            return QStringLiteral("g_Ado.IsOpenSet error!");
+        while (!g_Ado.IsEOF()) {
+            // An id that is empty or no number lands on 0; "039003" is 39003.
+            const auto id = uint32_t(TextToInt(CADO::VariantToText(g_Ado.GetField(QStringLiteral("LanId")))));
+            m_texts.insert(id, CADO::VariantToText(g_Ado.GetField(textColumn)));
+            g_Ado.MoveNext();
+        }
+        g_Ado.Close();
+    } catch (const CDbError&) {
+        return QStringLiteral("Exception!");
+    }
+    return QString();
+}
+
+QString GetLangText(uint32_t id)
+{
+    return CLanguageManager::Instance().Text(id);
+}
+
+QString GetLangText(TextId id)
+{
+    return GetLangText(uint32_t(id));
+}
+
+int32_t GetLangCode()
+{
+    return CLanguageManager::Instance().LangCode();
+}
+
+uint16_t GetLangId()
+{
+    const int32_t code = GetLangCode();
+    return uint16_t(code | (code == kChinese ? 0x0800 : 0x0400));
+}
+
+QString GetLangName(bool shortForm)
+{
+    return CLanguageManager::Instance().LangName(shortForm);
+}
+
+QString GetTableSuffix()
+{
+    const QString shortName = GetLangName(true);
+    return shortName == u"CN" ? QString() : u'_' + shortName;
+}

@@ -1,0 +1,25 @@
+// Where the program's database lives and how it is opened at start-up.
+//
+// DATA.db sits beside the program. Its password is the setting [Database] Password of
+// Init/Database.ini beside the program (the build writes that file); the environment variable
+// DROVAEXT_DB_PASSWORD, when set, takes its place for scripted use. Neither the password nor the
+// connection string that carries it is ever shown or logged.
+#pragma once
+
+#include <QString>
+
+QString DatabasePath();        // GetExeDir() + "/DATA.db"
+QString DatabaseSettingPath(); // GetExeDir() + "/Init/Database.ini"
+QString DatabasePassword();    // DROVAEXT_DB_PASSWORD, else the setting in Init/Database.ini
+
+// "Provider=SQLCipher;Database Password=<password>;Data Source=<path>", the form CADO::OpenConnection
+// reads. The password must not contain ";".
+QString DatabaseConnectionString(const QString& databasePath);
+QString DatabaseConnectionString(); // of DatabasePath()
+
+// Opens g_Ado. When the database cannot be opened (missing, damaged, another password), shows the
+// catalogue's texts 39003 with caption 39004 and returns: the program goes on without database
+// access. Never throws. Loading those two texts is the catalogue's first use, so a failure of the
+// catalogue's own load is shown before them.
+void OpenDatabase(const QString& connectionString);
+void OpenDatabase(); // of DatabaseConnectionString()
