@@ -96,3 +96,11 @@ uint32_t ParseHexText(QStringView text)
     }
     return value;
 }
+
+RangeLimits ParseRangeLimits(QStringView range)
+{
+    const qsizetype tilde = range.indexOf(u'~');
+    if (tilde < 0)
+        return {0, TextToInt(range)};
+    return {TextToInt(range.left(tilde)), TextToInt(range.mid(tilde + 1))};
+}

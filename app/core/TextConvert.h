@@ -20,3 +20,12 @@ bool IsHexText(QStringView text);
 // Hexadecimal text to its value, keeping the low 32 bits (only the last eight digits count). The first
 // character that is no hexadecimal digit makes the result 0xFFFFFFFF; the empty text gives 0.
 uint32_t ParseHexText(QStringView text);
+
+// The limits of a parameter's Range text "low~high": split at the first "~", each side read with
+// TextToInt. Without "~" the low limit is 0 and the whole text is the high limit, so "" allows only 0.
+struct RangeLimits
+{
+    int32_t low = 0;
+    int32_t high = 0;
+};
+RangeLimits ParseRangeLimits(QStringView range);

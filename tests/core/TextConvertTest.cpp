@@ -108,4 +108,31 @@ TEST(ParseHexText, KeepsTheLow32BitsAndFailsOnAnyOtherCharacter)
     }
 }
 
+TEST(ParseRangeLimits, SplitsAtTheFirstTildeAndReadsEachSideAsDecimal)
+{
+    struct RangeCase
+    {
+        const char* range;
+        int32_t low;
+        int32_t high;
+    };
+    const RangeCase cases[] = {
+        {"-100~100", -100, 100},
+        {"0~65535", 0, 65535},
+        {" 1 ~ 32 ", 1, 32},
+        {"500", 0, 500}, // no "~": the whole text is the high limit
+        {"", 0, 0},      // an empty range allows only 0
+        {"~7", 0, 7},
+        {"3~", 3, 0},
+        {"1~2~3", 1, 2}, // the first "~" splits; the second ends the high number
+        {"abc~def", 0, 0},
+    };
+    for (const RangeCase& c : cases) {
+        SCOPED_TRACE(c.range);
+        const RangeLimits limits = ParseRangeLimits(QString::fromUtf8(c.range));
+        EXPECT_EQ(limits.low, c.low);
+        EXPECT_EQ(limits.high, c.high);
+    }
+}
+
 } // namespace

@@ -1,0 +1,564 @@
+#include "DriveModel.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <cstdio>
+
+using namespace DriveRegister;
+
+namespace {
+
+constexpr uint16_t kObjectWriteIndex = ObjectWindow;        // 44800
+constexpr uint16_t kObjectWriteValueLow = ObjectWindow + 3; // 44803
+constexpr uint16_t kObjectReadWindow = ObjectWindow + 4;    // 44804: channels of 4 registers each
+constexpr uint16_t kSampleMemoryEnd = SampleMemory + 3 * SampleChannelStride + CaptureEngine::kMaxPoints;
+constexpr int kSampleBlock = 50; // the samples a master reads per request
+
+void ReportToStderr(const QString& message)
+{
+    std::fprintf(stderr, "drovaext-sim: %s\n", qPrintable(message));
+}
+
+bool IsCommandRegister(uint16_t address)
+{
+    switch (address) {
+    case CurrentTest:
+    case TestMove:
+    case Store:
+    case Alarm:
+    case Capture:
+    case FactoryReset:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsObjectWindow(uint16_t address)
+{
+    return address >= ObjectWindow && address <= ObjectWindowEnd;
+}
+
+// The registers the drive serves by itself, beside its stored ones: commands, status, positions,
+// windows and sample memory. No parameter can take their place.
+bool IsServedByTheDrive(uint16_t address)
+{
+    return IsCommandRegister(address) || (address >= PositionCommandHigh && address <= PositionFeedbackLow) ||
+           address == CaptureStatus || address == TriggerStatus || address == RegisterWindowAddress ||
+           address == RegisterWindowValue || IsObjectWindow(address) ||
+           (address >= SampleMemory && address < kSampleMemoryEnd);
+}
+
+// The registers of the object-dictionary window that a master writes: the whole write channel and
+// the index and subindex of each read channel.
+bool IsWritableObjectRegister(uint16_t address)
+{
+    if (address < kObjectReadWindow)
+        return IsObjectWindow(address);
+    return IsObjectWindow(address) && (address - kObjectReadWindow) % 4 < 2;
+}
+
+uint16_t HighHalf(int64_t value)
+{
+    return static_cast<uint16_t>((static_cast<uint64_t>(value) >> 16) & 0xFFFF);
+}
+
+uint16_t LowHalf(int64_t value)
+{
+    return static_cast<uint16_t>(static_cast<uint64_t>(value) & 0xFFFF);
+}
+
+} // namespace
+
+DriveModel::DriveModel(const DriveIdentity& identity, const ParameterTable& parameters,
+                       NonVolatileStore store, uint32_t seed, ClockFunction clock, Reporter reporter)
+    : m_clock(std::move(clock)), m_reporter(reporter ? std::move(reporter) : Reporter(ReportToStderr)),
+      m_epoch(m_clock()), m_store(std::move(store)), m_motor(seed), m_capture(m_motor)
+{
+    const bool legacy = static_cast<int16_t>(identity.protocol) < 300;
+    // Read-only: the identity and the shape of the capture memory.
+    AddStored(ChannelCount, kChannelCount, 0, 0, false);
+    AddStored(SamplesPerChannel, kDefaultSamplesPerChannel, 0, 0, false);
+    AddStored(ProtocolVersion, identity.protocol, 0, 0, false);
+    AddStored(Features, identity.features, 0, 0, false);
+    AddStored(Firmware, identity.firmware, 0, 0, false);
+    AddStored(BasePeriod, kBasePeriodUs, 0, 0, false);
+    AddStored(DriveCode, identity.driveCode, 0, 0, false);
+    // The test move and capture settings, with their ranges.
+    AddStored(MoveDwell, 100, 0, 30000, true);
+    AddStored(MoveSpeed, 100, 1, 6000, true);
+    AddStored(MoveAccel, 10000, 1, 32767, true);
+    AddStored(MoveStroke, 1, 1, 1000, true);
+    AddStored(MoveDirection, 0, 0, 1, true);
+    AddStored(MoveRepeat, 1000, 1, 32767, true);
+    AddStored(MoveMode, 0, 0, 1, true);
+    AddStored(AutoTune, 0, 0, 1, true);
+    // Below protocol 300 the register holds the track time in units of 10 ms (1000 ms here).
+    AddStored(SampleInterval, legacy ? 100 : 1, 1, 32767, true);
+    AddStored(TriggerMode, 0, 0, 1, true);
+    AddStored(TriggerLevel, 0, INT16_MIN, INT16_MAX, true);
+    const uint16_t channelDefaults[kChannelCount] = {Quantity::SpeedCommand, Quantity::SpeedFeedback, 0, 0};
+    for (uint16_t channel = 0; channel < kChannelCount; ++channel) {
+        AddStored(Channel1 + channel, channelDefaults[channel], 0, 0, true);
+        m_stored[Channel1 + channel].quantityCode = true;
+    }
+    AddStored(TriggerSource, 0, 0, 0, true);
+    m_stored[TriggerSource].quantityCode = true;
+    LoadParameters(parameters);
+}
+
+void DriveModel::AddStored(uint16_t address, uint16_t value, int32_t low, int32_t high, bool writable)
+{
+    StoredRegister& reg = m_stored[address];
+    reg.def.address = address;
+    reg.def.defaultValue = value;
+    reg.def.low = low;
+    reg.def.high = high;
+    reg.writable = writable;
+    reg.value = value;
+}
+
+void DriveModel::LoadParameters(const ParameterTable& parameters)
+{
+    for (const ParameterDef& def : parameters.parameters) {
+        // A parameter of the drive type takes the place of a plain setting of the drive (its range and
+        // default win), but never of a command, a computed or an identity register.
+        const auto existing = m_stored.find(def.address);
+        const bool replacesSetting =
+            existing != m_stored.end() && existing->second.writable && !existing->second.quantityCode;
+        if ((existing != m_stored.end() && !replacesSetting) || IsServedByTheDrive(def.address)) {
+            Report(QStringLiteral("%1: parameter \"%2\" at %3 is hidden by a register of the drive")
+                       .arg(parameters.source, def.name)
+                       .arg(def.address));
+            continue;
+        }
+        StoredRegister& reg = m_stored[def.address];
+        reg.def = def;
+        reg.isParameter = true;
+        reg.value = def.defaultValue;
+    }
+    QStringList warnings;
+    for (const auto& [address, value] : m_store.Load(warnings)) {
+        const auto found = m_stored.find(address);
+        if (found == m_stored.end() || !found->second.isParameter)
+            warnings << QStringLiteral("%1: %2 is no parameter of this drive; ignored")
+                            .arg(m_store.Path())
+                            .arg(address);
+        else if (!found->second.Accepts(value))
+            warnings << QStringLiteral("%1: %2=%3 is out of range; the default stays")
+                            .arg(m_store.Path())
+                            .arg(address)
+                            .arg(value);
+        else
+            found->second.value = value;
+    }
+    for (const QString& warning : warnings)
+        Report(warning);
+}
+
+void DriveModel::Report(const QString& message) const
+{
+    m_reporter(message);
+}
+
+int64_t DriveModel::NowUs() const
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(m_clock() - m_epoch).count();
+}
+
+uint16_t DriveModel::StoredValue(uint16_t address, uint16_t fallback) const
+{
+    const auto found = m_stored.find(address);
+    return found == m_stored.end() ? fallback : found->second.value;
+}
+
+bool DriveModel::IsLegacyProtocol() const
+{
+    return static_cast<int16_t>(StoredValue(ProtocolVersion, 0)) < 300;
+}
+
+MotionSettings DriveModel::MotionFromRegisters() const
+{
+    MotionSettings motion;
+    motion.speedRpm = static_cast<int16_t>(StoredValue(MoveSpeed, 100));
+    motion.accelCentiRevPerS2 = static_cast<int16_t>(StoredValue(MoveAccel, 10000));
+    motion.strokeRevolutions = static_cast<int16_t>(StoredValue(MoveStroke, 1));
+    motion.dwellMs = static_cast<int16_t>(StoredValue(MoveDwell, 100));
+    motion.repeatCount = static_cast<int16_t>(StoredValue(MoveRepeat, 1));
+    motion.reverse = StoredValue(MoveDirection, 0) != 0;
+    motion.roundTrip = StoredValue(MoveMode, 0) != 0;
+    return motion;
+}
+
+CaptureSettings DriveModel::CaptureFromRegisters() const
+{
+    CaptureSettings capture;
+    const int interval = std::max<int>(StoredValue(SampleInterval, 1), 1);
+    if (IsLegacyProtocol()) {
+        // Two channels of 200 samples over the track time (interval × 10 ms).
+        capture.channels = {StoredValue(Channel1, 0), StoredValue(Channel1 + 1, 0), 0, 0};
+        capture.points = kLegacySamplesPerChannel;
+        capture.periodUs = int64_t{interval} * 10'000 / kLegacySamplesPerChannel;
+        return capture;
+    }
+    for (uint16_t channel = 0; channel < kChannelCount; ++channel)
+        capture.channels[channel] = StoredValue(Channel1 + channel, 0);
+    capture.points = StoredValue(SamplesPerChannel, kDefaultSamplesPerChannel);
+    capture.periodUs = int64_t{std::max<uint16_t>(StoredValue(BasePeriod, kBasePeriodUs), 1)} * interval;
+    return capture;
+}
+
+TriggerSettings DriveModel::TriggerFromRegisters() const
+{
+    TriggerSettings trigger;
+    trigger.source = StoredValue(TriggerSource, 0);
+    trigger.falling = StoredValue(TriggerMode, 0) != 0;
+    trigger.level = static_cast<int16_t>(StoredValue(TriggerLevel, 0));
+    return trigger;
+}
+
+DriveSnapshot DriveModel::Snapshot(int64_t atUs) const
+{
+    DriveSnapshot drive;
+    drive.actualPosition = static_cast<int32_t>(m_motor.PositionFeedback(atUs));
+    drive.actualVelocity = m_motor.SpeedFeedbackRpm(atUs);
+    drive.moving = m_motor.IsMoving(atUs);
+    drive.faulted = m_alarms.Current() != 0;
+    drive.driveCode = StoredValue(DriveCode, 0);
+    drive.firmware = StoredValue(Firmware, 0);
+    return drive;
+}
+
+void DriveModel::Update(int64_t nowUs)
+{
+    m_capture.Update(TriggerFromRegisters(), nowUs);
+}
+
+// Reading
+
+ModbusException DriveModel::ReadRegisters(uint16_t first, std::span<uint16_t> values)
+{
+    const int64_t now = NowUs();
+    Update(now);
+    const LegacyCursor cursor = std::exchange(m_legacyCursor, {});
+    if (values.size() > 1) {
+        if (first == Alarm)
+            return ReadAlarmBlock(values);
+        if (IsLegacyProtocol()) {
+            if (first == LegacyCurrentSamples || first == Capture)
+                return ReadLegacySamples(0, first, values);
+            if (cursor.active && first == cursor.nextAddress)
+                return ReadLegacySamples(cursor.nextOffset, first, values);
+        }
+    }
+    if (first >= SampleMemory && first < kSampleMemoryEnd)
+        return ReadSamples(first, values);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const std::optional<uint16_t> value = ReadOne(static_cast<uint16_t>(first + i), now, false);
+        if (!value)
+            return ModbusException::IllegalDataAddress;
+        values[i] = *value;
+    }
+    return ModbusException::None;
+}
+
+std::optional<uint16_t> DriveModel::ReadOne(uint16_t address, int64_t nowUs, bool throughWindow)
+{
+    if (const auto found = m_stored.find(address); found != m_stored.end())
+        return found->second.value;
+    if (IsObjectWindow(address))
+        return ReadObjectWindow(address, nowUs);
+    if (address >= SampleMemory && address < kSampleMemoryEnd) {
+        uint16_t sample = 0;
+        if (ReadSamples(address, std::span(&sample, 1)) != ModbusException::None)
+            return std::nullopt;
+        return sample;
+    }
+    switch (address) {
+    case CurrentTest:
+        return m_motor.IsCurrentTestRunning() ? 1 : 0;
+    case TestMove:
+        return m_motor.IsMoving(nowUs) ? 1 : 0;
+    case Store:
+        return m_storeJob.Status(nowUs);
+    case Alarm:
+        return m_alarms.Current();
+    case Capture:
+        return m_capture.IsActive() ? 1 : 0;
+    case PositionCommandHigh:
+        return HighHalf(m_motor.PositionCommand(nowUs));
+    case PositionCommandHigh + 1:
+        return LowHalf(m_motor.PositionCommand(nowUs));
+    case PositionCommandHigh + 2:
+        return HighHalf(m_motor.PositionFeedback(nowUs));
+    case PositionFeedbackLow:
+        return LowHalf(m_motor.PositionFeedback(nowUs));
+    case CaptureStatus:
+        return static_cast<uint16_t>(m_capture.CaptureStatus());
+    case TriggerStatus:
+        return static_cast<uint16_t>(m_capture.Trigger());
+    case FactoryReset:
+        return m_resetJob.Status(nowUs);
+    case RegisterWindowAddress:
+        return m_windowAddress;
+    case RegisterWindowValue:
+        // The window shows any register but itself.
+        if (throughWindow)
+            return std::nullopt;
+        return ReadOne(m_windowAddress, nowUs, true);
+    default:
+        return std::nullopt;
+    }
+}
+
+ModbusException DriveModel::ReadAlarmBlock(std::span<uint16_t> values) const
+{
+    if (values.size() > AlarmLog::kBlockWords)
+        return ModbusException::IllegalDataAddress;
+    const auto block = m_alarms.Block();
+    std::copy_n(block.begin(), values.size(), values.begin());
+    return ModbusException::None;
+}
+
+ModbusException DriveModel::ReadSamples(uint16_t first, std::span<uint16_t> values) const
+{
+    if (IsLegacyProtocol())
+        return ModbusException::IllegalDataAddress;
+    const int points = m_capture.Points();
+    const auto base = [](int channel) { return int{SampleMemory} + channel * int{SampleChannelStride}; };
+    // A capture of more than 1024 samples runs past the next channel's base. The blocks a master reads
+    // still tell the channels apart: each channel's blocks of 50 start at addresses of their own
+    // remainder modulo 50. Any other address belongs to the channel whose base lies just below it.
+    int channel = -1;
+    for (int k = 0; k < kChannelCount && channel < 0; ++k) {
+        const int offset = first - base(k);
+        if (offset >= 0 && offset < points && offset % kSampleBlock == 0)
+            channel = k;
+    }
+    if (channel < 0)
+        channel = std::min((first - SampleMemory) / SampleChannelStride, kChannelCount - 1);
+    const int offset = first - base(channel);
+    if (offset + static_cast<int>(values.size()) > points)
+        return ModbusException::IllegalDataAddress;
+    const std::vector<int16_t>& samples = m_capture.Channel(channel);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<uint16_t>(samples[static_cast<size_t>(offset) + i]);
+    return ModbusException::None;
+}
+
+ModbusException DriveModel::ReadLegacySamples(int offset, uint16_t first, std::span<uint16_t> values)
+{
+    // The channels in use among the first two, one after the other.
+    std::vector<int> channels;
+    for (int channel = 0; channel < 2; ++channel) {
+        if (m_capture.ChannelCode(channel) != 0)
+            channels.push_back(channel);
+    }
+    const int points = m_capture.Points();
+    const int total = static_cast<int>(channels.size()) * points;
+    const int count = static_cast<int>(values.size());
+    if (offset + count > total)
+        return ModbusException::IllegalDataAddress;
+    for (int i = 0; i < count; ++i) {
+        const int position = offset + i;
+        const int channel = channels[static_cast<size_t>(position / points)];
+        values[static_cast<size_t>(i)] =
+            static_cast<uint16_t>(m_capture.Channel(channel)[static_cast<size_t>(position % points)]);
+    }
+    m_legacyCursor = {true, static_cast<uint16_t>(first + count), offset + count};
+    return ModbusException::None;
+}
+
+std::optional<uint16_t> DriveModel::ReadObjectWindow(uint16_t address, int64_t nowUs)
+{
+    if (address < kObjectReadWindow)
+        return m_objectWrite[address - kObjectWriteIndex];
+    ObjectReadChannel& channel = m_objectReads[(address - kObjectReadWindow) / 4];
+    switch ((address - kObjectReadWindow) % 4) {
+    case 0:
+        return channel.index;
+    case 1:
+        return channel.subindex;
+    default:
+        break;
+    }
+    // The drive looks the entry up a moment after the subindex arrives; until then the channel still
+    // shows the previous value.
+    if (channel.lookupAtUs && nowUs >= *channel.lookupAtUs) {
+        channel.value = m_objects.Read(channel.index, channel.subindex, Snapshot(*channel.lookupAtUs));
+        channel.lookupAtUs.reset();
+    }
+    if (!channel.value)
+        return std::nullopt;
+    return (address - kObjectReadWindow) % 4 == 2 ? HighHalf(*channel.value) : LowHalf(*channel.value);
+}
+
+std::optional<uint16_t> DriveModel::Peek(uint16_t address)
+{
+    uint16_t value = 0;
+    if (ReadRegisters(address, std::span(&value, 1)) != ModbusException::None)
+        return std::nullopt;
+    return value;
+}
+
+// Writing
+
+ModbusException DriveModel::WriteRegisters(uint16_t first, std::span<const uint16_t> values)
+{
+    const int64_t now = NowUs();
+    Update(now);
+    m_legacyCursor = {};
+    // All or nothing: every register is checked before the first is changed.
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (const ModbusException error = CheckWrite(static_cast<uint16_t>(first + i), values[i]);
+            error != ModbusException::None)
+            return error;
+    }
+    for (size_t i = 0; i < values.size(); ++i)
+        ApplyWrite(static_cast<uint16_t>(first + i), values[i], now);
+    return ModbusException::None;
+}
+
+ModbusException DriveModel::CheckWrite(uint16_t address, uint16_t value) const
+{
+    if (const auto found = m_stored.find(address); found != m_stored.end()) {
+        if (!found->second.writable)
+            return ModbusException::IllegalDataAddress;
+        return found->second.Accepts(value) ? ModbusException::None : ModbusException::IllegalDataValue;
+    }
+    if (IsCommandRegister(address))
+        return value <= 1 ? ModbusException::None : ModbusException::IllegalDataValue;
+    if (IsWritableObjectRegister(address) || address == RegisterWindowAddress)
+        return ModbusException::None;
+    return ModbusException::IllegalDataAddress;
+}
+
+void DriveModel::ApplyWrite(uint16_t address, uint16_t value, int64_t nowUs)
+{
+    if (const auto found = m_stored.find(address); found != m_stored.end()) {
+        found->second.value = value;
+        if (address == TriggerSource) {
+            // A trigger source arms the capture: the master then only waits for the trigger.
+            if (value != 0)
+                m_capture.Start(CaptureFromRegisters(), TriggerFromRegisters(), nowUs);
+            else
+                m_capture.Disarm();
+        }
+        return;
+    }
+    if (IsObjectWindow(address)) {
+        WriteObjectWindow(address, value, nowUs);
+        return;
+    }
+    switch (address) {
+    case CurrentTest:
+        if (value == 1) {
+            m_motor.StartCurrentTest(static_cast<int16_t>(StoredValue(TestCurrent, 1000)),
+                                     static_cast<int16_t>(StoredValue(CurrentLoopKp, 1000)),
+                                     static_cast<int16_t>(StoredValue(CurrentLoopKi, 1000)), nowUs);
+            m_capture.CaptureImmediately(CaptureFromRegisters(), nowUs);
+        } else {
+            m_motor.StopCurrentTest();
+        }
+        break;
+    case TestMove:
+        if (value == 1)
+            m_motor.StartMotion(MotionFromRegisters(), nowUs);
+        else
+            m_motor.StopMotion(nowUs);
+        break;
+    case Store:
+        if (value == 1)
+            StoreParameters(m_storeJob, nowUs);
+        break;
+    case Alarm:
+        if (value == 0)
+            m_alarms.ClearCurrent();
+        else
+            m_alarms.ClearHistory();
+        break;
+    case Capture:
+        if (value == 1)
+            m_capture.Start(CaptureFromRegisters(), TriggerFromRegisters(), nowUs);
+        else
+            m_capture.Stop();
+        break;
+    case FactoryReset:
+        if (value == 1)
+            RestoreFactoryDefaults(nowUs);
+        break;
+    case RegisterWindowAddress:
+        m_windowAddress = value;
+        break;
+    default:
+        break;
+    }
+}
+
+void DriveModel::WriteObjectWindow(uint16_t address, uint16_t value, int64_t nowUs)
+{
+    if (address < kObjectReadWindow) {
+        m_objectWrite[address - kObjectWriteIndex] = value;
+        if (address != kObjectWriteValueLow)
+            return;
+        // The low half completes the value: the entry is written now.
+        const uint32_t entry = uint32_t{m_objectWrite[2]} << 16 | m_objectWrite[3];
+        if (m_objects.Write(m_objectWrite[0], m_objectWrite[1], entry) &&
+            m_objectWrite[0] == ObjectDictionary::kControlWord && ObjectDictionary::IsFaultReset(entry))
+            m_alarms.ClearCurrent();
+        return;
+    }
+    ObjectReadChannel& channel = m_objectReads[(address - kObjectReadWindow) / 4];
+    if ((address - kObjectReadWindow) % 4 == 0) {
+        channel.index = value;
+    } else {
+        channel.subindex = value;
+        channel.lookupAtUs = nowUs + kObjectLookupUs;
+    }
+}
+
+bool DriveModel::Poke(uint16_t address, uint16_t value)
+{
+    const int64_t now = NowUs();
+    Update(now);
+    if (!m_stored.contains(address) && CheckWrite(address, value) != ModbusException::None)
+        return false;
+    ApplyWrite(address, value, now);
+    return true;
+}
+
+bool DriveModel::RaiseAlarm(uint16_t code)
+{
+    if (code == 0)
+        return false;
+    const int64_t now = NowUs();
+    m_alarms.Raise(code);
+    m_motor.StopMotion(now);
+    m_motor.StopCurrentTest();
+    return true;
+}
+
+// Non-volatile memory
+
+void DriveModel::StoreParameters(CommandJob& job, int64_t nowUs)
+{
+    RegisterValues values;
+    for (const auto& [address, reg] : m_stored) {
+        if (reg.isParameter)
+            values[address] = reg.value;
+    }
+    QString error;
+    job.failed = !m_store.Save(values, error);
+    job.busyUntilUs = nowUs + kCommandBusyUs;
+    if (job.failed)
+        Report(QStringLiteral("storing the parameters failed: %1").arg(error));
+}
+
+void DriveModel::RestoreFactoryDefaults(int64_t nowUs)
+{
+    for (auto& [address, reg] : m_stored) {
+        if (reg.isParameter)
+            reg.value = reg.def.defaultValue;
+    }
+    StoreParameters(m_resetJob, nowUs);
+}

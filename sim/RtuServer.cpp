@@ -1,0 +1,65 @@
+#include "RtuServer.h"
+
+#include <algorithm>
+
+RtuServer::RtuServer(RtuSlave& slave, FaultInjector& faults, std::chrono::microseconds gap)
+    : m_slave(slave), m_faults(faults), m_assembler(gap)
+{}
+
+void RtuServer::Receive(const uint8_t* data, size_t length, RtuClock::time_point now)
+{
+    Answer(m_assembler.Feed(data, length, now), now);
+}
+
+void RtuServer::Advance(RtuClock::time_point now)
+{
+    Answer(m_assembler.Expire(now), now);
+}
+
+void RtuServer::Answer(const std::vector<RtuFrame>& frames, RtuClock::time_point now)
+{
+    for (const RtuFrame& frame : frames) {
+        if (m_faults.Settings().silent) {
+            m_faults.CountSilenced();
+            continue;
+        }
+        std::vector<uint8_t> reply = m_slave.HandleFrame(frame);
+        if (reply.empty())
+            continue;
+        const ReplyFate fate = m_faults.NextReply();
+        if (fate.lost)
+            continue;
+        if (fate.badCrc)
+            CorruptCrc(reply);
+        // One line: a late reply holds back the ones behind it.
+        RtuClock::time_point due = now + fate.delay;
+        if (!m_pending.empty())
+            due = std::max(due, m_pending.back().due);
+        m_pending.push_back({due, std::move(reply)});
+    }
+}
+
+std::vector<uint8_t> RtuServer::TakeDueOutput(RtuClock::time_point now)
+{
+    std::vector<uint8_t> out;
+    while (!m_pending.empty() && m_pending.front().due <= now) {
+        const std::vector<uint8_t>& bytes = m_pending.front().bytes;
+        out.insert(out.end(), bytes.begin(), bytes.end());
+        m_pending.pop_front();
+    }
+    return out;
+}
+
+std::optional<RtuClock::time_point> RtuServer::NextDeadline() const
+{
+    std::optional<RtuClock::time_point> deadline = m_assembler.GapDeadline();
+    if (!m_pending.empty() && (!deadline || m_pending.front().due < *deadline))
+        deadline = m_pending.front().due;
+    return deadline;
+}
+
+void RtuServer::Reset()
+{
+    m_assembler.Clear();
+    m_pending.clear();
+}

@@ -1,0 +1,492 @@
+// drovaext-sim: a simulated drive on a pseudo-terminal (or a given serial device).
+//
+// It prints "PORT <path>" as its first line, serves Modbus RTU requests on that line, and reads
+// console commands on stdin, one per line, answering each with one line starting OK or ERR (or, for
+// `appear`, with the new PORT line). EOF on stdin, `quit`, SIGTERM and SIGINT end it cleanly; its
+// link is removed then.
+#include "DriveModel.h"
+#include "FaultInjector.h"
+#include "ParameterDatabase.h"
+#include "RtuServer.h"
+#include "RtuSlave.h"
+#include "SimPort.h"
+
+#include "Database.h"
+#include "SerialPorts.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <poll.h>
+#include <random>
+#include <sys/signalfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Silence after which an unfinished request is given up. Well above 3.5 characters at any offered
+// baud rate, and above the scheduling jitter of a pseudo-terminal.
+constexpr std::chrono::milliseconds kFrameGap{20};
+
+const char* const kCommandHelp = R"(Console commands (stdin, one per line; each answered by one line):
+  alarm CODE                      raise an alarm (pushes the current one into the history)
+  faults loss=F crc=F delay=MS    shares of lost and bad-CRC replies (0..1), delay of every reply;
+                                  any of the three may be given
+  silent on|off                   hear and answer nothing while on
+  vanish                          close the terminal and remove the link; the process stays
+  appear                          open a new terminal; answered by its PORT line
+  get ADDR                        what a single-register read gives (OK VALUE, 0..65535)
+  set ADDR VALUE                  write a register without range or read-only checks
+  quit                            end (so does EOF on stdin)
+Numbers are decimal, or hexadecimal with 0x.)";
+
+struct SimOptions
+{
+    SimPort::Settings port;
+    bool publish = false;
+    uint8_t station = 1;
+    DriveIdentity identity;
+    QString statePath;
+    QString databasePath;
+    FaultSettings faults;
+    uint32_t seed = 0;
+    uint16_t alarm = 0; // raised at start when not 0
+};
+
+std::optional<int64_t> ParseInteger(const QString& text, int64_t low, int64_t high)
+{
+    bool ok = false;
+    const qlonglong value = text.trimmed().toLongLong(&ok, 0);
+    if (!ok || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> ParseShare(const QString& text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !(value >= 0.0 && value <= 1.0))
+        return std::nullopt;
+    return value;
+}
+
+[[noreturn]] void FailOption(const QString& message)
+{
+    std::fprintf(stderr, "drovaext-sim: %s\n", qPrintable(message));
+    std::exit(2);
+}
+
+SimOptions ParseOptions(const QCoreApplication& app)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("A simulated drive: answers Modbus RTU requests as a "
+                                                    "drive of the chosen type on a pseudo-terminal."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption device(QStringLiteral("device"),
+                                    QStringLiteral("Serve this serial device instead of a pseudo-terminal."),
+                                    QStringLiteral("PATH"));
+    const QCommandLineOption link(QStringLiteral("link"),
+                                  QStringLiteral("Place a symlink to the terminal at PATH."),
+                                  QStringLiteral("PATH"));
+    const QCommandLineOption publish(
+        QStringLiteral("publish"),
+        QStringLiteral("Place the link as drive-<station>-<pid> in the folder of simulated ports."));
+    const QCommandLineOption station(QStringLiteral("station"), QStringLiteral("Station number, 1..247 (1)."),
+                                     QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption baud(QStringLiteral("baud"),
+                                  QStringLiteral("9600, 19200, 38400, 57600, 115200 or 230400 (38400)."),
+                                  QStringLiteral("B"), QStringLiteral("38400"));
+    const QCommandLineOption driveCode(QStringLiteral("drive-code"),
+                                       QStringLiteral("Drive code, register 253 (257)."), QStringLiteral("C"),
+                                       QStringLiteral("257"));
+    const QCommandLineOption protocol(QStringLiteral("protocol"),
+                                      QStringLiteral("Protocol version, register 71 (310)."),
+                                      QStringLiteral("P"), QStringLiteral("310"));
+    const QCommandLineOption features(QStringLiteral("features"),
+                                      QStringLiteral("Feature bits, register 73 (6)."), QStringLiteral("F"),
+                                      QStringLiteral("6"));
+    const QCommandLineOption firmware(QStringLiteral("firmware"),
+                                      QStringLiteral("Firmware version, register 74 (123)."),
+                                      QStringLiteral("V"), QStringLiteral("123"));
+    const QCommandLineOption state(QStringLiteral("state"),
+                                   QStringLiteral("Non-volatile memory file (address=value lines)."),
+                                   QStringLiteral("FILE"));
+    const QCommandLineOption db(QStringLiteral("db"),
+                                QStringLiteral("The database to read the parameter tables from."),
+                                QStringLiteral("PATH"));
+    const QCommandLineOption loss(QStringLiteral("loss"), QStringLiteral("Share of replies lost, 0..1 (0)."),
+                                  QStringLiteral("F"), QStringLiteral("0"));
+    const QCommandLineOption badCrc(QStringLiteral("bad-crc"),
+                                    QStringLiteral("Share of replies with a wrong CRC, 0..1 (0)."),
+                                    QStringLiteral("F"), QStringLiteral("0"));
+    const QCommandLineOption delay(QStringLiteral("delay-ms"),
+                                   QStringLiteral("Delay of every reply in ms (0)."), QStringLiteral("N"),
+                                   QStringLiteral("0"));
+    const QCommandLineOption seed(QStringLiteral("seed"),
+                                  QStringLiteral("Seed of the faults and the motor's noise (random)."),
+                                  QStringLiteral("S"));
+    const QCommandLineOption alarm(QStringLiteral("alarm"), QStringLiteral("Raise this alarm at start."),
+                                   QStringLiteral("CODE"));
+    parser.addOptions({device, link, publish, station, baud, driveCode, protocol, features, firmware, state,
+                       db, loss, badCrc, delay, seed, alarm});
+    if (!parser.parse(app.arguments()))
+        FailOption(parser.errorText());
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+        std::printf("%s\n%s\n", qPrintable(parser.helpText()), kCommandHelp);
+        std::exit(0);
+    }
+    if (!parser.positionalArguments().isEmpty())
+        FailOption(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
+    if (parser.isSet(link) && parser.isSet(publish))
+        FailOption(QStringLiteral("--link and --publish exclude each other"));
+
+    const auto integer = [&parser](const QCommandLineOption& option, int64_t low, int64_t high) {
+        const std::optional<int64_t> value = ParseInteger(parser.value(option), low, high);
+        if (!value)
+            FailOption(QStringLiteral("--%1 wants a whole number from %2 to %3")
+                           .arg(option.names().first())
+                           .arg(low)
+                           .arg(high));
+        return *value;
+    };
+    const auto share = [&parser](const QCommandLineOption& option) {
+        const std::optional<double> value = ParseShare(parser.value(option));
+        if (!value)
+            FailOption(QStringLiteral("--%1 wants a share from 0 to 1").arg(option.names().first()));
+        return *value;
+    };
+    const auto word = [&integer](const QCommandLineOption& option) {
+        return static_cast<uint16_t>(integer(option, INT16_MIN, UINT16_MAX));
+    };
+
+    SimOptions options;
+    options.port.device = parser.value(device);
+    options.port.linkPath = parser.value(link);
+    options.publish = parser.isSet(publish);
+    options.station = static_cast<uint8_t>(integer(station, 1, 247));
+    options.port.baud = BaudConstant(static_cast<int>(integer(baud, 0, 4'000'000)));
+    if (options.port.baud == B0)
+        FailOption(QStringLiteral("--baud %1 is not offered").arg(parser.value(baud)));
+    options.identity = {word(driveCode), word(protocol), word(features), word(firmware)};
+    options.statePath = parser.value(state);
+    options.databasePath = parser.isSet(db) ? parser.value(db) : DatabasePath();
+    options.faults.loss = share(loss);
+    options.faults.badCrc = share(badCrc);
+    options.faults.delayMs = static_cast<int>(integer(delay, 0, 60'000));
+    if (parser.isSet(alarm) && (options.alarm = word(alarm)) == 0)
+        FailOption(QStringLiteral("--alarm wants a code other than 0"));
+    options.seed =
+        parser.isSet(seed) ? static_cast<uint32_t>(integer(seed, 0, UINT32_MAX)) : std::random_device{}();
+    return options;
+}
+
+// The folder of simulated ports: private to the user. Links left by simulators that died without
+// cleaning up are removed, as their terminal numbers may already belong to other programs.
+QString PreparePublishFolder(QString& error)
+{
+    const QString folder = SimulatedPortDirectory();
+    const QByteArray path = QFile::encodeName(folder);
+    QDir().mkpath(folder);
+    struct stat info = {};
+    if (stat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
+        chmod(path.constData(), 0700) != 0) {
+        error = QStringLiteral("%1 is no folder of this user").arg(folder);
+        return QString();
+    }
+    const QStringList links =
+        QDir(folder).entryList({QStringLiteral("drive-*-*")}, QDir::System | QDir::Files);
+    for (const QString& name : links) {
+        const pid_t owner = static_cast<pid_t>(name.section(u'-', -1).toLongLong());
+        if (owner > 0 && kill(owner, 0) != 0 && errno == ESRCH)
+            QFile::remove(folder + u'/' + name);
+    }
+    return folder;
+}
+
+ParameterTable LoadParameters(const SimOptions& options)
+{
+    QString error;
+    QStringList warnings;
+    std::optional<ParameterTable> table =
+        LoadDriveParameters(DatabaseConnectionString(options.databasePath), options.identity.driveCode,
+                            options.identity.protocol, error, warnings);
+    for (const QString& warning : warnings)
+        std::fprintf(stderr, "drovaext-sim: %s\n", qPrintable(warning));
+    if (table)
+        return std::move(*table);
+    std::fprintf(stderr, "drovaext-sim: %s; serving the built-in generic parameter set\n", qPrintable(error));
+    return BuiltInParameters();
+}
+
+void PrintLine(const QString& line)
+{
+    std::fputs(qPrintable(line + u'\n'), stdout);
+    std::fflush(stdout);
+}
+
+class Simulator
+{
+public:
+    Simulator(const SimOptions& options, const ParameterTable& parameters)
+        : m_port(options.port),
+          m_model(options.identity, parameters, NonVolatileStore(options.statePath), options.seed),
+          m_slave(options.station, m_model), m_faults(options.seed), m_server(m_slave, m_faults, kFrameGap)
+    {
+        m_faults.SetSettings(options.faults);
+        if (options.alarm != 0)
+            m_model.RaiseAlarm(options.alarm);
+    }
+
+    bool OpenPort(QString& error) { return m_port.Open(error); }
+    QString PortPath() const { return m_port.ClientPath(); }
+
+    // Serves until quit, EOF on stdin or a terminating signal. Returns the exit status.
+    int Run(int signalFd);
+
+private:
+    void ReadConsole();
+    void ReadPort();
+    void WriteDueReplies();
+    QString HandleCommand(const QString& line);
+    QString FaultsCommand(const QStringList& words);
+    void ClosePort();
+
+    SimPort m_port;
+    DriveModel m_model;
+    RtuSlave m_slave;
+    FaultInjector m_faults;
+    RtuServer m_server;
+    QByteArray m_console;
+    bool m_consoleOpen = true;
+    bool m_quit = false;
+};
+
+int Simulator::Run(int signalFd)
+{
+    while (!m_quit) {
+        pollfd fds[3] = {
+            {signalFd, POLLIN, 0}, {m_consoleOpen ? STDIN_FILENO : -1, POLLIN, 0}, {m_port.Fd(), POLLIN, 0}};
+        timespec timeout{};
+        const std::optional<RtuClock::time_point> deadline = m_server.NextDeadline();
+        if (deadline) {
+            const auto wait = std::max(*deadline - RtuClock::now(), RtuClock::duration::zero());
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
+            timeout = {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+        }
+        if (ppoll(fds, 3, deadline ? &timeout : nullptr, nullptr) < 0 && errno != EINTR) {
+            std::perror("drovaext-sim: poll");
+            return 1;
+        }
+        if (fds[0].revents & POLLIN)
+            return 0;
+        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR))
+            ReadConsole();
+        if (fds[2].revents & (POLLIN | POLLHUP | POLLERR))
+            ReadPort();
+        m_server.Advance(RtuClock::now());
+        WriteDueReplies();
+    }
+    return 0;
+}
+
+void Simulator::ReadConsole()
+{
+    char buffer[1024];
+    const ssize_t length = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (length < 0 && (errno == EINTR || errno == EAGAIN))
+        return;
+    const bool ended = length <= 0;
+    if (ended)
+        m_console.append('\n'); // a last line without its newline still counts
+    else
+        m_console.append(buffer, length);
+    for (qsizetype end = m_console.indexOf('\n'); end >= 0 && !m_quit; end = m_console.indexOf('\n')) {
+        const QString line = QString::fromUtf8(m_console.left(end)).trimmed();
+        m_console.remove(0, end + 1);
+        if (!line.isEmpty())
+            PrintLine(HandleCommand(line));
+    }
+    if (ended) {
+        m_consoleOpen = false;
+        m_quit = true;
+    }
+}
+
+void Simulator::ReadPort()
+{
+    uint8_t buffer[4096];
+    for (;;) {
+        const ssize_t length = read(m_port.Fd(), buffer, sizeof buffer);
+        if (length > 0) {
+            m_server.Receive(buffer, static_cast<size_t>(length), RtuClock::now());
+            continue;
+        }
+        if (length < 0 && (errno == EAGAIN || errno == EINTR))
+            return;
+        // Only a device can fail here (our own terminal is held open): it was unplugged.
+        std::fprintf(stderr, "drovaext-sim: %s: %s; closed\n", qPrintable(m_port.ClientPath()),
+                     length == 0 ? "end of file" : std::strerror(errno));
+        ClosePort();
+        return;
+    }
+}
+
+void Simulator::WriteDueReplies()
+{
+    const std::vector<uint8_t> out = m_server.TakeDueOutput(RtuClock::now());
+    if (out.empty() || !m_port.IsOpen())
+        return;
+    // Like a wire nobody listens to, a line whose buffer is full takes nothing more: the rest of the
+    // reply is dropped rather than blocking the drive.
+    size_t written = 0;
+    while (written < out.size()) {
+        const ssize_t n = write(m_port.Fd(), out.data() + written, out.size() - written);
+        if (n > 0)
+            written += static_cast<size_t>(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break;
+    }
+}
+
+void Simulator::ClosePort()
+{
+    m_port.Close();
+    m_server.Reset();
+}
+
+QString Simulator::HandleCommand(const QString& line)
+{
+    const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
+    const QString& command = words.first();
+    const auto address = [&words]() { return ParseInteger(words.value(1), 0, UINT16_MAX); };
+    const auto wordValue = [](const QString& text) { return ParseInteger(text, INT16_MIN, UINT16_MAX); };
+
+    if (command == u"quit" && words.size() == 1) {
+        m_quit = true;
+        return QStringLiteral("OK");
+    }
+    if (command == u"alarm" && words.size() == 2) {
+        const std::optional<int64_t> code = wordValue(words[1]);
+        if (!code || *code == 0)
+            return QStringLiteral("ERR alarm wants a code from -32768 to 65535 other than 0");
+        m_model.RaiseAlarm(static_cast<uint16_t>(*code));
+        return QStringLiteral("OK");
+    }
+    if (command == u"get" && words.size() == 2) {
+        if (!address())
+            return QStringLiteral("ERR get wants an address from 0 to 65535");
+        const std::optional<uint16_t> value = m_model.Peek(static_cast<uint16_t>(*address()));
+        return value ? QStringLiteral("OK %1").arg(*value)
+                     : QStringLiteral("ERR register %1 is not readable").arg(words[1]);
+    }
+    if (command == u"set" && words.size() == 3) {
+        const std::optional<int64_t> value = wordValue(words[2]);
+        if (!address() || !value)
+            return QStringLiteral(
+                "ERR set wants an address from 0 to 65535 and a value from -32768 to 65535");
+        if (!m_model.Poke(static_cast<uint16_t>(*address()), static_cast<uint16_t>(*value)))
+            return QStringLiteral("ERR register %1 cannot be set").arg(words[1]);
+        return QStringLiteral("OK");
+    }
+    if (command == u"faults" && words.size() > 1)
+        return FaultsCommand(words);
+    if (command == u"silent" && words.size() == 2 && (words[1] == u"on" || words[1] == u"off")) {
+        FaultSettings settings = m_faults.Settings();
+        settings.silent = words[1] == u"on";
+        m_faults.SetSettings(settings);
+        return QStringLiteral("OK");
+    }
+    if (command == u"vanish" && words.size() == 1) {
+        ClosePort();
+        return QStringLiteral("OK");
+    }
+    if (command == u"appear" && words.size() == 1) {
+        ClosePort();
+        QString error;
+        if (!m_port.Open(error))
+            return QStringLiteral("ERR %1").arg(error);
+        return QStringLiteral("PORT %1").arg(m_port.ClientPath());
+    }
+    return QStringLiteral("ERR unknown command: %1").arg(line);
+}
+
+QString Simulator::FaultsCommand(const QStringList& words)
+{
+    FaultSettings settings = m_faults.Settings();
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        const QString key = words[i].section(u'=', 0, 0);
+        const QString value = words[i].section(u'=', 1);
+        std::optional<double> share;
+        std::optional<int64_t> delay;
+        if (key == u"loss" && (share = ParseShare(value)))
+            settings.loss = *share;
+        else if (key == u"crc" && (share = ParseShare(value)))
+            settings.badCrc = *share;
+        else if (key == u"delay" && (delay = ParseInteger(value, 0, 60'000)))
+            settings.delayMs = static_cast<int>(*delay);
+        else
+            return QStringLiteral("ERR faults wants loss=F crc=F delay=MS (shares 0..1, ms 0..60000): %1")
+                .arg(words[i]);
+    }
+    m_faults.SetSettings(settings);
+    return QStringLiteral("OK loss=%1 crc=%2 delay=%3")
+        .arg(settings.loss)
+        .arg(settings.badCrc)
+        .arg(settings.delayMs);
+}
+
+// SIGTERM, SIGINT and SIGHUP arrive as readable data, so the loop ends cleanly and removes the link.
+int OpenSignalFd()
+{
+    sigset_t terminating;
+    sigemptyset(&terminating);
+    sigaddset(&terminating, SIGTERM);
+    sigaddset(&terminating, SIGINT);
+    sigaddset(&terminating, SIGHUP);
+    sigprocmask(SIG_BLOCK, &terminating, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    return signalfd(-1, &terminating, SFD_CLOEXEC);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int signalFd = OpenSignalFd();
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("drovaext-sim"));
+    SimOptions options = ParseOptions(app);
+    if (signalFd < 0) {
+        std::perror("drovaext-sim: signalfd");
+        return 1;
+    }
+    if (options.publish) {
+        QString error;
+        const QString folder = PreparePublishFolder(error);
+        if (folder.isEmpty()) {
+            std::fprintf(stderr, "drovaext-sim: %s\n", qPrintable(error));
+            return 1;
+        }
+        options.port.linkPath =
+            QStringLiteral("%1/drive-%2-%3").arg(folder).arg(options.station).arg(getpid());
+    }
+
+    Simulator simulator(options, LoadParameters(options));
+    QString error;
+    if (!simulator.OpenPort(error)) {
+        std::fprintf(stderr, "drovaext-sim: %s\n", qPrintable(error));
+        return 1;
+    }
+    PrintLine(QStringLiteral("PORT %1").arg(simulator.PortPath()));
+    return simulator.Run(signalFd);
+}

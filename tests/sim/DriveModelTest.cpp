@@ -1,0 +1,433 @@
+// The simulated drive's register map, in-process with a clock the test moves: parameters and their
+// ranges, non-volatile store and factory reset, alarms, the two windows, the test move and the
+// capture memory.
+#include "DriveModel.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace DriveRegister;
+
+class SimDriveModel : public ::testing::Test
+{
+protected:
+    std::unique_ptr<DriveModel> MakeModel(DriveIdentity identity = {},
+                                          ParameterTable parameters = BuiltInParameters(),
+                                          QString statePath = QString())
+    {
+        return std::make_unique<DriveModel>(
+            identity, std::move(parameters), NonVolatileStore(statePath), 7, [this] { return now; },
+            [this](const QString& message) { reports << message; });
+    }
+
+    ModbusException Write(uint16_t address, uint16_t value)
+    {
+        return drive->WriteRegisters(address, std::span(&value, 1));
+    }
+    ModbusException WriteBlock(uint16_t first, std::vector<uint16_t> values)
+    {
+        return drive->WriteRegisters(first, values);
+    }
+    std::vector<uint16_t> ReadBlock(uint16_t first, uint16_t count,
+                                    ModbusException expected = ModbusException::None)
+    {
+        std::vector<uint16_t> values(count);
+        EXPECT_EQ(drive->ReadRegisters(first, values), expected) << "reading " << count << " from " << first;
+        return values;
+    }
+    uint16_t Read(uint16_t address)
+    {
+        const std::optional<uint16_t> value = drive->Peek(address);
+        EXPECT_TRUE(value) << "register " << address << " is not readable";
+        return value.value_or(0xDEAD);
+    }
+    int32_t Read32(uint16_t high)
+    {
+        return static_cast<int32_t>(uint32_t{Read(high)} << 16 | Read(high + 1));
+    }
+
+    RtuClock::time_point now{std::chrono::hours(1)};
+    QStringList reports;
+    std::unique_ptr<DriveModel> drive = MakeModel();
+};
+
+TEST_F(SimDriveModel, IdentificationIsReadOnly)
+{
+    drive = MakeModel({258, 150, 7, 250});
+    EXPECT_EQ(ReadBlock(DriveCode, 1), std::vector<uint16_t>{258});
+    EXPECT_EQ(Read(ProtocolVersion), 150);
+    EXPECT_EQ(Read(Features), 7);
+    EXPECT_EQ(Read(Firmware), 250);
+    EXPECT_EQ(Write(DriveCode, 1), ModbusException::IllegalDataAddress);
+    EXPECT_EQ(Read(DriveCode), 258);
+}
+
+TEST(SimParameterRange, AcceptsByTheRegistersSignedness)
+{
+    struct Case
+    {
+        uint16_t address;
+        const char* range;
+        uint16_t value;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {30, "-100~100", 0xFF9C, true}, // -100 as a signed word
+        {30, "-100~100", 101, false},
+        {30, "0~30000", 0xFFFF, false},  // -1
+        {14, "200~65535", 0xFFFF, true}, // unsigned register: 65535
+        {14, "200~65535", 199, false},
+        {165, "0~40000", 40000, true},
+        {165, "0~40000", 40001, false},
+        {101, "0~65535", 0x8085, true}, // a packed word: the range only makes sense unsigned
+        {30, "500", 0, true},           // no "~": 0 to the number
+        {30, "500", 501, false},
+        {30, "", 1, false}, // empty: only 0
+    };
+    for (const Case& c : cases) {
+        QStringList warnings;
+        const ParameterTable table = BuildParameterTable(
+            QStringLiteral("t"), {{c.address, QStringLiteral("P"), 0, QString::fromLatin1(c.range)}},
+            warnings);
+        ASSERT_EQ(table.parameters.size(), 1u);
+        EXPECT_EQ(table.parameters[0].Accepts(c.value), c.accepted)
+            << "address " << c.address << " range " << c.range << " value " << c.value;
+    }
+}
+
+TEST(SimParameterRange, FlagRowsMakeOneRegisterOfThreeBits)
+{
+    QStringList warnings;
+    const ParameterTable table =
+        BuildParameterTable(QStringLiteral("t"),
+                            {{255, QStringLiteral("Pulse EDGE select"), 1, QStringLiteral("0~1")},
+                             {255, QStringLiteral("Pulse input mode"), 0, QStringLiteral("0~1")},
+                             {255, QStringLiteral("Motor DIRECTION"), 1, QStringLiteral("0~1")},
+                             {7, QStringLiteral("Hold delay"), 9000, QStringLiteral("50~5000")},
+                             {7, QStringLiteral("Twice"), 60, QStringLiteral("50~5000")}},
+                            warnings);
+    const ParameterDef* flags = table.Find(255);
+    ASSERT_NE(flags, nullptr);
+    EXPECT_EQ(flags->defaultValue, 2 | 4);
+    EXPECT_TRUE(flags->Accepts(7));
+    EXPECT_FALSE(flags->Accepts(8));
+    ASSERT_NE(table.Find(7), nullptr);
+    EXPECT_EQ(table.Find(7)->name, QStringLiteral("Hold delay"));
+    EXPECT_EQ(warnings.size(), 2)
+        << warnings.join(u'\n').toStdString(); // default out of range, address twice
+}
+
+TEST_F(SimDriveModel, AParameterWriteOutOfRangeChangesNothing)
+{
+    ASSERT_EQ(Write(0, 2500), ModbusException::None);
+    EXPECT_EQ(Write(0, 0), ModbusException::IllegalDataValue);
+    // A block that touches a valid and an invalid value is refused as a whole.
+    EXPECT_EQ(WriteBlock(0, {1234, 0}), ModbusException::IllegalDataValue);
+    EXPECT_EQ(Read(0), 2500);
+    EXPECT_EQ(Read(1), 1000);
+    EXPECT_EQ(Write(255, 8), ModbusException::IllegalDataValue);
+    EXPECT_EQ(Write(255, 5), ModbusException::None);
+}
+
+TEST_F(SimDriveModel, ConsoleSetBypassesTheChecks)
+{
+    EXPECT_TRUE(drive->Poke(DriveCode, 0));
+    EXPECT_EQ(Read(DriveCode), 0);
+    EXPECT_TRUE(drive->Poke(0, 0)); // below the range
+    EXPECT_EQ(Read(0), 0);
+    EXPECT_FALSE(drive->Poke(CaptureStatus, 2)) << "a computed register was set";
+    EXPECT_FALSE(drive->Poke(3000, 1));
+}
+
+TEST_F(SimDriveModel, StoreIsBusyForASecondAndPersistsAcrossARestart)
+{
+    QTemporaryDir folder;
+    const QString state = folder.filePath(QStringLiteral("nv.txt"));
+    drive = MakeModel({}, BuiltInParameters(), state);
+    ASSERT_EQ(Write(0, 2500), ModbusException::None);
+    ASSERT_EQ(Write(Store, 1), ModbusException::None);
+    EXPECT_EQ(Read(Store), 1);
+    now += 900ms;
+    EXPECT_EQ(Read(Store), 1);
+    now += 200ms;
+    EXPECT_EQ(Read(Store), 0);
+    ASSERT_EQ(Write(0, 3000), ModbusException::None); // changed after the store: not kept
+
+    drive = MakeModel({}, BuiltInParameters(), state);
+    EXPECT_EQ(Read(0), 2500);
+    EXPECT_TRUE(reports.isEmpty()) << reports.join(u'\n').toStdString();
+}
+
+TEST_F(SimDriveModel, FactoryResetRestoresAndStoresTheDefaults)
+{
+    QTemporaryDir folder;
+    const QString state = folder.filePath(QStringLiteral("nv.txt"));
+    drive = MakeModel({}, BuiltInParameters(), state);
+    ASSERT_EQ(Write(0, 2500), ModbusException::None);
+    ASSERT_EQ(Write(Store, 1), ModbusException::None);
+    ASSERT_EQ(Write(FactoryReset, 1), ModbusException::None);
+    EXPECT_EQ(Read(FactoryReset), 1);
+    EXPECT_EQ(Read(0), 1000);
+    now += 1100ms;
+    EXPECT_EQ(Read(FactoryReset), 0);
+
+    drive = MakeModel({}, BuiltInParameters(), state);
+    EXPECT_EQ(Read(0), 1000);
+}
+
+TEST_F(SimDriveModel, AFailedStoreIsReportedNotHidden)
+{
+    drive = MakeModel({}, BuiltInParameters(), QStringLiteral("/nonexistent-folder/nv.txt"));
+    ASSERT_EQ(Write(Store, 1), ModbusException::None);
+    now += 2s;
+    EXPECT_EQ(Read(Store), 2);
+    EXPECT_EQ(reports.size(), 1);
+}
+
+TEST_F(SimDriveModel, StoredValuesOutOfRangeOrUnknownAreIgnored)
+{
+    QTemporaryDir folder;
+    const QString state = folder.filePath(QStringLiteral("nv.txt"));
+    QFile file(state);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("# comment\n0=2500\n1=0\n3000=5\n22=700\nnonsense\n");
+    file.close();
+    drive = MakeModel({}, BuiltInParameters(), state);
+    EXPECT_EQ(Read(0), 2500);
+    EXPECT_EQ(Read(1), 1000);
+    EXPECT_EQ(Read(MoveSpeed), 100) << "a setting that is no parameter was loaded";
+    EXPECT_EQ(reports.size(), 4) << reports.join(u'\n').toStdString();
+}
+
+TEST_F(SimDriveModel, AlarmsKeepTheCurrentAndTheNineBefore)
+{
+    for (uint16_t code = 1; code <= 12; ++code)
+        drive->RaiseAlarm(code);
+    EXPECT_EQ(Read(Alarm), 12);
+    EXPECT_EQ(ReadBlock(Alarm, 10), (std::vector<uint16_t>{12, 11, 10, 9, 8, 7, 6, 5, 4, 3}));
+
+    ASSERT_EQ(Write(Alarm, 0), ModbusException::None); // clear the current alarm: it joins the history
+    EXPECT_EQ(Read(Alarm), 0);
+    EXPECT_EQ(ReadBlock(Alarm, 3), (std::vector<uint16_t>{0, 12, 11}));
+
+    drive->RaiseAlarm(0xFFFE);
+    ASSERT_EQ(Write(Alarm, 1), ModbusException::None); // clear the history: the current alarm stays
+    EXPECT_EQ(ReadBlock(Alarm, 10), (std::vector<uint16_t>{0xFFFE, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Write(Alarm, 2), ModbusException::IllegalDataValue);
+    ReadBlock(Alarm, 11, ModbusException::IllegalDataAddress);
+}
+
+TEST_F(SimDriveModel, ObjectWindowWritesAndReadsEntries)
+{
+    // Write channel: index, subindex, high, low; the low half writes the entry.
+    ASSERT_EQ(WriteBlock(ObjectWindow, {ObjectDictionary::kTargetPosition, 0, 0x1234, 0x5678}),
+              ModbusException::None);
+    // Read channel 1: the value is valid a moment after the subindex.
+    ASSERT_EQ(WriteBlock(ObjectWindow + 4, {ObjectDictionary::kTargetPosition, 0}), ModbusException::None);
+    EXPECT_EQ(ReadBlock(ObjectWindow + 6, 2), (std::vector<uint16_t>{0, 0})) << "valid before the lookup";
+    now += 20ms;
+    EXPECT_EQ(ReadBlock(ObjectWindow + 6, 2), (std::vector<uint16_t>{0x1234, 0x5678}));
+
+    // Read channel 2 at the same time: identity, product code = drive code.
+    ASSERT_EQ(WriteBlock(ObjectWindow + 8, {ObjectDictionary::kIdentity, 2}), ModbusException::None);
+    now += 20ms;
+    EXPECT_EQ(ReadBlock(ObjectWindow + 10, 2), (std::vector<uint16_t>{0, 257}));
+    EXPECT_EQ(ReadBlock(ObjectWindow + 6, 2), (std::vector<uint16_t>{0x1234, 0x5678}));
+
+    // A read-only entry ignores writes; an unknown one answers exception 02.
+    ASSERT_EQ(WriteBlock(ObjectWindow, {ObjectDictionary::kDeviceType, 0, 0, 1}), ModbusException::None);
+    ASSERT_EQ(WriteBlock(ObjectWindow + 4, {ObjectDictionary::kDeviceType, 0}), ModbusException::None);
+    now += 20ms;
+    EXPECT_EQ(ReadBlock(ObjectWindow + 6, 2), (std::vector<uint16_t>{0x0004, 0x0192}));
+    ASSERT_EQ(WriteBlock(ObjectWindow + 4, {0x2345, 0}), ModbusException::None);
+    now += 20ms;
+    ReadBlock(ObjectWindow + 6, 2, ModbusException::IllegalDataAddress);
+    EXPECT_EQ(Write(ObjectWindow + 6, 1), ModbusException::IllegalDataAddress);
+}
+
+TEST_F(SimDriveModel, StatusWordFollowsControlWordAndAlarms)
+{
+    const auto status = [this] {
+        EXPECT_EQ(WriteBlock(ObjectWindow + 4, {ObjectDictionary::kStatusWord, 0}), ModbusException::None);
+        now += 10ms;
+        return Read(ObjectWindow + 7);
+    };
+    const auto control = [this](uint16_t word) {
+        EXPECT_EQ(WriteBlock(ObjectWindow, {ObjectDictionary::kControlWord, 0, 0, word}),
+                  ModbusException::None);
+    };
+    EXPECT_EQ(status() & 0x6F, 0x40); // switch on disabled
+    control(0x06);
+    EXPECT_EQ(status() & 0x6F, 0x21); // ready to switch on
+    control(0x0F);
+    EXPECT_EQ(status() & 0x6F, 0x27); // operation enabled
+    drive->RaiseAlarm(9);
+    EXPECT_EQ(status() & 0x08, 0x08); // fault
+    control(0x80);                    // fault reset clears the current alarm
+    EXPECT_EQ(Read(Alarm), 0);
+    EXPECT_EQ(status() & 0x08, 0);
+}
+
+TEST_F(SimDriveModel, RegisterWindowShowsAnyRegisterButItself)
+{
+    ASSERT_EQ(Write(RegisterWindowAddress, DriveCode), ModbusException::None);
+    EXPECT_EQ(Read(RegisterWindowValue), 257);
+    ASSERT_EQ(Write(RegisterWindowAddress, RegisterWindowAddress), ModbusException::None);
+    EXPECT_EQ(Read(RegisterWindowValue), RegisterWindowAddress);
+    ASSERT_EQ(Write(RegisterWindowAddress, RegisterWindowValue), ModbusException::None);
+    EXPECT_EQ(drive->Peek(RegisterWindowValue), std::nullopt);
+    ASSERT_EQ(Write(RegisterWindowAddress, 3000), ModbusException::None);
+    EXPECT_EQ(drive->Peek(RegisterWindowValue), std::nullopt);
+    EXPECT_EQ(Write(RegisterWindowValue, 1), ModbusException::IllegalDataAddress);
+}
+
+TEST_F(SimDriveModel, TrapezoidalMoveRunsTheStrokeAndComesBack)
+{
+    // 600 rpm = 10 r/s, 100 r/s²: 0.1 s up, 0.1 s down, 1 revolution in 0.2 s; then 100 ms dwell.
+    ASSERT_EQ(WriteBlock(MoveDwell, {100, 600}), ModbusException::None);
+    ASSERT_EQ(WriteBlock(MoveAccel, {10000, 1, 0, 2, 1}),
+              ModbusException::None); // accel, stroke, dir, repeat, round trip
+    ASSERT_EQ(Write(TestMove, 1), ModbusException::None);
+    EXPECT_EQ(Read(TestMove), 1);
+
+    now += 100ms; // top of the triangle: half the stroke
+    EXPECT_NEAR(Read32(PositionCommandHigh), 5000, 2);
+    const int32_t lag = Read32(PositionCommandHigh) - Read32(PositionCommandHigh + 2);
+    EXPECT_GT(lag, 0);
+    EXPECT_LT(lag, 300);
+
+    now += 150ms; // dwelling at one revolution
+    EXPECT_EQ(ReadBlock(PositionCommandHigh, 4), (std::vector<uint16_t>{0, 10000, 0, 10000}));
+
+    now += 250ms; // second move back, done
+    EXPECT_EQ(Read32(PositionCommandHigh), 0);
+    EXPECT_EQ(Read(TestMove), 0);
+}
+
+TEST_F(SimDriveModel, OneWayMovesInReverseAndStopHoldsThePosition)
+{
+    ASSERT_EQ(WriteBlock(MoveAccel, {10000, 1, 1, 5, 0}), ModbusException::None);
+    ASSERT_EQ(Write(TestMove, 1), ModbusException::None);
+    now += 2s; // speed 100 rpm: each revolution takes well over 0.5 s
+    const int32_t held = Read32(PositionCommandHigh);
+    EXPECT_LT(held, -10000);
+    ASSERT_EQ(Write(TestMove, 0), ModbusException::None);
+    now += 1s;
+    EXPECT_EQ(Read32(PositionCommandHigh), held);
+    EXPECT_EQ(Read32(PositionCommandHigh + 2), held);
+    EXPECT_EQ(Read(TestMove), 0);
+}
+
+TEST_F(SimDriveModel, CaptureCompletesAfterItsDurationWithPlausibleSamples)
+{
+    // Speed command and feedback while moving at 600 rpm; 500 samples of 100 µs × 2.
+    ASSERT_EQ(WriteBlock(MoveDwell, {100, 600}), ModbusException::None);
+    ASSERT_EQ(WriteBlock(MoveAccel, {1000, 30}), ModbusException::None); // 10 r/s²: 1 s to top speed
+    ASSERT_EQ(Write(SampleInterval, 2), ModbusException::None);
+    ASSERT_EQ(
+        WriteBlock(Channel1, {Quantity::SpeedCommand, Quantity::SpeedFeedback, Quantity::BusVoltage, 0}),
+        ModbusException::None);
+    ASSERT_EQ(Write(TestMove, 1), ModbusException::None);
+    now += 1500ms;
+    ASSERT_EQ(Write(Capture, 1), ModbusException::None);
+    EXPECT_EQ(Read(CaptureStatus), 1);
+    now += 99ms;
+    EXPECT_EQ(Read(CaptureStatus), 1);
+    now += 1ms;
+    EXPECT_EQ(Read(CaptureStatus), 2);
+
+    const std::vector<uint16_t> command = ReadBlock(SampleMemory, 50);
+    const std::vector<uint16_t> feedback = ReadBlock(SampleMemory + SampleChannelStride + 450, 50);
+    const std::vector<uint16_t> voltage = ReadBlock(SampleMemory + 2 * SampleChannelStride, 10);
+    for (uint16_t v : command)
+        EXPECT_EQ(v, 600);
+    for (uint16_t v : feedback)
+        EXPECT_NEAR(static_cast<int16_t>(v), 600, 3);
+    for (uint16_t v : voltage)
+        EXPECT_NEAR(static_cast<int16_t>(v), 478, 4); // 48 V less the sag under load, in 0.1 V
+    EXPECT_EQ(ReadBlock(SampleMemory + 3 * SampleChannelStride, 1),
+              std::vector<uint16_t>{0}); // unused channel
+    ReadBlock(SampleMemory + 490, 11, ModbusException::IllegalDataAddress);
+}
+
+TEST_F(SimDriveModel, TriggerStartsTheCaptureWhenTheSourceCrosses)
+{
+    ASSERT_EQ(WriteBlock(Channel1, {Quantity::SpeedCommand, 0, 0, 0}), ModbusException::None);
+    ASSERT_EQ(WriteBlock(TriggerSource, {Quantity::SpeedCommand, 0, 50}),
+              ModbusException::None); // rising past 50 rpm
+    now += 200ms;
+    EXPECT_EQ(Read(TriggerStatus), 1);
+    EXPECT_EQ(Read(CaptureStatus), 0);
+
+    ASSERT_EQ(Write(TestMove, 1), ModbusException::None); // 100 rpm at 100 r/s²: 50 rpm after 8.3 ms
+    now += 30ms;
+    EXPECT_EQ(Read(TriggerStatus), 2);
+    now += 50ms;
+    EXPECT_EQ(Read(CaptureStatus), 2);
+    const std::vector<uint16_t> first = ReadBlock(SampleMemory, 2);
+    EXPECT_GE(static_cast<int16_t>(first[0]), 50);
+    EXPECT_LE(static_cast<int16_t>(first[0]), 52);
+}
+
+TEST_F(SimDriveModel, CurrentLoopTestIsCapturedAtOnce)
+{
+    ASSERT_EQ(WriteBlock(Channel1, {Quantity::PhaseACurrent, 0, 0, 0}), ModbusException::None);
+    ASSERT_EQ(Write(TestCurrent, 2000), ModbusException::None);
+    ASSERT_EQ(Write(CurrentTest, 1), ModbusException::None);
+    EXPECT_EQ(Read(CaptureStatus), 2);
+    const std::vector<uint16_t> start = ReadBlock(SampleMemory, 5);
+    EXPECT_LT(static_cast<int16_t>(start[0]), 100);
+    double settled = 0;
+    for (uint16_t v : ReadBlock(SampleMemory + 400, 100))
+        settled += static_cast<int16_t>(v);
+    EXPECT_NEAR(settled / 100, 2000, 50);
+    ASSERT_EQ(Write(CurrentTest, 0), ModbusException::None);
+    EXPECT_EQ(Read(CurrentTest), 0);
+}
+
+TEST_F(SimDriveModel, LongCapturesStillTellTheChannelsApartByBlock)
+{
+    ASSERT_TRUE(drive->Poke(SamplesPerChannel, 2048));
+    ASSERT_EQ(WriteBlock(Channel1, {Quantity::BusVoltage, Quantity::SpeedCommand, 0, 0}),
+              ModbusException::None);
+    ASSERT_EQ(Write(Capture, 1), ModbusException::None);
+    now += 1s;
+    ASSERT_EQ(Read(CaptureStatus), 2);
+    // Channel 1's block 40 lies beyond channel 2's base, yet reads channel 1.
+    for (uint16_t v : ReadBlock(SampleMemory + 50 * 40, 48))
+        EXPECT_NEAR(static_cast<int16_t>(v), 478, 4);
+    for (uint16_t v : ReadBlock(SampleMemory + SampleChannelStride + 50 * 40, 48))
+        EXPECT_EQ(v, 0);
+}
+
+TEST_F(SimDriveModel, LegacyCaptureIsOneBlockFromRegister20)
+{
+    drive = MakeModel({257, 200, 6, 123});
+    ASSERT_EQ(WriteBlock(Channel1, {Quantity::BusVoltage, Quantity::SpeedCommand}), ModbusException::None);
+    EXPECT_EQ(Read(SampleInterval), 100); // track time 1000 ms
+    ASSERT_EQ(Write(Capture, 1), ModbusException::None);
+    now += 999ms;
+    EXPECT_EQ(Read(CaptureStatus), 1);
+    now += 1ms;
+    EXPECT_EQ(Read(CaptureStatus), 2);
+    // 400 words, read the way a master splits them: 125 at a time, each continuing the last.
+    std::vector<uint16_t> all;
+    for (uint16_t first = Capture; all.size() < 400;) {
+        const uint16_t count = static_cast<uint16_t>(std::min<size_t>(125, 400 - all.size()));
+        const std::vector<uint16_t> part = ReadBlock(first, count);
+        all.insert(all.end(), part.begin(), part.end());
+        first = static_cast<uint16_t>(first + count);
+    }
+    EXPECT_NEAR(static_cast<int16_t>(all[199]), 478, 4); // channel 1: bus voltage
+    EXPECT_EQ(all[200], 0);                              // channel 2: speed command at rest
+    ReadBlock(Capture + 400, 2, ModbusException::IllegalDataAddress);
+    ReadBlock(SampleMemory, 1, ModbusException::IllegalDataAddress);
+    // A single read of register 20 is the register itself.
+    EXPECT_EQ(Read(Capture), 0);
+}
+
+} // namespace
