@@ -1,0 +1,3 @@
+#include "CAlarm.h"
+
+CAlarm::CAlarm(QWidget* parent) : QWidget(parent) {}

@@ -1,0 +1,399 @@
+#include "CMainDlg.h"
+
+#include "CIni.h"
+#include "CLanguageManager.h"
+#include "CVXCOM.h"
+#include "DialogUnits.h"
+#include "DriveIdentity.h"
+#include "ExeDir.h"
+#include "Globals.h"
+#include "LangFormat.h"
+#include "Message.h"
+#include "SerialPorts.h"
+
+#include <QAction>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QMenu>
+#include <QPainter>
+
+namespace {
+
+constexpr int kChinese = 4;
+
+// The window's template: client size and marker rectangles in dialog units.
+constexpr QSize kTemplateSize(640, 308);
+constexpr QRect kPanelTemplate(3, 2, 114, 302);
+constexpr QRect kCaptionTemplate(130, 2, 500, 19);
+constexpr QRect kPageTemplate(119, 22, 519, 282);
+
+struct NavigationEntry
+{
+    int page;
+    const char* face; // page part of the face names
+    TextId caption;
+    int top; // template position, dialog units
+};
+
+// The five navigation buttons, top to bottom; all stand at x 30, 58 × 49 dialog units.
+constexpr std::array<NavigationEntry, 5> kNavigation = {{
+    {CMainDlg::ConnectionPage, "connect", TextId::ConnectPageCaption, 24},
+    {CMainDlg::ParametersPage, "params", TextId::ParametersPageCaption, 78},
+    {CMainDlg::RunTestPage, "runtest", TextId::RunTestPageCaption, 132},
+    {CMainDlg::AlarmsPage, "alarms", TextId::AlarmsPageCaption, 185},
+    {CMainDlg::InformationPage, "info", TextId::InformationPageCaption, 239},
+}};
+
+TextId PageCaption(int page)
+{
+    switch (page) {
+    case CMainDlg::ParametersPage:
+        return TextId::ParametersPageCaption;
+    case CMainDlg::RunTestPage:
+        return TextId::RunTestPageCaption;
+    case CMainDlg::InformationPage:
+        return TextId::InformationPageCaption;
+    case CMainDlg::AlarmsPage:
+        return TextId::AlarmsPageCaption;
+    case CMainDlg::ObjectDictionaryPage:
+        return TextId::ObjectDictionaryPageCaption;
+    case CMainDlg::RegisterToolPage:
+        return TextId::RegisterToolPageCaption;
+    default:
+        return TextId::ConnectPageCaption;
+    }
+}
+
+// Verdana with a character cell 25 pixels high, as the caption bar was designed for.
+QFont CaptionFont()
+{
+    QFont font;
+    font.setFamilies(DialogFontFamilies());
+    constexpr int kCellHeight = 25;
+    font.setPixelSize(kCellHeight);
+    const int height = QFontMetrics(font).height();
+    if (height > kCellHeight)
+        font.setPixelSize(kCellHeight * kCellHeight / height);
+    return font;
+}
+
+QString WindowTitle()
+{
+    CIni settings;
+    settings.SetPath(EnvSettingPath());
+    return settings.GetString(QStringLiteral("Display"), QStringLiteral("Caption"),
+                              QStringLiteral("DrovaExt"));
+}
+
+} // namespace
+
+CMainDlg::CMainDlg(QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+      m_connect(this), m_parameters(this), m_runTest(this), m_alarms(this), m_info(this),
+      m_objectDictionary(this), m_registerMonitor(this), m_menuBar(this),
+      m_caption(GetLangText(TextId::ConnectPageCaption)), m_captionFont(CaptionFont())
+{
+    setFont(DialogFont());
+    QIcon icon(QStringLiteral(":/icon/drovaext.png"));
+    icon.addFile(QStringLiteral(":/icon/drovaext-256.png"));
+    setWindowIcon(icon);
+    CreateNavigationButtons();
+    CreateMenu();
+    m_pages = {&m_connect, &m_parameters,       &m_runTest,        &m_info,
+               &m_alarms,  &m_objectDictionary, &m_registerMonitor};
+    for (QWidget* page : m_pages)
+        page->hide();
+    SetUpGeometry();
+    setWindowTitle(WindowTitle());
+    g_Com.SetCurrentUseMode(0);
+    SetUpTimers();
+    // Posted, as the page announces the connection from inside its button handler.
+    connect(&m_connect, &CConnect::WM_CONNECT_DONE, this, &CMainDlg::OnConnectDone, Qt::QueuedConnection);
+    SwitchPage(ConnectionPage);
+}
+
+void CMainDlg::SetUpGeometry()
+{
+    const DialogUnits units(font());
+    m_panelRect = units.Rect(kPanelTemplate);
+    m_captionRect = units.Rect(kCaptionTemplate);
+    m_pageRect = units.Rect(kPageTemplate);
+    // The window is never smaller than its template: the navigation buttons keep their places.
+    const QSize clientSize = units.Size(kTemplateSize.width(), kTemplateSize.height());
+    setMinimumSize(clientSize.width(), clientSize.height() + m_menuBar.sizeHint().height());
+    resize(minimumSize());
+    LayOut();
+}
+
+void CMainDlg::SetUpTimers()
+{
+    m_linkWatchTimer.setInterval(LinkWatchIntervalMs);
+    m_lossCheckTimer.setInterval(LossCheckDelayMs);
+    m_lossCheckTimer.setSingleShot(true);
+    m_reconnectTimer.setInterval(ReconnectIntervalMs);
+    connect(&m_linkWatchTimer, &QTimer::timeout, this, &CMainDlg::LinkWatch);
+    connect(&m_lossCheckTimer, &QTimer::timeout, this, &CMainDlg::CheckLinkLoss);
+    connect(&m_reconnectTimer, &QTimer::timeout, this, &CMainDlg::Reconnect);
+}
+
+void CMainDlg::CreateNavigationButtons()
+{
+    const QString language = GetLangCode() == kChinese ? QStringLiteral("zh") : QStringLiteral("en");
+    for (size_t i = 0; i < kNavigation.size(); ++i) {
+        const NavigationEntry& entry = kNavigation[i];
+        CButtonExt& button = m_navigationButtons[i];
+        button.setParent(this);
+        const QString page = QString::fromLatin1(entry.face);
+        button.SetFaces({CButtonExt::NavigationFace(language, page, QStringLiteral("normal")),
+                         CButtonExt::NavigationFace(language, page, QStringLiteral("hover")),
+                         CButtonExt::NavigationFace(language, page, QStringLiteral("pressed"))});
+        // The faces carry the caption; the text serves accessibility and keyboard users.
+        button.setText(GetLangText(entry.caption));
+        connect(&button, &QPushButton::clicked, this, [this, target = entry.page] { SwitchPage(target); });
+    }
+}
+
+void CMainDlg::CreateMenu()
+{
+    m_menuBar.setNativeMenuBar(false); // part of the window, so that the client area starts below it
+    const bool chinese = GetLangCode() == kChinese;
+    const auto text = [chinese](const char* english, const char* chineseText) {
+        return QString::fromUtf8(chinese ? chineseText : english);
+    };
+    QMenu* communication = m_menuBar.addMenu(text("Communication", "通信"));
+    AddMenuCommand(communication, MenuCommand::Connect, text("Connect", "连接驱动器"));
+    AddMenuCommand(communication, MenuCommand::Exit, text("Exit", "退  出"));
+    QMenu* display = m_menuBar.addMenu(text("Display", "显示"));
+    AddMenuCommand(display, MenuCommand::ParameterManage, text("Parameter Manage", "参数管理"));
+    AddMenuCommand(display, MenuCommand::RunTesting, text("Run Testing", "试运行"));
+    AddMenuCommand(display, MenuCommand::Alarm, text("Alarm", "报警"));
+    AddMenuCommand(display, MenuCommand::ObjectDictionary, text("Object Dictionary", "对象字典读写"));
+    AddMenuCommand(display, MenuCommand::RegisterTool, text("Register Tool", "寄存器读取"));
+    QMenu* information = m_menuBar.addMenu(text("Information", "信息"));
+    AddMenuCommand(information, MenuCommand::Help, text("Help", "帮助信息"));
+}
+
+void CMainDlg::AddMenuCommand(QMenu* menu, MenuCommand command, const QString& text)
+{
+    QAction* action = menu->addAction(text);
+    m_menuActions.insert(command, action);
+    connect(action, &QAction::triggered, this, [this, command] { OnMenuCommand(command); });
+}
+
+void CMainDlg::OnMenuCommand(MenuCommand command)
+{
+    switch (command) {
+    case MenuCommand::Connect:
+        SwitchPage(ConnectionPage);
+        break;
+    case MenuCommand::Exit:
+        close();
+        break;
+    case MenuCommand::ParameterManage:
+        SwitchPage(ParametersPage);
+        break;
+    case MenuCommand::RunTesting:
+        SwitchPage(RunTestPage);
+        break;
+    case MenuCommand::Alarm:
+        SwitchPage(AlarmsPage);
+        break;
+    case MenuCommand::ObjectDictionary:
+        SwitchToOptionalPage(ObjectDictionaryPage, DriveFeature::ObjectDictionary);
+        break;
+    case MenuCommand::RegisterTool:
+        SwitchToOptionalPage(RegisterToolPage, DriveFeature::RegisterTool);
+        break;
+    case MenuCommand::Help:
+        SwitchPage(InformationPage);
+        break;
+    }
+}
+
+// Pages 6 and 7 serve only drives that announce them in their feature bits.
+void CMainDlg::SwitchToOptionalPage(int page, int32_t featureBit)
+{
+    if (g_DriveFeatures & featureBit) {
+        SwitchPage(page);
+        return;
+    }
+    ShowMessage(FormatLangText(TextId::PageNotSupportedText, GetLangText(PageCaption(page))),
+                GetLangText(TextId::PageNotSupportedCaption));
+}
+
+QWidget* CMainDlg::PageWidget(int page) const
+{
+    return page >= ConnectionPage && page <= RegisterToolPage ? m_pages[size_t(page - 1)] : nullptr;
+}
+
+CButtonExt* CMainDlg::NavigationButton(int page)
+{
+    for (size_t i = 0; i < kNavigation.size(); ++i) {
+        if (kNavigation[i].page == page)
+            return &m_navigationButtons[i];
+    }
+    return nullptr;
+}
+
+void CMainDlg::SwitchPage(int page)
+{
+    if (m_runTest.IsTestRunning()) {
+        ShowMessage(FormatLangText(TextId::TestRunningRefusalText, GetLangText(TextId::RunTestPageCaption)),
+                    GetLangText(TextId::TestRunningRefusalCaption));
+        return;
+    }
+    switch (page) {
+    case ConnectionPage:
+        m_connect.RefreshConnectLabel();
+        break;
+    case RunTestPage:
+        m_runTest.RefreshFromDrive();
+        break;
+    case InformationPage:
+        m_info.RefreshDriveInfo();
+        break;
+    default:
+        break;
+    }
+    QWidget* shown = PageWidget(page);
+    for (QWidget* other : m_pages) {
+        if (other != shown)
+            other->hide();
+    }
+    if (shown) {
+        shown->show();
+        m_caption = GetLangText(PageCaption(page));
+    }
+    m_currentPage = shown ? page : NoPage;
+    update();
+}
+
+void CMainDlg::OnConnectDone(int wParam)
+{
+    if (wParam != CConnect::ConnectDoneParam)
+        return;
+    SwitchPage(InformationPage);
+    m_presentPorts = ScanPorts();
+    m_lossCheckTimer.stop(); // a check for the old link's loss no longer applies
+    m_linkWatchTimer.start();
+}
+
+// Timer 1: probes the drive. A failed probe counts as a lost link only when the set of ports has
+// changed; the ports are compared after a pause that lets a vanishing device leave the system.
+void CMainDlg::LinkWatch()
+{
+    if (m_lossCheckTimer.isActive())
+        return;
+    if (!g_Com.GetConnectStatus()) {
+        m_linkWatchTimer.stop();
+        return;
+    }
+    if (g_Com.ReadAddressValue(g_StationNo, IdentityRegister::DriverCode) != -1)
+        return;
+    // The pause runs on a timer instead of blocking the window.
+    m_lossCheckTimer.start();
+}
+
+void CMainDlg::CheckLinkLoss()
+{
+    if (!g_Com.GetConnectStatus())
+        return; // disconnected meanwhile: the next tick of the watch stops it
+    m_lostPorts = ScanPorts();
+    if (FindChangedPort(m_lostPorts, m_presentPorts).isEmpty())
+        return; // the port is still there: the drive is silent, and the watch probes again
+    g_Com.CloseCom();
+    m_linkWatchTimer.stop();
+    m_reconnectTimer.start();
+}
+
+// Timer 2: reopens the lost link on a port that has appeared since the loss (the same one back, or
+// another), always at 38400 baud, and keeps it once a drive with a known code answers there.
+void CMainDlg::Reconnect()
+{
+    if (g_Com.GetConnectStatus()) {
+        // The user has connected on the connection page meanwhile; that link is not to be replaced.
+        m_reconnectTimer.stop();
+        return;
+    }
+    const QStringList currentPorts = ScanPorts();
+    const QString port = FindChangedPort(currentPorts, m_lostPorts);
+    if (port.isEmpty())
+        return;
+    const QByteArray portName = port.toLocal8Bit();
+    g_Com.ConfigCom(portName.constData(), "38400", "8", "NONE", "1");
+    if (!g_Com.OpenCom())
+        return;
+    if (g_Com.ReadAddressValue(g_StationNo, IdentityRegister::DriverCode) <= 0) {
+        g_Com.CloseCom();
+        return;
+    }
+    m_reconnectTimer.stop();
+    m_linkWatchTimer.start();
+    m_presentPorts = ScanPorts();
+}
+
+// The client area lies below the menu bar.
+QRect CMainDlg::ClientRect() const
+{
+    const int menuHeight = m_menuBar.sizeHint().height();
+    return QRect(0, menuHeight, width(), height() - menuHeight);
+}
+
+void CMainDlg::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    LayOut();
+}
+
+// Only the marker rectangles follow the window; the navigation buttons keep their template places. The
+// navigation panel runs down the left, the caption bar and the page area fill the rest.
+void CMainDlg::LayOut()
+{
+    m_menuBar.setGeometry(0, 0, width(), m_menuBar.sizeHint().height());
+    const QRect client = ClientRect();
+    const int width = client.width();
+    const int height = client.height();
+    m_panelRect = QRect(5, 5, m_panelRect.width(), height - 10);
+    const int left = m_panelRect.x() + m_panelRect.width() + 8;
+    m_captionRect = QRect(left, 5, width - 8 - left, m_captionRect.height());
+    const int pageTop = m_captionRect.y() + m_captionRect.height();
+    m_pageRect = QRect(left, pageTop, m_captionRect.width(), height - 5 - pageTop);
+
+    const QRect pageGeometry = m_pageRect.adjusted(1, 1, -2, -2).translated(client.topLeft());
+    for (QWidget* page : m_pages)
+        page->setGeometry(pageGeometry);
+    const DialogUnits units(font());
+    for (size_t i = 0; i < kNavigation.size(); ++i)
+        m_navigationButtons[i].setGeometry(
+            units.Rect(30, kNavigation[i].top, 58, 49).translated(client.topLeft()));
+    update();
+}
+
+void CMainDlg::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.translate(ClientRect().topLeft());
+    painter.setBrush(Qt::NoBrush);
+
+    painter.fillRect(m_panelRect, QColor(206, 237, 250));
+    painter.setPen(QPen(QColor(0, 100, 100), 3));
+    painter.drawRoundedRect(m_panelRect, m_panelRect.x() / 2.0, m_panelRect.y() / 2.0);
+
+    // The page area is lined on its left, bottom and right; the caption bar closes its top.
+    painter.fillRect(m_pageRect, Qt::white);
+    painter.setPen(QPen(QColor(0, 100, 100), 2));
+    const QPoint topLeft = m_pageRect.topLeft();
+    const QPoint bottomLeft(m_pageRect.x(), m_pageRect.y() + m_pageRect.height());
+    const QPoint bottomRight(m_pageRect.x() + m_pageRect.width(), bottomLeft.y());
+    const QPoint topRight(bottomRight.x(), m_pageRect.y());
+    painter.drawPolyline(QList<QPoint>{topLeft, bottomLeft, bottomRight, topRight});
+
+    painter.fillRect(m_captionRect, QColor(48, 178, 200));
+    painter.setPen(QPen(QColor(0, 0, 100), 2));
+    painter.drawRect(m_captionRect);
+
+    painter.setFont(m_captionFont);
+    painter.setPen(QColor(255, 0, 0));
+    painter.drawText(m_captionRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_caption);
+}

@@ -1,0 +1,25 @@
+#include "DialogUnits.h"
+
+#include <QFontMetrics>
+
+QStringList DialogFontFamilies()
+{
+    return {QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")};
+}
+
+QFont DialogFont()
+{
+    QFont font;
+    font.setFamilies(DialogFontFamilies());
+    font.setPointSize(9);
+    return font;
+}
+
+DialogUnits::DialogUnits(const QFont& font)
+{
+    // The average width is taken over the 52 Latin letters, rounded to the nearest pixel.
+    static const QString kAlphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    const QFontMetrics metrics(font);
+    m_averageCharWidth = (metrics.horizontalAdvance(kAlphabet) / 26 + 1) / 2;
+    m_charHeight = metrics.height();
+}

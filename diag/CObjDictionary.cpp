@@ -1,0 +1,3 @@
+#include "CObjDictionary.h"
+
+CObjDictionary::CObjDictionary(QWidget* parent) : QWidget(parent) {}

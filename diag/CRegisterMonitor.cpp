@@ -1,0 +1,3 @@
+#include "CRegisterMonitor.h"
+
+CRegisterMonitor::CRegisterMonitor(QWidget* parent) : QWidget(parent) {}

@@ -1,0 +1,127 @@
+#include "CPlatformInfo.h"
+
+#include "CADO.h"
+#include "CIni.h"
+#include "CLanguageManager.h"
+#include "CVXCOM.h"
+#include "DialogUnits.h"
+#include "DriveIdentity.h"
+#include "ExeDir.h"
+#include "Globals.h"
+#include "LangFormat.h"
+#include "Message.h"
+
+#include <QPainter>
+
+namespace {
+
+CIni DisplaySettings()
+{
+    CIni settings;
+    settings.SetPath(EnvSettingPath());
+    return settings;
+}
+
+} // namespace
+
+CPlatformInfo::CPlatformInfo(QWidget* parent)
+    : QWidget(parent), m_driveModelBox(this), m_firmwareVersionBox(this), m_toolVersionBox(this),
+      m_driveModelLabel(this), m_firmwareVersionLabel(this), m_toolVersionLabel(this),
+      m_logo(DisplaySettings().GetInt(QStringLiteral("Display"), QStringLiteral("AboutPageShowLogoY"), 0)),
+      m_showDriverType(DisplaySettings().GetBool(QStringLiteral("Display"), QStringLiteral("ShowDriverType")))
+{
+    m_driveModelBox.setObjectName(QStringLiteral("driveModelBox"));
+    m_firmwareVersionBox.setObjectName(QStringLiteral("firmwareVersionBox"));
+    m_toolVersionBox.setObjectName(QStringLiteral("toolVersionBox"));
+
+    setFont(DialogFont());
+    // Sizes of the page template, in dialog units of the page's font; the layout keeps the widths.
+    const DialogUnits units(font());
+    for (QLineEdit* box : {&m_driveModelBox, &m_firmwareVersionBox, &m_toolVersionBox}) {
+        box->setReadOnly(true); // display only
+        box->resize(units.Size(200, 12));
+    }
+    for (QLabel* label : {&m_driveModelLabel, &m_firmwareVersionLabel, &m_toolVersionLabel}) {
+        label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        label->resize(units.Size(70, 8));
+    }
+
+    m_driveModelBox.setVisible(m_showDriverType);
+    m_driveModelLabel.setVisible(m_showDriverType);
+    m_driveModelLabel.setText(GetLangText(TextId::DriveModelLabel));
+    m_firmwareVersionLabel.setText(GetLangText(TextId::FirmwareVersionLabel));
+    m_toolVersionLabel.setText(GetLangText(TextId::ToolVersionLabel));
+
+    m_initialised = true;
+    LayOut();
+}
+
+void CPlatformInfo::RefreshDriveInfo()
+{
+    g_DriverTypeName = QueryDriverType(g_DriverCode);
+    m_driveModelBox.setText(g_DriverTypeName);
+    m_firmwareVersionBox.setText(
+        FirmwareVersionText(g_Com.ReadAddressValue(g_StationNo, IdentityRegister::FirmwareVersion)));
+    m_toolVersionBox.setText(QStringLiteral("Ver " DROVAEXT_VERSION));
+}
+
+QString CPlatformInfo::QueryDriverType(int16_t driverCode)
+{
+    QString driverType = GetLangText(TextId::UnknownDriveType);
+    try {
+        g_Ado.OpenRecordset(
+            QString::asprintf("Select * from DriverTable Where DriverCode = %d And ProtocolVerssion =%d",
+                              int(driverCode), int(g_ProtocolVersion)));
+        if (!g_Ado.IsOpenSet()) {
+            ShowMessage(GetLangText(TextId::DbRecordsetNotOpen),
+                        GetLangText(TextId::DbRecordsetNotOpenCaption));
+            return driverType;
+        }
+        // Only the first row counts when the table holds several for the same key.
+        if (!g_Ado.IsEOF()) {
+            driverType = CADO::VariantToText(g_Ado.GetField(QStringLiteral("DriverType")));
+            g_ParamTableName =
+                CADO::VariantToText(g_Ado.GetField(QStringLiteral("ParaTable"))) + GetTableSuffix();
+            g_Ado.MoveNext();
+        }
+        g_Ado.Close();
+    } catch (const CDbError& error) {
+        ShowMessage(CADO::FormatDbError(error), FormatLangText(TextId::DbTableErrorCaption, "DriverTable"));
+    }
+    return driverType;
+}
+
+void CPlatformInfo::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_initialised)
+        LayOut();
+}
+
+// One centred column of boxes, 50 pixels apart top to top, each 20 pixels high; the labels end the
+// label gap before the column, each two pixels below its box's top.
+void CPlatformInfo::LayOut()
+{
+    const int boxWidth = m_driveModelBox.width();
+    const int left = width() / 2 - boxWidth / 2;
+    const int top = height() / 2 - m_driveModelBox.height() / 2;
+    const int boxHeight = 2 * RowSpacing;
+    const int rowPitch = 2 * boxHeight + RowSpacing;
+    m_driveModelBox.setGeometry(left, top, boxWidth, boxHeight);
+    m_firmwareVersionBox.setGeometry(left, top + rowPitch, boxWidth, boxHeight);
+    m_toolVersionBox.setGeometry(left, top + 2 * rowPitch, boxWidth, boxHeight);
+
+    const int labelLeft = left - LabelGap - m_toolVersionLabel.width();
+    m_driveModelLabel.move(labelLeft, m_driveModelBox.y() + 2);
+    m_firmwareVersionLabel.move(labelLeft, m_firmwareVersionBox.y() + 2);
+    m_toolVersionLabel.move(labelLeft, m_toolVersionBox.y() + 2);
+    update();
+}
+
+void CPlatformInfo::paintEvent(QPaintEvent*)
+{
+    if (!m_initialised)
+        return;
+    QPainter painter(this);
+    m_logo.Paint(painter, rect());
+}

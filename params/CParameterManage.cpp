@@ -1,0 +1,3 @@
+#include "CParameterManage.h"
+
+CParameterManage::CParameterManage(QWidget* parent) : QWidget(parent) {}

@@ -1,0 +1,5 @@
+#include "CRunTest.h"
+
+CRunTest::CRunTest(QWidget* parent) : QWidget(parent) {}
+
+void CRunTest::RefreshFromDrive() {}
