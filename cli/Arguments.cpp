@@ -55,30 +55,15 @@ bool IsDecimalText(QStringView text)
     return true;
 }
 
-// Decimal, or hexadecimal after 0x. Every range checked here ends far below 0xFFFFFFFF, the value
-// ParseHexText gives for a text that is no hexadecimal number, so that value fails the range check.
-std::optional<long> ParseNumber(const QString& text)
-{
-    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
-        const QStringView digits = QStringView(text).mid(2);
-        if (digits.isEmpty() || digits.size() > 8)
-            return std::nullopt;
-        return long(ParseHexText(digits));
-    }
-    if (!IsDecimalText(text))
-        return std::nullopt;
-    return long(TextToInt(text));
-}
-
 QString CheckedNumber(const QString& what, const QString& text, long min, long max, long& value)
 {
-    const std::optional<long> parsed = ParseNumber(text);
-    if (!parsed || *parsed < min || *parsed > max)
+    const std::optional<int64_t> parsed = ParseWholeNumber(text, min, max);
+    if (!parsed)
         return QStringLiteral("%1 \"%2\" must be a number from %3 to %4 (decimal, or hexadecimal after 0x)")
             .arg(what, text)
             .arg(min)
             .arg(max);
-    value = *parsed;
+    value = long(*parsed);
     return {};
 }
 

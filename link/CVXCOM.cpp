@@ -22,11 +22,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // After a failed exchange, a reply that comes too late or stray bytes may still be on their way; they
-// must never be read as the answer to the next request. So the next exchange first drains the line
-// until it has been quiet this long, which is longer than the 16 ms for which common USB serial
-// adapters hold back received bytes.
+// must never be read as the answer to the next request, which a reply of the same shape would pass
+// for. So the next exchange first drains the line: after a timeout, until one more receive timeout
+// has passed since the failure (a drive that answers late at all answers within that); then, and
+// after any other failure, until the line has been quiet this long, which is longer than the 16 ms
+// for which common USB serial adapters hold back received bytes.
 constexpr std::chrono::milliseconds DrainQuietTime{25};
-// A line that never falls quiet (noise, a babbling device) ends the drain after this.
+// A line that never falls quiet (noise, a babbling device) ends the drain this long after the time
+// up to which a late reply was expected.
 constexpr std::chrono::milliseconds DrainTimeLimit{500};
 // Longest gap between two bytes of one reply; USB adapters deliver a reply in bursts.
 constexpr uint16_t ByteTimeoutMs = 50;
@@ -135,14 +138,16 @@ std::string GroupName(gid_t group)
     return std::to_string(group);
 }
 
-// Reads and discards whatever arrives until the line has been quiet for DrainQuietTime.
-void DrainLine(int fd)
+// Reads and discards whatever arrives until `lateReplyDeadline` has passed and the line has been quiet
+// for DrainQuietTime.
+void DrainLine(int fd, Clock::time_point lateReplyDeadline)
 {
-    const Clock::time_point limit = Clock::now() + DrainTimeLimit;
+    const Clock::time_point limit = std::max(Clock::now(), lateReplyDeadline) + DrainTimeLimit;
     uint8_t sink[256];
-    while (Clock::now() < limit) {
+    for (Clock::time_point now = Clock::now(); now < limit; now = Clock::now()) {
+        const auto untilDeadline = std::chrono::ceil<std::chrono::milliseconds>(lateReplyDeadline - now);
         pollfd watch{fd, POLLIN, 0};
-        const int ready = poll(&watch, 1, int(DrainQuietTime.count()));
+        const int ready = poll(&watch, 1, int(std::max(DrainQuietTime, untilDeadline).count()));
         if (ready == 0)
             return;
         if (ready < 0) {
@@ -152,8 +157,9 @@ void DrainLine(int fd)
         }
         if (!(watch.revents & POLLIN))
             return; // hang-up or error: nothing more will arrive
-        if (read(fd, sink, sizeof sink) < 0 && errno != EINTR && errno != EAGAIN)
-            return;
+        const ssize_t drained = read(fd, sink, sizeof sink);
+        if (drained == 0 || (drained < 0 && errno != EINTR && errno != EAGAIN))
+            return; // the device is gone: nothing more will arrive
     }
 }
 
@@ -229,6 +235,7 @@ struct CVXCOM::Impl
     std::mutex exchangeLock;
     modbus_t* context = nullptr;
     bool lineNeedsDraining = false;
+    Clock::time_point lateReplyDeadline{}; // a reply to a timed-out request may arrive until then
     uint16_t appliedTimeoutMs = 0;
 
     // Guards the settings and the names below; never held across I/O.
@@ -362,7 +369,7 @@ void CVXCOM::Impl::PrepareExchange()
     }
     modbus_flush(context);
     if (lineNeedsDraining) {
-        DrainLine(modbus_get_socket(context));
+        DrainLine(modbus_get_socket(context), lateReplyDeadline);
         modbus_flush(context);
         lineNeedsDraining = false;
     }
@@ -376,6 +383,7 @@ void CVXCOM::Impl::FailExchange(int error, const RequestName& request)
     std::string cause;
     if (error == ETIMEDOUT) {
         kind = LinkError::Timeout;
+        lateReplyDeadline = Clock::now() + std::chrono::milliseconds(appliedTimeoutMs);
     } else if (error == EMBBADCRC) {
         kind = LinkError::BadCrc;
     } else if (error > MODBUS_ENOBASE && error <= EMBXGTAR) {

@@ -1,22 +1,10 @@
 #include "NonVolatileStore.h"
 
+#include "TextConvert.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QTextStream>
-
-namespace {
-
-bool ParseNumber(const QString& text, int32_t low, int32_t high, int32_t& number)
-{
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok, 0); // decimal, or hexadecimal with 0x
-    if (!ok || value < low || value > high)
-        return false;
-    number = value;
-    return true;
-}
-
-} // namespace
 
 RegisterValues NonVolatileStore::Load(QStringList& warnings) const
 {
@@ -36,15 +24,18 @@ RegisterValues NonVolatileStore::Load(QStringList& warnings) const
         if (line.isEmpty() || line.startsWith(u'#'))
             continue;
         const qsizetype equals = line.indexOf(u'=');
-        int32_t address = 0;
-        int32_t value = 0;
-        if (equals < 0 || !ParseNumber(line.left(equals), 0, 0xFFFF, address) ||
-            !ParseNumber(line.mid(equals + 1), INT16_MIN, 0xFFFF, value)) {
+        // Decimal, or hexadecimal with 0x.
+        const std::optional<int64_t> address =
+            equals < 0 ? std::nullopt : ParseWholeNumber(QStringView(line).left(equals).trimmed(), 0, 0xFFFF);
+        const std::optional<int64_t> value =
+            equals < 0 ? std::nullopt
+                       : ParseWholeNumber(QStringView(line).mid(equals + 1).trimmed(), INT16_MIN, 0xFFFF);
+        if (!address || !value) {
             warnings
                 << QStringLiteral("%1:%2: not \"address=value\": %3").arg(m_path).arg(lineNumber).arg(line);
             continue;
         }
-        values[static_cast<uint16_t>(address)] = static_cast<uint16_t>(value);
+        values[static_cast<uint16_t>(*address)] = static_cast<uint16_t>(*value);
     }
     return values;
 }

@@ -13,6 +13,7 @@
 
 #include "Database.h"
 #include "SerialPorts.h"
+#include "TextConvert.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -62,11 +63,7 @@ struct SimOptions
 
 std::optional<int64_t> ParseInteger(const QString& text, int64_t low, int64_t high)
 {
-    bool ok = false;
-    const qlonglong value = text.trimmed().toLongLong(&ok, 0);
-    if (!ok || value < low || value > high)
-        return std::nullopt;
-    return value;
+    return ParseWholeNumber(text.trimmed(), low, high);
 }
 
 std::optional<double> ParseShare(const QString& text)

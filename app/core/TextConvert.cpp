@@ -97,6 +97,29 @@ uint32_t ParseHexText(QStringView text)
     return value;
 }
 
+std::optional<int64_t> ParseWholeNumber(QStringView text, int64_t low, int64_t high)
+{
+    const bool hexadecimal = text.startsWith(u"0x", Qt::CaseInsensitive);
+    const bool negative = !hexadecimal && text.startsWith(u'-');
+    const QStringView digits = text.mid(hexadecimal ? 2 : negative ? 1 : 0);
+    const int base = hexadecimal ? 16 : 10;
+    // Eight hexadecimal or eighteen decimal digits always fit in 64 bits.
+    if (digits.isEmpty() || digits.size() > (hexadecimal ? 8 : 18))
+        return std::nullopt;
+    int64_t value = 0;
+    for (const QChar c : digits) {
+        const int digit = HexDigitValue(c);
+        if (digit < 0 || digit >= base)
+            return std::nullopt;
+        value = value * base + digit;
+    }
+    if (negative)
+        value = -value;
+    if (value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
 RangeLimits ParseRangeLimits(QStringView range)
 {
     const qsizetype tilde = range.indexOf(u'~');

@@ -3,6 +3,7 @@
 
 #include <QStringView>
 #include <cstdint>
+#include <optional>
 
 // Decimal text to a signed 32-bit integer: leading blanks skipped, an optional sign, then digits up to
 // the first other character. Values beyond the 32-bit limits saturate to them; no digits give 0.
@@ -20,6 +21,11 @@ bool IsHexText(QStringView text);
 // Hexadecimal text to its value, keeping the low 32 bits (only the last eight digits count). The first
 // character that is no hexadecimal digit makes the result 0xFFFFFFFF; the empty text gives 0.
 uint32_t ParseHexText(QStringView text);
+
+// A whole text as a number, as command lines and consoles take numbers: decimal with an optional "-",
+// or hexadecimal after "0x" (one to eight digits, no sign). Nothing for any other text, blanks
+// included, or for a value outside low..high. A leading zero makes no octal number: "010" is 10.
+std::optional<int64_t> ParseWholeNumber(QStringView text, int64_t low, int64_t high);
 
 // The limits of a parameter's Range text "low~high": split at the first "~", each side read with
 // TextToInt. Without "~" the low limit is 0 and the whole text is the high limit, so "" allows only 0.

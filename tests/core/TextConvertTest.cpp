@@ -108,6 +108,39 @@ TEST(ParseHexText, KeepsTheLow32BitsAndFailsOnAnyOtherCharacter)
     }
 }
 
+TEST(ParseWholeNumber, TakesDecimalOrHexadecimalAfter0xAndNothingElse)
+{
+    struct NumberCase
+    {
+        const char* text;
+        std::optional<int64_t> expected; // within -32768..4294967295
+    };
+    const NumberCase cases[] = {
+        {"253", 253},
+        {"010", 10}, // a leading zero makes no octal number
+        {"-32768", -32768},
+        {"-32769", std::nullopt}, // below the range
+        {"0xFD", 253},
+        {"0Xfd", 253},
+        {"0xFFFFFFFF", 4294967295},
+        {"0x100000000", std::nullopt}, // nine digits
+        {"0x", std::nullopt},
+        {"0x-1", std::nullopt},
+        {"-0x10", std::nullopt},
+        {"+5", std::nullopt},
+        {" 5", std::nullopt},
+        {"12x", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"999999999999999999", std::nullopt},  // eighteen digits, above the range
+        {"9999999999999999999", std::nullopt}, // nineteen: refused before it could overflow
+    };
+    for (const NumberCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ParseWholeNumber(QString::fromUtf8(c.text), -32768, 4294967295), c.expected);
+    }
+}
+
 TEST(ParseRangeLimits, SplitsAtTheFirstTildeAndReadsEachSideAsDecimal)
 {
     struct RangeCase

@@ -223,19 +223,23 @@ TEST_F(LinkTest, BadChecksumIsReportedAndTheLinkRecovers)
     ExpectKnownValues();
 }
 
-// A reply that arrives just after its request timed out must not pass for the answer to the next
-// request, which asks for another register with a reply of the same shape.
+// A reply that arrives after its request timed out, just after or up to half a timeout later, must
+// not pass for the answer to the next request, which asks for another register with a reply of the
+// same shape and is sent at once.
 TEST_F(LinkTest, LateReplyIsNeverTakenForTheNextAnswer)
 {
     m_link.SetReceiveTimeOut(100);
-    for (int round = 0; round < 5; ++round) {
-        SimCommand(m_sim, QStringLiteral("faults loss=0 crc=0 delay=110"));
-        EXPECT_EQ(m_link.ReadAddressValue(Station, DriveCodeRegister), -1);
-        EXPECT_EQ(m_link.LastError(), LinkError::Timeout);
-        SimCommand(m_sim, QStringLiteral("faults loss=0 crc=0 delay=0"));
-        uint16_t firmware = 0;
-        ASSERT_TRUE(m_link.ReadRegister(Station, FirmwareRegister, firmware)) << m_link.LastErrorText();
-        ASSERT_EQ(firmware, 123) << "round " << round << ": the late reply of register 253 was taken";
+    for (const int delayMs : {110, 150}) {
+        for (int round = 0; round < 5; ++round) {
+            SimCommand(m_sim, QStringLiteral("faults loss=0 crc=0 delay=%1").arg(delayMs));
+            EXPECT_EQ(m_link.ReadAddressValue(Station, DriveCodeRegister), -1);
+            EXPECT_EQ(m_link.LastError(), LinkError::Timeout);
+            SimCommand(m_sim, QStringLiteral("faults loss=0 crc=0 delay=0"));
+            uint16_t firmware = 0;
+            ASSERT_TRUE(m_link.ReadRegister(Station, FirmwareRegister, firmware)) << m_link.LastErrorText();
+            ASSERT_EQ(firmware, 123) << "reply " << delayMs << " ms late, round " << round
+                                     << ": the late reply of register 253 was taken";
+        }
     }
 }
 

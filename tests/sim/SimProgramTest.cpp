@@ -254,6 +254,9 @@ TEST(SimProgram, ConsoleCommandsAnswerOneLineEach)
         {"get 253", "OK 258"},
         {"set 247 -5", "OK"},
         {"get 247", "OK 65531"},
+        {"set 247 010", "OK"}, // decimal: a leading zero makes no octal number
+        {"get 247", "OK 10"},
+        {"get 0x", "ERR get wants an address from 0 to 65535"},
         {"set 218 2", "ERR register 218 cannot be set"},
         {"get 3000", "ERR register 3000 is not readable"},
         {"get 70000", "ERR get wants an address from 0 to 65535"},
