@@ -184,8 +184,6 @@ void CConnect::Disconnect()
 
 void CConnect::Connect(const QString& port, const QString& baud)
 {
-    // Opening and the three reads each wait at most one receive timeout.
-    const WaitCursor waitCursor;
     if (!OpenPort(port, baud)) {
         m_connectButton.setText(GetLangText(TextId::ConnectButton));
         ShowOpenFailure(port);
@@ -202,8 +200,11 @@ void CConnect::Connect(const QString& port, const QString& baud)
     m_connectButton.setText(GetLangText(TextId::DisconnectButton));
 }
 
+// The wait cursor covers the link exchanges only: over a message box it would tell the user to wait
+// when the program waits for them.
 bool CConnect::OpenPort(const QString& port, const QString& baud)
 {
+    const WaitCursor waitCursor;
     const QByteArray portName = port.toLocal8Bit();
     const QByteArray baudRate = baud.toLatin1();
     g_Com.ConfigCom(portName.constData(), baudRate.constData(), "8", "NONE", "1");
@@ -213,6 +214,8 @@ bool CConnect::OpenPort(const QString& port, const QString& baud)
 
 void CConnect::ReadDriveIdentity()
 {
+    // Each read waits at most one receive timeout.
+    const WaitCursor waitCursor;
     g_DriverCode = g_Com.ReadAddressValue(g_StationNo, IdentityRegister::DriverCode);
     const int16_t features = g_Com.ReadAddressValue(g_StationNo, IdentityRegister::Features);
     g_DriveFeatures = features == -1 ? 0 : features;

@@ -67,28 +67,16 @@ void CPlatformInfo::RefreshDriveInfo()
 
 QString CPlatformInfo::QueryDriverType(int16_t driverCode)
 {
-    QString driverType = GetLangText(TextId::UnknownDriveType);
     try {
-        g_Ado.OpenRecordset(
-            QString::asprintf("Select * from DriverTable Where DriverCode = %d And ProtocolVerssion =%d",
-                              int(driverCode), int(g_ProtocolVersion)));
-        if (!g_Ado.IsOpenSet()) {
-            ShowMessage(GetLangText(TextId::DbRecordsetNotOpen),
-                        GetLangText(TextId::DbRecordsetNotOpenCaption));
-            return driverType;
+        const std::optional<DriverTypeRow> row = FindDriverType(g_Ado, driverCode, g_ProtocolVersion);
+        if (row) {
+            g_ParamTableName = row->paraTable + GetTableSuffix();
+            return row->driverType;
         }
-        // Only the first row counts when the table holds several for the same key.
-        if (!g_Ado.IsEOF()) {
-            driverType = CADO::VariantToText(g_Ado.GetField(QStringLiteral("DriverType")));
-            g_ParamTableName =
-                CADO::VariantToText(g_Ado.GetField(QStringLiteral("ParaTable"))) + GetTableSuffix();
-            g_Ado.MoveNext();
-        }
-        g_Ado.Close();
     } catch (const CDbError& error) {
         ShowMessage(CADO::FormatDbError(error), FormatLangText(TextId::DbTableErrorCaption, "DriverTable"));
     }
-    return driverType;
+    return GetLangText(TextId::UnknownDriveType);
 }
 
 void CPlatformInfo::resizeEvent(QResizeEvent* event)

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -87,6 +88,8 @@ MessageRecorder::MessageRecorder(MessageAnswer answer)
 {
     m_previous = SetMessageHandler([this, answer](const Message& message) {
         m_messages.push_back(message);
+        if (QGuiApplication::overrideCursor())
+            ++m_underOverrideCursor;
         return answer;
     });
 }

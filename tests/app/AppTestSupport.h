@@ -46,11 +46,19 @@ public:
     MessageRecorder& operator=(const MessageRecorder&) = delete;
 
     const std::vector<Message>& Messages() const { return m_messages; }
-    void Clear() { m_messages.clear(); }
+    // How many of the messages appeared while an override cursor (the wait cursor) was set: a box the
+    // user must answer should never tell them to wait.
+    int ShownUnderOverrideCursor() const { return m_underOverrideCursor; }
+    void Clear()
+    {
+        m_messages.clear();
+        m_underOverrideCursor = 0;
+    }
 
 private:
     MessageHandler m_previous;
     std::vector<Message> m_messages;
+    int m_underOverrideCursor = 0;
 };
 
 // Resets the drive-identity globals and closes the link, so that every test starts unconnected.

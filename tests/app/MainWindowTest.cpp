@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -212,6 +213,8 @@ TEST_F(MainWindowTest, ADriveWithoutAKnownCodeIsRefusedAndTheLinkClosed)
         EXPECT_EQ(messages.Messages()[0].text, GetLangText(TextId::NoDriveAnswerText));
         EXPECT_EQ(messages.Messages()[0].caption, GetLangText(TextId::NoDriveAnswerCaption));
         EXPECT_EQ(messages.Messages()[0].icon, MessageIcon::Warning);
+        EXPECT_EQ(messages.ShownUnderOverrideCursor(), 0);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
         EXPECT_FALSE(g_Com.GetConnectStatus());
         EXPECT_EQ(g_DriverCode, code);
         EXPECT_EQ(g_Com.GetCurrentUseMode(), 1);
@@ -245,6 +248,7 @@ TEST_F(MainWindowTest, APortThatCannotBeUsedIsExplainedAndNeverConfigured)
         const QString expected = GetLangText(c.expected).replace(QStringLiteral("%s"), c.port);
         EXPECT_EQ(messages.Messages()[0].text, expected);
         EXPECT_EQ(messages.Messages()[0].caption, GetLangText(TextId::NoDriveAnswerCaption));
+        EXPECT_EQ(messages.ShownUnderOverrideCursor(), 0);
         EXPECT_FALSE(g_Com.GetConnectStatus());
         EXPECT_EQ(window.CurrentPage(), CMainDlg::ConnectionPage);
     }
