@@ -57,6 +57,23 @@ speed_t BaudConstant(int bitsPerSecond)
     }
 }
 
+int BitsPerSecond(speed_t baud)
+{
+    for (int rate : {9600, 19200, 38400, 57600, 115200, 230400})
+        if (BaudConstant(rate) == baud)
+            return rate;
+    return 0;
+}
+
+int SimPort::LineBaud() const
+{
+    const int fd = m_heldClientFd >= 0 ? m_heldClientFd : m_fd;
+    termios settings{};
+    if (fd < 0 || tcgetattr(fd, &settings) != 0)
+        return 0;
+    return BitsPerSecond(cfgetispeed(&settings));
+}
+
 bool SimPort::Open(QString& error)
 {
     Close();

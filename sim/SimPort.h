@@ -26,6 +26,9 @@ public:
     void Close();
 
     bool IsOpen() const { return m_fd >= 0; }
+    // The baud rate the line is set to now, in bit/s: what the client chose when it opened the
+    // terminal (a pseudo-terminal keeps the client's settings); 0 when closed or not a rate we offer.
+    int LineBaud() const;
     // The descriptor the drive reads requests from and writes replies to (non-blocking).
     int Fd() const { return m_fd; }
     // The path a client opens: the link when there is one, else the terminal or device.
@@ -50,3 +53,5 @@ private:
 
 // The baud rate constant of a rate in bit/s; B0 for a rate the drive does not offer.
 speed_t BaudConstant(int bitsPerSecond);
+// The rate in bit/s of a baud rate constant; 0 for a rate the drive does not offer.
+int BitsPerSecond(speed_t baud);

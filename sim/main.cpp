@@ -43,6 +43,7 @@ const char* const kCommandHelp = R"(Console commands (stdin, one per line; each 
   silent on|off                   hear and answer nothing while on
   vanish                          close the terminal and remove the link; the process stays
   appear                          open a new terminal; answered by its PORT line
+  line                            the baud rate the client set the line to (OK baud=38400)
   get ADDR                        what a single-register read gives (OK VALUE, 0..65535)
   set ADDR VALUE                  write a register without range or read-only checks
   quit                            end (so does EOF on stdin)
@@ -406,6 +407,11 @@ QString Simulator::HandleCommand(const QString& line)
     if (command == u"vanish" && words.size() == 1) {
         ClosePort();
         return QStringLiteral("OK");
+    }
+    if (command == u"line" && words.size() == 1) {
+        if (!m_port.IsOpen())
+            return QStringLiteral("ERR the line is closed");
+        return QStringLiteral("OK baud=%1").arg(m_port.LineBaud());
     }
     if (command == u"appear" && words.size() == 1) {
         ClosePort();

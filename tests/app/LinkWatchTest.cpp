@@ -43,9 +43,10 @@ protected:
         ResetDriveState();
     }
 
-    void Connect(const QString& port)
+    void Connect(const QString& port, const QString& baud = QStringLiteral("38400"))
     {
         m_window->Connection().findChild<QComboBox*>(QStringLiteral("portBox"))->setEditText(port);
+        m_window->Connection().findChild<QComboBox*>(QStringLiteral("baudBox"))->setCurrentText(baud);
         m_window->Connection().findChild<QPushButton*>(QStringLiteral("connectButton"))->click();
         ASSERT_TRUE(WaitUntil([&] { return m_window->IsLinkWatchRunning(); }, 3000));
         ASSERT_EQ(g_Com.PortName(), port.toStdString());
@@ -90,7 +91,8 @@ TEST_F(LinkWatchTest, AVanishedDriveIsReconnectedWhenItComesBack)
 TEST_F(LinkWatchTest, ALostLinkMovesToADriveOnAnotherPort)
 {
     std::optional<SimDrive> first(std::in_place, Published());
-    Connect(first->Port());
+    Connect(first->Port(), QStringLiteral("115200"));
+    ASSERT_EQ(first->Command(QStringLiteral("line")), QStringLiteral("OK baud=115200"));
     first->Command(QStringLiteral("vanish"));
     ASSERT_TRUE(LinkLost());
 
@@ -98,6 +100,8 @@ TEST_F(LinkWatchTest, ALostLinkMovesToADriveOnAnotherPort)
     ASSERT_NE(second.Port(), first->Port());
     ASSERT_TRUE(LinkBack());
     EXPECT_EQ(g_Com.PortName(), second.Port().toStdString());
+    // A reconnection always opens at 38400 baud, whatever the user had chosen.
+    EXPECT_EQ(second.Command(QStringLiteral("line")), QStringLiteral("OK baud=38400"));
     EXPECT_EQ(g_Com.ReadAddressValue(g_StationNo, IdentityRegister::DriverCode), 257);
     // Reconnecting keeps what the connection read, and the watch goes on probing the new link.
     EXPECT_EQ(g_DriverCode, 257);
