@@ -49,9 +49,10 @@ void CButtonExt::paintEvent(QPaintEvent*)
     painter.drawImage(rect(), image);
 }
 
-void CButtonExt::StartHoverTimer()
+void CButtonExt::RestartHoverTimer()
 {
-    if (!m_hovered && !m_hoverTimer.isActive())
+    // Hovering means resting: every move before the hover time starts the count again.
+    if (!m_hovered)
         m_hoverTimer.start();
 }
 
@@ -63,7 +64,7 @@ void CButtonExt::OnHoverTime()
 
 void CButtonExt::enterEvent(QEnterEvent* event)
 {
-    StartHoverTimer();
+    RestartHoverTimer();
     QPushButton::enterEvent(event);
 }
 
@@ -77,7 +78,7 @@ void CButtonExt::leaveEvent(QEvent* event)
 
 void CButtonExt::mouseMoveEvent(QMouseEvent* event)
 {
-    StartHoverTimer();
+    RestartHoverTimer();
     QPushButton::mouseMoveEvent(event);
 }
 

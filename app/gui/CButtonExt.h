@@ -47,7 +47,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void StartHoverTimer();
+    void RestartHoverTimer();
     void OnHoverTime();
 
     Faces m_faces;

@@ -93,6 +93,18 @@ TEST_F(ButtonExtTest, ShowsTheNormalFaceUntilThePointerRests)
     EXPECT_EQ(Grab(m_button), Face(m_faces.normal));
 }
 
+TEST_F(ButtonExtTest, APointerThatKeepsMovingDoesNotHover)
+{
+    Enter();
+    for (int i = 0; i < 4; ++i) { // 80 ms in all, never 50 ms without a move
+        Mouse(QEvent::MouseMove);
+        ProcessEventsFor(CButtonExt::HoverTimeMs * 2 / 5);
+    }
+    EXPECT_FALSE(m_button.IsHovered());
+    Rest();
+    EXPECT_TRUE(m_button.IsHovered());
+}
+
 TEST_F(ButtonExtTest, WalksThroughHoverPressedHoverAndNormal)
 {
     Enter();
