@@ -42,6 +42,7 @@
 
 #include "AlarmLog.h"
 #include "CaptureEngine.h"
+#include "DriveIdentity.h"
 #include "MotorModel.h"
 #include "NonVolatileStore.h"
 #include "ObjectDictionary.h"
@@ -82,9 +83,9 @@ inline constexpr uint16_t AutoTune = 64;
 inline constexpr uint16_t Channel1 = 65;
 inline constexpr uint16_t ChannelCount = 69;
 inline constexpr uint16_t SamplesPerChannel = 70;
-inline constexpr uint16_t ProtocolVersion = 71;
-inline constexpr uint16_t Features = 73;
-inline constexpr uint16_t Firmware = 74;
+inline constexpr uint16_t ProtocolVersion = IdentityRegister::ProtocolVersion;
+inline constexpr uint16_t Features = IdentityRegister::Features;
+inline constexpr uint16_t Firmware = IdentityRegister::FirmwareVersion;
 inline constexpr uint16_t PositionCommandHigh = 183;
 inline constexpr uint16_t PositionFeedbackLow = 186;
 inline constexpr uint16_t SampleInterval = 208;
@@ -95,7 +96,7 @@ inline constexpr uint16_t TriggerMode = 246;
 inline constexpr uint16_t TriggerLevel = 247;
 inline constexpr uint16_t TriggerStatus = 248;
 inline constexpr uint16_t FactoryReset = 250;
-inline constexpr uint16_t DriveCode = 253;
+inline constexpr uint16_t DriveCode = IdentityRegister::DriverCode;
 inline constexpr uint16_t SampleMemory = 4096;
 inline constexpr uint16_t SampleChannelStride = 1024;
 inline constexpr uint16_t ObjectWindow = 44800;
