@@ -289,7 +289,7 @@ void CMainDlg::LinkWatch()
         m_linkWatchTimer.stop();
         return;
     }
-    if (g_Com.ReadAddressValue(g_StationNo, IdentityRegister::DriverCode) != -1)
+    if (g_Com.ReadAddressValue(g_StationNo, DriveRegister::DriverCode) != -1)
         return;
     // The pause runs on a timer instead of blocking the window.
     m_lossCheckTimer.start();
@@ -324,7 +324,7 @@ void CMainDlg::Reconnect()
     g_Com.ConfigCom(portName.constData(), "38400", "8", "NONE", "1");
     if (!g_Com.OpenCom())
         return;
-    if (g_Com.ReadAddressValue(g_StationNo, IdentityRegister::DriverCode) <= 0) {
+    if (g_Com.ReadAddressValue(g_StationNo, DriveRegister::DriverCode) <= 0) {
         g_Com.CloseCom();
         return;
     }

@@ -63,16 +63,16 @@ QString FeatureNames(uint16_t features)
 int Identify(uint8_t station)
 {
     uint16_t code = 0, features = 0, protocol = 0, firmware = 0;
-    if (!g_Com.ReadRegister(station, IdentityRegister::DriverCode, code))
+    if (!g_Com.ReadRegister(station, DriveRegister::DriverCode, code))
         return LinkFailure();
     if (int16_t(code) <= 0)
         return Failure(ExitLinkFailure,
                        QStringLiteral("station %1 reports drive code %2: no drive of a known kind")
                            .arg(station)
                            .arg(int16_t(code)));
-    if (!g_Com.ReadRegister(station, IdentityRegister::Features, features) ||
-        !g_Com.ReadRegister(station, IdentityRegister::ProtocolVersion, protocol) ||
-        !g_Com.ReadRegister(station, IdentityRegister::FirmwareVersion, firmware))
+    if (!g_Com.ReadRegister(station, DriveRegister::Features, features) ||
+        !g_Com.ReadRegister(station, DriveRegister::ProtocolVersion, protocol) ||
+        !g_Com.ReadRegister(station, DriveRegister::FirmwareVersion, firmware))
         return LinkFailure();
     const int16_t storedProtocol = StoredProtocolVersion(int16_t(protocol));
 
@@ -148,7 +148,7 @@ int Bench(uint8_t station, long reads, const QString& baud)
     for (long i = 0; i < reads; ++i) {
         uint16_t value = 0;
         const Clock::time_point start = Clock::now();
-        const bool read = g_Com.ReadRegister(station, IdentityRegister::DriverCode, value);
+        const bool read = g_Com.ReadRegister(station, DriveRegister::DriverCode, value);
         const Micro took = Clock::now() - start;
         total += took;
         fastest = std::min(fastest, took);

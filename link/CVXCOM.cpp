@@ -1,6 +1,6 @@
 #include "CVXCOM.h"
 
-#include "ModbusCrc.h"
+#include "RtuFrame.h"
 
 #include <modbus.h>
 
@@ -535,21 +535,7 @@ std::vector<uint8_t> CVXCOM::ReadBigData(uint8_t station, uint16_t first, uint16
     if (!read)
         return {};
 
-    // The drive's reply layout: station, function 03, byte count, data high byte first, CRC low byte
-    // first. For a joined block the byte count keeps only the low 8 bits of the data length.
-    std::vector<uint8_t> frame;
-    frame.reserve(3 + 2 * size_t(count) + 2);
-    frame.push_back(station);
-    frame.push_back(0x03);
-    frame.push_back(uint8_t(2 * count));
-    for (uint16_t value : registers) {
-        frame.push_back(uint8_t(value >> 8));
-        frame.push_back(uint8_t(value));
-    }
-    const uint16_t crc = ModbusCrc16(frame.data(), frame.size());
-    frame.push_back(uint8_t(crc));
-    frame.push_back(uint8_t(crc >> 8));
-    return frame;
+    return BuildReadReply(station, registers);
 }
 
 LinkError CVXCOM::LastError() const

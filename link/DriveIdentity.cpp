@@ -2,11 +2,6 @@
 
 #include "CADO.h"
 
-int16_t StoredProtocolVersion(int16_t raw)
-{
-    return raw < 300 ? int16_t(200) : raw;
-}
-
 QString FirmwareVersionText(int16_t raw)
 {
     const int hundredths = raw < 100 ? 100 : raw;

@@ -2,23 +2,13 @@
 // connection page, the information page and the command-line tool all apply these same rules.
 #pragma once
 
+#include "DriveRegisters.h"
+
 #include <QString>
 #include <cstdint>
 #include <optional>
 
 class CADO;
-
-// Registers read to identify a drive.
-namespace IdentityRegister {
-inline constexpr uint16_t ProtocolVersion = 71; // 0x0047
-inline constexpr uint16_t Features = 73;        // 0x0049
-inline constexpr uint16_t FirmwareVersion = 74; // 0x004A
-inline constexpr uint16_t DriverCode = 253;     // 0x00FD, also the link-alive probe
-} // namespace IdentityRegister
-
-// The protocol version as it is stored and used as the second key of DriverTable: drives below
-// version 300 all speak version 200.
-int16_t StoredProtocolVersion(int16_t raw);
 
 // The firmware version of register 74 (hundredths) as shown to the user: 123 gives "Ver 1.23"; values
 // below 100, a failed read (-1) among them, give "Ver 1.00".

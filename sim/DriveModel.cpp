@@ -8,10 +8,10 @@ using namespace DriveRegister;
 
 namespace {
 
-constexpr uint16_t kObjectWriteIndex = ObjectWindow;        // 44800
-constexpr uint16_t kObjectWriteValueLow = ObjectWindow + 3; // 44803
-constexpr uint16_t kObjectReadWindow = ObjectWindow + 4;    // 44804: channels of 4 registers each
-constexpr uint16_t kSampleMemoryEnd = SampleMemory + 3 * SampleChannelStride + CaptureEngine::kMaxPoints;
+constexpr uint16_t kObjectWriteIndex = ObjectWrite;        // 44800
+constexpr uint16_t kObjectWriteValueLow = ObjectWrite + 3; // 44803
+constexpr uint16_t kObjectReadWindow = ObjectWrite + 4;    // 44804: channels of 4 registers each
+constexpr uint16_t kSampleMemoryEnd = SampleMemory::Base + 3 * SampleMemory::ChannelStride + CaptureEngine::kMaxPoints;
 constexpr int kSampleBlock = 50; // the samples a master reads per request
 
 void ReportToStderr(const QString& message)
@@ -36,17 +36,17 @@ bool IsCommandRegister(uint16_t address)
 
 bool IsObjectWindow(uint16_t address)
 {
-    return address >= ObjectWindow && address <= ObjectWindowEnd;
+    return address >= ObjectWrite && address <= ObjectWindowEnd;
 }
 
 // The registers the drive serves by itself, beside its stored ones: commands, status, positions,
 // windows and sample memory. No parameter can take their place.
 bool IsServedByTheDrive(uint16_t address)
 {
-    return IsCommandRegister(address) || (address >= PositionCommandHigh && address <= PositionFeedbackLow) ||
+    return IsCommandRegister(address) || (address >= PositionReadout && address <= (PositionReadout + 3)) ||
            address == CaptureStatus || address == TriggerStatus || address == RegisterWindowAddress ||
            address == RegisterWindowValue || IsObjectWindow(address) ||
-           (address >= SampleMemory && address < kSampleMemoryEnd);
+           (address >= SampleMemory::Base && address < kSampleMemoryEnd);
 }
 
 // The registers of the object-dictionary window that a master writes: the whole write channel and
@@ -81,9 +81,9 @@ DriveModel::DriveModel(const DriveIdentity& identity, const ParameterTable& para
     AddStored(SamplesPerChannel, kDefaultSamplesPerChannel, 0, 0, false);
     AddStored(ProtocolVersion, identity.protocol, 0, 0, false);
     AddStored(Features, identity.features, 0, 0, false);
-    AddStored(Firmware, identity.firmware, 0, 0, false);
+    AddStored(FirmwareVersion, identity.firmware, 0, 0, false);
     AddStored(BasePeriod, kBasePeriodUs, 0, 0, false);
-    AddStored(DriveCode, identity.driveCode, 0, 0, false);
+    AddStored(DriverCode, identity.driveCode, 0, 0, false);
     // The test move and capture settings, with their ranges.
     AddStored(MoveDwell, 100, 0, 30000, true);
     AddStored(MoveSpeed, 100, 1, 6000, true);
@@ -99,8 +99,8 @@ DriveModel::DriveModel(const DriveIdentity& identity, const ParameterTable& para
     AddStored(TriggerLevel, 0, INT16_MIN, INT16_MAX, true);
     const uint16_t channelDefaults[kChannelCount] = {Quantity::SpeedCommand, Quantity::SpeedFeedback, 0, 0};
     for (uint16_t channel = 0; channel < kChannelCount; ++channel) {
-        AddStored(Channel1 + channel, channelDefaults[channel], 0, 0, true);
-        m_stored[Channel1 + channel].quantityCode = true;
+        AddStored(ChannelCode1 + channel, channelDefaults[channel], 0, 0, true);
+        m_stored[ChannelCode1 + channel].quantityCode = true;
     }
     AddStored(TriggerSource, 0, 0, 0, true);
     m_stored[TriggerSource].quantityCode = true;
@@ -196,13 +196,13 @@ CaptureSettings DriveModel::CaptureFromRegisters() const
     const int interval = std::max<int>(StoredValue(SampleInterval, 1), 1);
     if (IsLegacyProtocol()) {
         // Two channels of 200 samples over the track time (interval × 10 ms).
-        capture.channels = {StoredValue(Channel1, 0), StoredValue(Channel1 + 1, 0), 0, 0};
+        capture.channels = {StoredValue(ChannelCode1, 0), StoredValue(ChannelCode1 + 1, 0), 0, 0};
         capture.points = kLegacySamplesPerChannel;
         capture.periodUs = int64_t{interval} * 10'000 / kLegacySamplesPerChannel;
         return capture;
     }
     for (uint16_t channel = 0; channel < kChannelCount; ++channel)
-        capture.channels[channel] = StoredValue(Channel1 + channel, 0);
+        capture.channels[channel] = StoredValue(ChannelCode1 + channel, 0);
     capture.points = StoredValue(SamplesPerChannel, kDefaultSamplesPerChannel);
     capture.periodUs = int64_t{std::max<uint16_t>(StoredValue(BasePeriod, kBasePeriodUs), 1)} * interval;
     return capture;
@@ -224,8 +224,8 @@ DriveSnapshot DriveModel::Snapshot(int64_t atUs) const
     drive.actualVelocity = m_motor.SpeedFeedbackRpm(atUs);
     drive.moving = m_motor.IsMoving(atUs);
     drive.faulted = m_alarms.Current() != 0;
-    drive.driveCode = StoredValue(DriveCode, 0);
-    drive.firmware = StoredValue(Firmware, 0);
+    drive.driveCode = StoredValue(DriverCode, 0);
+    drive.firmware = StoredValue(FirmwareVersion, 0);
     return drive;
 }
 
@@ -251,7 +251,7 @@ ModbusException DriveModel::ReadRegisters(uint16_t first, std::span<uint16_t> va
                 return ReadLegacySamples(cursor.nextOffset, first, values);
         }
     }
-    if (first >= SampleMemory && first < kSampleMemoryEnd)
+    if (first >= SampleMemory::Base && first < kSampleMemoryEnd)
         return ReadSamples(first, values);
     for (size_t i = 0; i < values.size(); ++i) {
         const std::optional<uint16_t> value = ReadOne(static_cast<uint16_t>(first + i), now, false);
@@ -268,7 +268,7 @@ std::optional<uint16_t> DriveModel::ReadOne(uint16_t address, int64_t nowUs, boo
         return found->second.value;
     if (IsObjectWindow(address))
         return ReadObjectWindow(address, nowUs);
-    if (address >= SampleMemory && address < kSampleMemoryEnd) {
+    if (address >= SampleMemory::Base && address < kSampleMemoryEnd) {
         uint16_t sample = 0;
         if (ReadSamples(address, std::span(&sample, 1)) != ModbusException::None)
             return std::nullopt;
@@ -285,13 +285,13 @@ std::optional<uint16_t> DriveModel::ReadOne(uint16_t address, int64_t nowUs, boo
         return m_alarms.Current();
     case Capture:
         return m_capture.IsActive() ? 1 : 0;
-    case PositionCommandHigh:
+    case PositionReadout:
         return HighHalf(m_motor.PositionCommand(nowUs));
-    case PositionCommandHigh + 1:
+    case PositionReadout + 1:
         return LowHalf(m_motor.PositionCommand(nowUs));
-    case PositionCommandHigh + 2:
+    case PositionReadout + 2:
         return HighHalf(m_motor.PositionFeedback(nowUs));
-    case PositionFeedbackLow:
+    case (PositionReadout + 3):
         return LowHalf(m_motor.PositionFeedback(nowUs));
     case CaptureStatus:
         return static_cast<uint16_t>(m_capture.CaptureStatus());
@@ -325,7 +325,7 @@ ModbusException DriveModel::ReadSamples(uint16_t first, std::span<uint16_t> valu
     if (IsLegacyProtocol())
         return ModbusException::IllegalDataAddress;
     const int points = m_capture.Points();
-    const auto base = [](int channel) { return int{SampleMemory} + channel * int{SampleChannelStride}; };
+    const auto base = [](int channel) { return int{SampleMemory::Base} + channel * int{SampleMemory::ChannelStride}; };
     // A capture of more than 1024 samples runs past the next channel's base. The blocks a master reads
     // still tell the channels apart: each channel's blocks of 50 start at addresses of their own
     // remainder modulo 50. Any other address belongs to the channel whose base lies just below it.
@@ -336,7 +336,7 @@ ModbusException DriveModel::ReadSamples(uint16_t first, std::span<uint16_t> valu
             channel = k;
     }
     if (channel < 0)
-        channel = std::min((first - SampleMemory) / SampleChannelStride, kChannelCount - 1);
+        channel = std::min((first - SampleMemory::Base) / SampleMemory::ChannelStride, kChannelCount - 1);
     const int offset = first - base(channel);
     if (offset + static_cast<int>(values.size()) > points)
         return ModbusException::IllegalDataAddress;

@@ -42,7 +42,7 @@
 
 #include "AlarmLog.h"
 #include "CaptureEngine.h"
-#include "DriveIdentity.h"
+#include "DriveRegisters.h"
 #include "MotorModel.h"
 #include "NonVolatileStore.h"
 #include "ObjectDictionary.h"
@@ -62,48 +62,6 @@ struct DriveIdentity
     uint16_t firmware = 123;
 };
 
-namespace DriveRegister {
-inline constexpr uint16_t CurrentLoopKp = 0;
-inline constexpr uint16_t CurrentLoopKi = 1;
-inline constexpr uint16_t CurrentTest = 2;
-inline constexpr uint16_t TestCurrent = 4;
-inline constexpr uint16_t LegacyCurrentSamples = 5;
-inline constexpr uint16_t TestMove = 9;
-inline constexpr uint16_t Store = 12;
-inline constexpr uint16_t Alarm = 16;
-inline constexpr uint16_t Capture = 20;
-inline constexpr uint16_t MoveDwell = 21;
-inline constexpr uint16_t MoveSpeed = 22;
-inline constexpr uint16_t MoveAccel = 24;
-inline constexpr uint16_t MoveStroke = 25;
-inline constexpr uint16_t MoveDirection = 26;
-inline constexpr uint16_t MoveRepeat = 27;
-inline constexpr uint16_t MoveMode = 28;
-inline constexpr uint16_t AutoTune = 64;
-inline constexpr uint16_t Channel1 = 65;
-inline constexpr uint16_t ChannelCount = 69;
-inline constexpr uint16_t SamplesPerChannel = 70;
-inline constexpr uint16_t ProtocolVersion = IdentityRegister::ProtocolVersion;
-inline constexpr uint16_t Features = IdentityRegister::Features;
-inline constexpr uint16_t Firmware = IdentityRegister::FirmwareVersion;
-inline constexpr uint16_t PositionCommandHigh = 183;
-inline constexpr uint16_t PositionFeedbackLow = 186;
-inline constexpr uint16_t SampleInterval = 208;
-inline constexpr uint16_t BasePeriod = 209;
-inline constexpr uint16_t CaptureStatus = 218;
-inline constexpr uint16_t TriggerSource = 245;
-inline constexpr uint16_t TriggerMode = 246;
-inline constexpr uint16_t TriggerLevel = 247;
-inline constexpr uint16_t TriggerStatus = 248;
-inline constexpr uint16_t FactoryReset = 250;
-inline constexpr uint16_t DriveCode = IdentityRegister::DriverCode;
-inline constexpr uint16_t SampleMemory = 4096;
-inline constexpr uint16_t SampleChannelStride = 1024;
-inline constexpr uint16_t ObjectWindow = 44800;
-inline constexpr uint16_t ObjectWindowEnd = 44811;
-inline constexpr uint16_t RegisterWindowAddress = 45312;
-inline constexpr uint16_t RegisterWindowValue = 45313;
-} // namespace DriveRegister
 
 class DriveModel final : public RegisterSpace
 {

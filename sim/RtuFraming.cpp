@@ -1,7 +1,5 @@
 #include "RtuFraming.h"
 
-#include "ModbusCrc.h"
-
 namespace {
 
 // What the first bytes of a buffered request tell about its length.
@@ -40,21 +38,6 @@ ExpectedLength RequestLength(const std::vector<uint8_t>& buffer, size_t offset)
 }
 
 } // namespace
-
-void AppendCrc(std::vector<uint8_t>& frame)
-{
-    const uint16_t crc = ModbusCrc16(frame.data(), frame.size());
-    frame.push_back(static_cast<uint8_t>(crc & 0xFF));
-    frame.push_back(static_cast<uint8_t>(crc >> 8));
-}
-
-bool HasValidCrc(const uint8_t* frame, size_t length)
-{
-    if (length < 4)
-        return false;
-    const uint16_t crc = ModbusCrc16(frame, length - 2);
-    return frame[length - 2] == (crc & 0xFF) && frame[length - 1] == (crc >> 8);
-}
 
 RtuFrameAssembler::RtuFrameAssembler(std::chrono::microseconds gap) : m_gap(gap) {}
 

@@ -7,6 +7,8 @@
 // Frames for every station are delivered; the slave decides which to answer.
 #pragma once
 
+#include "RtuFrame.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -16,10 +18,6 @@
 using RtuClock = std::chrono::steady_clock;
 using RtuFrame = std::vector<uint8_t>; // station, function, data, CRC low byte, CRC high byte
 
-// Appends the CRC of the frame's bytes, low byte first.
-void AppendCrc(std::vector<uint8_t>& frame);
-// True when the last two bytes are the CRC of the bytes before them (and there are at least 4).
-bool HasValidCrc(const uint8_t* frame, size_t length);
 
 class RtuFrameAssembler
 {

@@ -7,12 +7,6 @@ uint16_t WordAt(const RtuFrame& frame, size_t offset)
     return static_cast<uint16_t>(frame[offset] << 8 | frame[offset + 1]);
 }
 
-void AppendWord(std::vector<uint8_t>& out, uint16_t word)
-{
-    out.push_back(static_cast<uint8_t>(word >> 8));
-    out.push_back(static_cast<uint8_t>(word & 0xFF));
-}
-
 bool FitsAddressSpace(uint16_t first, uint16_t count)
 {
     return uint32_t{first} + count <= 0x10000;
@@ -57,11 +51,7 @@ std::vector<uint8_t> RtuSlave::ReadHolding(const RtuFrame& frame, bool broadcast
         error != ModbusException::None)
         return Exception(0x03, error);
 
-    std::vector<uint8_t> reply{m_station, 0x03, static_cast<uint8_t>(2 * count)};
-    for (uint16_t value : values)
-        AppendWord(reply, value);
-    AppendCrc(reply);
-    return reply;
+    return BuildReadReply(m_station, values);
 }
 
 std::vector<uint8_t> RtuSlave::WriteSingle(const RtuFrame& frame, bool broadcast)

@@ -83,7 +83,7 @@ TEST_F(LinkWatchTest, AVanishedDriveIsReconnectedWhenItComesBack)
     ASSERT_TRUE(LinkBack());
     EXPECT_FALSE(m_window->IsReconnecting());
     EXPECT_EQ(g_Com.PortName(), port.toStdString());
-    EXPECT_EQ(g_Com.ReadAddressValue(g_StationNo, IdentityRegister::DriverCode), 257);
+    EXPECT_EQ(g_Com.ReadAddressValue(g_StationNo, DriveRegister::DriverCode), 257);
     EXPECT_TRUE(m_window->PresentPorts().contains(port));
     EXPECT_TRUE(m_messages.Messages().empty());
 }
@@ -102,7 +102,7 @@ TEST_F(LinkWatchTest, ALostLinkMovesToADriveOnAnotherPort)
     EXPECT_EQ(g_Com.PortName(), second.Port().toStdString());
     // A reconnection always opens at 38400 baud, whatever the user had chosen.
     EXPECT_EQ(second.Command(QStringLiteral("line")), QStringLiteral("OK baud=38400"));
-    EXPECT_EQ(g_Com.ReadAddressValue(g_StationNo, IdentityRegister::DriverCode), 257);
+    EXPECT_EQ(g_Com.ReadAddressValue(g_StationNo, DriveRegister::DriverCode), 257);
     // Reconnecting keeps what the connection read, and the watch goes on probing the new link.
     EXPECT_EQ(g_DriverCode, 257);
     EXPECT_EQ(g_Com.GetCurrentUseMode(), 1);

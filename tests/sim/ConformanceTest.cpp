@@ -68,8 +68,8 @@ TEST_P(SimConformanceIdentity, ReportsTheChosenDrive)
 {
     SimDrive drive(GetParam().options);
     const std::vector<uint16_t> read = {
-        MbRead(drive.Port(), DriveCode).front(), MbRead(drive.Port(), Features).front(),
-        MbRead(drive.Port(), ProtocolVersion).front(), MbRead(drive.Port(), Firmware).front()};
+        MbRead(drive.Port(), DriverCode).front(), MbRead(drive.Port(), Features).front(),
+        MbRead(drive.Port(), ProtocolVersion).front(), MbRead(drive.Port(), FirmwareVersion).front()};
     EXPECT_EQ(read, GetParam().expected);
 }
 
@@ -123,10 +123,10 @@ TEST(SimConformance, UnmappedAndReadOnlyAddressesAnswerExceptions)
     const MbPollResult unmapped = MbPoll(drive.Port(), 3000);
     EXPECT_TRUE(unmapped.output.contains(QStringLiteral("Illegal data address")))
         << unmapped.output.toStdString();
-    const MbPollResult readOnly = MbPoll(drive.Port(), DriveCode, 1, {5});
+    const MbPollResult readOnly = MbPoll(drive.Port(), DriverCode, 1, {5});
     EXPECT_TRUE(readOnly.output.contains(QStringLiteral("Illegal data address")))
         << readOnly.output.toStdString();
-    EXPECT_EQ(MbRead(drive.Port(), DriveCode).front(), 257);
+    EXPECT_EQ(MbRead(drive.Port(), DriverCode).front(), 257);
 }
 
 TEST(SimConformance, StorePersistsAcrossARestartAndFactoryResetUndoesIt)
@@ -183,23 +183,23 @@ TEST(SimConformance, ObjectDictionaryWindowAsThePageUsesIt)
     SimDrive drive;
     const QString port = drive.Port();
     // Write channel: index, subindex, then the value's high and low halves.
-    MbWrite(port, ObjectWindow, {ObjectDictionary::kTargetPosition});
-    MbWrite(port, ObjectWindow + 1, {0});
-    MbWrite(port, ObjectWindow + 2, {0xFFFF});
-    MbWrite(port, ObjectWindow + 3, {0xFF38}); // -200
+    MbWrite(port, ObjectWrite, {ObjectDictionary::kTargetPosition});
+    MbWrite(port, ObjectWrite + 1, {0});
+    MbWrite(port, ObjectWrite + 2, {0xFFFF});
+    MbWrite(port, ObjectWrite + 3, {0xFF38}); // -200
     // Read channels 1 and 2: index and subindex written, the value read after a pause.
-    MbWrite(port, ObjectWindow + 4, {ObjectDictionary::kTargetPosition, 0});
-    MbWrite(port, ObjectWindow + 8, {ObjectDictionary::kIdentity, 3});
+    MbWrite(port, ObjectWrite + 4, {ObjectDictionary::kTargetPosition, 0});
+    MbWrite(port, ObjectWrite + 8, {ObjectDictionary::kIdentity, 3});
     std::this_thread::sleep_for(20ms);
-    const std::vector<uint16_t> first = MbRead(port, ObjectWindow + 6, 2);
+    const std::vector<uint16_t> first = MbRead(port, ObjectWrite + 6, 2);
     EXPECT_EQ(Signed32(first[0], first[1]), -200);
-    EXPECT_EQ(MbRead(port, ObjectWindow + 10, 2), (std::vector<uint16_t>{0, 123})); // firmware
+    EXPECT_EQ(MbRead(port, ObjectWrite + 10, 2), (std::vector<uint16_t>{0, 123})); // firmware
 }
 
 TEST(SimConformance, RegisterWindowShowsAnInternalRegister)
 {
     SimDrive drive;
-    MbWrite(drive.Port(), RegisterWindowAddress, {DriveCode});
+    MbWrite(drive.Port(), RegisterWindowAddress, {DriverCode});
     EXPECT_EQ(MbRead(drive.Port(), RegisterWindowValue).front(), 257);
     MbWrite(drive.Port(), RegisterWindowAddress, {MoveSpeed});
     EXPECT_EQ(MbRead(drive.Port(), RegisterWindowValue).front(), 100);
@@ -211,7 +211,7 @@ TEST(SimConformance, ACaptureDuringATestMoveCompletesWithPlausibleSamples)
     const QString port = drive.Port();
     // Speed command, speed feedback, position error, total current; 500 samples at 20 × 100 µs.
     MbWrite(
-        port, Channel1,
+        port, ChannelCode1,
         {Quantity::SpeedCommand, Quantity::SpeedFeedback, Quantity::PositionError, Quantity::TotalCurrent});
     MbWrite(port, SampleInterval, {20});
     MbWrite(port, MoveDwell, {50, 300}); // dwell 50 ms, 300 rpm
@@ -224,7 +224,7 @@ TEST(SimConformance, ACaptureDuringATestMoveCompletesWithPlausibleSamples)
     const auto channel = [&port](int k) {
         std::vector<int16_t> samples;
         for (int block = 0; block < 10; ++block) {
-            for (uint16_t v : MbRead(port, SampleMemory + k * SampleChannelStride + 50 * block, 50))
+            for (uint16_t v : MbRead(port, SampleMemory::Base + k * SampleMemory::ChannelStride + 50 * block, 50))
                 samples.push_back(static_cast<int16_t>(v));
         }
         return samples;
@@ -251,9 +251,9 @@ TEST(SimConformance, PositionsAreReadAsTwo32BitValues)
     MbWrite(drive.Port(), MoveStroke, {10}); // still at full speed during the reads
     MbWrite(drive.Port(), TestMove, {1});
     std::this_thread::sleep_for(200ms);
-    const std::vector<uint16_t> first = MbRead(drive.Port(), PositionCommandHigh, 4);
+    const std::vector<uint16_t> first = MbRead(drive.Port(), PositionReadout, 4);
     std::this_thread::sleep_for(100ms);
-    const std::vector<uint16_t> later = MbRead(drive.Port(), PositionCommandHigh, 4);
+    const std::vector<uint16_t> later = MbRead(drive.Port(), PositionReadout, 4);
     const int32_t command = Signed32(first[0], first[1]);
     const int32_t feedback = Signed32(first[2], first[3]);
     EXPECT_GT(command, 0);

@@ -58,12 +58,12 @@ protected:
 TEST_F(SimDriveModel, IdentificationIsReadOnly)
 {
     drive = MakeModel({258, 150, 7, 250});
-    EXPECT_EQ(ReadBlock(DriveCode, 1), std::vector<uint16_t>{258});
+    EXPECT_EQ(ReadBlock(DriverCode, 1), std::vector<uint16_t>{258});
     EXPECT_EQ(Read(ProtocolVersion), 150);
     EXPECT_EQ(Read(Features), 7);
-    EXPECT_EQ(Read(Firmware), 250);
-    EXPECT_EQ(Write(DriveCode, 1), ModbusException::IllegalDataAddress);
-    EXPECT_EQ(Read(DriveCode), 258);
+    EXPECT_EQ(Read(FirmwareVersion), 250);
+    EXPECT_EQ(Write(DriverCode, 1), ModbusException::IllegalDataAddress);
+    EXPECT_EQ(Read(DriverCode), 258);
 }
 
 TEST(SimParameterRange, AcceptsByTheRegistersSignedness)
@@ -135,8 +135,8 @@ TEST_F(SimDriveModel, AParameterWriteOutOfRangeChangesNothing)
 
 TEST_F(SimDriveModel, ConsoleSetBypassesTheChecks)
 {
-    EXPECT_TRUE(drive->Poke(DriveCode, 0));
-    EXPECT_EQ(Read(DriveCode), 0);
+    EXPECT_TRUE(drive->Poke(DriverCode, 0));
+    EXPECT_EQ(Read(DriverCode), 0);
     EXPECT_TRUE(drive->Poke(0, 0)); // below the range
     EXPECT_EQ(Read(0), 0);
     EXPECT_FALSE(drive->Poke(CaptureStatus, 2)) << "a computed register was set";
@@ -224,40 +224,40 @@ TEST_F(SimDriveModel, AlarmsKeepTheCurrentAndTheNineBefore)
 TEST_F(SimDriveModel, ObjectWindowWritesAndReadsEntries)
 {
     // Write channel: index, subindex, high, low; the low half writes the entry.
-    ASSERT_EQ(WriteBlock(ObjectWindow, {ObjectDictionary::kTargetPosition, 0, 0x1234, 0x5678}),
+    ASSERT_EQ(WriteBlock(ObjectWrite, {ObjectDictionary::kTargetPosition, 0, 0x1234, 0x5678}),
               ModbusException::None);
     // Read channel 1: the value is valid a moment after the subindex.
-    ASSERT_EQ(WriteBlock(ObjectWindow + 4, {ObjectDictionary::kTargetPosition, 0}), ModbusException::None);
-    EXPECT_EQ(ReadBlock(ObjectWindow + 6, 2), (std::vector<uint16_t>{0, 0})) << "valid before the lookup";
+    ASSERT_EQ(WriteBlock(ObjectWrite + 4, {ObjectDictionary::kTargetPosition, 0}), ModbusException::None);
+    EXPECT_EQ(ReadBlock(ObjectWrite + 6, 2), (std::vector<uint16_t>{0, 0})) << "valid before the lookup";
     now += 20ms;
-    EXPECT_EQ(ReadBlock(ObjectWindow + 6, 2), (std::vector<uint16_t>{0x1234, 0x5678}));
+    EXPECT_EQ(ReadBlock(ObjectWrite + 6, 2), (std::vector<uint16_t>{0x1234, 0x5678}));
 
     // Read channel 2 at the same time: identity, product code = drive code.
-    ASSERT_EQ(WriteBlock(ObjectWindow + 8, {ObjectDictionary::kIdentity, 2}), ModbusException::None);
+    ASSERT_EQ(WriteBlock(ObjectWrite + 8, {ObjectDictionary::kIdentity, 2}), ModbusException::None);
     now += 20ms;
-    EXPECT_EQ(ReadBlock(ObjectWindow + 10, 2), (std::vector<uint16_t>{0, 257}));
-    EXPECT_EQ(ReadBlock(ObjectWindow + 6, 2), (std::vector<uint16_t>{0x1234, 0x5678}));
+    EXPECT_EQ(ReadBlock(ObjectWrite + 10, 2), (std::vector<uint16_t>{0, 257}));
+    EXPECT_EQ(ReadBlock(ObjectWrite + 6, 2), (std::vector<uint16_t>{0x1234, 0x5678}));
 
     // A read-only entry ignores writes; an unknown one answers exception 02.
-    ASSERT_EQ(WriteBlock(ObjectWindow, {ObjectDictionary::kDeviceType, 0, 0, 1}), ModbusException::None);
-    ASSERT_EQ(WriteBlock(ObjectWindow + 4, {ObjectDictionary::kDeviceType, 0}), ModbusException::None);
+    ASSERT_EQ(WriteBlock(ObjectWrite, {ObjectDictionary::kDeviceType, 0, 0, 1}), ModbusException::None);
+    ASSERT_EQ(WriteBlock(ObjectWrite + 4, {ObjectDictionary::kDeviceType, 0}), ModbusException::None);
     now += 20ms;
-    EXPECT_EQ(ReadBlock(ObjectWindow + 6, 2), (std::vector<uint16_t>{0x0004, 0x0192}));
-    ASSERT_EQ(WriteBlock(ObjectWindow + 4, {0x2345, 0}), ModbusException::None);
+    EXPECT_EQ(ReadBlock(ObjectWrite + 6, 2), (std::vector<uint16_t>{0x0004, 0x0192}));
+    ASSERT_EQ(WriteBlock(ObjectWrite + 4, {0x2345, 0}), ModbusException::None);
     now += 20ms;
-    ReadBlock(ObjectWindow + 6, 2, ModbusException::IllegalDataAddress);
-    EXPECT_EQ(Write(ObjectWindow + 6, 1), ModbusException::IllegalDataAddress);
+    ReadBlock(ObjectWrite + 6, 2, ModbusException::IllegalDataAddress);
+    EXPECT_EQ(Write(ObjectWrite + 6, 1), ModbusException::IllegalDataAddress);
 }
 
 TEST_F(SimDriveModel, StatusWordFollowsControlWordAndAlarms)
 {
     const auto status = [this] {
-        EXPECT_EQ(WriteBlock(ObjectWindow + 4, {ObjectDictionary::kStatusWord, 0}), ModbusException::None);
+        EXPECT_EQ(WriteBlock(ObjectWrite + 4, {ObjectDictionary::kStatusWord, 0}), ModbusException::None);
         now += 10ms;
-        return Read(ObjectWindow + 7);
+        return Read(ObjectWrite + 7);
     };
     const auto control = [this](uint16_t word) {
-        EXPECT_EQ(WriteBlock(ObjectWindow, {ObjectDictionary::kControlWord, 0, 0, word}),
+        EXPECT_EQ(WriteBlock(ObjectWrite, {ObjectDictionary::kControlWord, 0, 0, word}),
                   ModbusException::None);
     };
     EXPECT_EQ(status() & 0x6F, 0x40); // switch on disabled
@@ -274,7 +274,7 @@ TEST_F(SimDriveModel, StatusWordFollowsControlWordAndAlarms)
 
 TEST_F(SimDriveModel, RegisterWindowShowsAnyRegisterButItself)
 {
-    ASSERT_EQ(Write(RegisterWindowAddress, DriveCode), ModbusException::None);
+    ASSERT_EQ(Write(RegisterWindowAddress, DriverCode), ModbusException::None);
     EXPECT_EQ(Read(RegisterWindowValue), 257);
     ASSERT_EQ(Write(RegisterWindowAddress, RegisterWindowAddress), ModbusException::None);
     EXPECT_EQ(Read(RegisterWindowValue), RegisterWindowAddress);
@@ -295,16 +295,16 @@ TEST_F(SimDriveModel, TrapezoidalMoveRunsTheStrokeAndComesBack)
     EXPECT_EQ(Read(TestMove), 1);
 
     now += 100ms; // top of the triangle: half the stroke
-    EXPECT_NEAR(Read32(PositionCommandHigh), 5000, 2);
-    const int32_t lag = Read32(PositionCommandHigh) - Read32(PositionCommandHigh + 2);
+    EXPECT_NEAR(Read32(PositionReadout), 5000, 2);
+    const int32_t lag = Read32(PositionReadout) - Read32(PositionReadout + 2);
     EXPECT_GT(lag, 0);
     EXPECT_LT(lag, 300);
 
     now += 150ms; // dwelling at one revolution
-    EXPECT_EQ(ReadBlock(PositionCommandHigh, 4), (std::vector<uint16_t>{0, 10000, 0, 10000}));
+    EXPECT_EQ(ReadBlock(PositionReadout, 4), (std::vector<uint16_t>{0, 10000, 0, 10000}));
 
     now += 250ms; // second move back, done
-    EXPECT_EQ(Read32(PositionCommandHigh), 0);
+    EXPECT_EQ(Read32(PositionReadout), 0);
     EXPECT_EQ(Read(TestMove), 0);
 }
 
@@ -313,12 +313,12 @@ TEST_F(SimDriveModel, OneWayMovesInReverseAndStopHoldsThePosition)
     ASSERT_EQ(WriteBlock(MoveAccel, {10000, 1, 1, 5, 0}), ModbusException::None);
     ASSERT_EQ(Write(TestMove, 1), ModbusException::None);
     now += 2s; // speed 100 rpm: each revolution takes well over 0.5 s
-    const int32_t held = Read32(PositionCommandHigh);
+    const int32_t held = Read32(PositionReadout);
     EXPECT_LT(held, -10000);
     ASSERT_EQ(Write(TestMove, 0), ModbusException::None);
     now += 1s;
-    EXPECT_EQ(Read32(PositionCommandHigh), held);
-    EXPECT_EQ(Read32(PositionCommandHigh + 2), held);
+    EXPECT_EQ(Read32(PositionReadout), held);
+    EXPECT_EQ(Read32(PositionReadout + 2), held);
     EXPECT_EQ(Read(TestMove), 0);
 }
 
@@ -329,7 +329,7 @@ TEST_F(SimDriveModel, CaptureCompletesAfterItsDurationWithPlausibleSamples)
     ASSERT_EQ(WriteBlock(MoveAccel, {1000, 30}), ModbusException::None); // 10 r/s²: 1 s to top speed
     ASSERT_EQ(Write(SampleInterval, 2), ModbusException::None);
     ASSERT_EQ(
-        WriteBlock(Channel1, {Quantity::SpeedCommand, Quantity::SpeedFeedback, Quantity::BusVoltage, 0}),
+        WriteBlock(ChannelCode1, {Quantity::SpeedCommand, Quantity::SpeedFeedback, Quantity::BusVoltage, 0}),
         ModbusException::None);
     ASSERT_EQ(Write(TestMove, 1), ModbusException::None);
     now += 1500ms;
@@ -340,23 +340,23 @@ TEST_F(SimDriveModel, CaptureCompletesAfterItsDurationWithPlausibleSamples)
     now += 1ms;
     EXPECT_EQ(Read(CaptureStatus), 2);
 
-    const std::vector<uint16_t> command = ReadBlock(SampleMemory, 50);
-    const std::vector<uint16_t> feedback = ReadBlock(SampleMemory + SampleChannelStride + 450, 50);
-    const std::vector<uint16_t> voltage = ReadBlock(SampleMemory + 2 * SampleChannelStride, 10);
+    const std::vector<uint16_t> command = ReadBlock(SampleMemory::Base, 50);
+    const std::vector<uint16_t> feedback = ReadBlock(SampleMemory::Base + SampleMemory::ChannelStride + 450, 50);
+    const std::vector<uint16_t> voltage = ReadBlock(SampleMemory::Base + 2 * SampleMemory::ChannelStride, 10);
     for (uint16_t v : command)
         EXPECT_EQ(v, 600);
     for (uint16_t v : feedback)
         EXPECT_NEAR(static_cast<int16_t>(v), 600, 3);
     for (uint16_t v : voltage)
         EXPECT_NEAR(static_cast<int16_t>(v), 478, 4); // 48 V less the sag under load, in 0.1 V
-    EXPECT_EQ(ReadBlock(SampleMemory + 3 * SampleChannelStride, 1),
+    EXPECT_EQ(ReadBlock(SampleMemory::Base + 3 * SampleMemory::ChannelStride, 1),
               std::vector<uint16_t>{0}); // unused channel
-    ReadBlock(SampleMemory + 490, 11, ModbusException::IllegalDataAddress);
+    ReadBlock(SampleMemory::Base + 490, 11, ModbusException::IllegalDataAddress);
 }
 
 TEST_F(SimDriveModel, TriggerStartsTheCaptureWhenTheSourceCrosses)
 {
-    ASSERT_EQ(WriteBlock(Channel1, {Quantity::SpeedCommand, 0, 0, 0}), ModbusException::None);
+    ASSERT_EQ(WriteBlock(ChannelCode1, {Quantity::SpeedCommand, 0, 0, 0}), ModbusException::None);
     ASSERT_EQ(WriteBlock(TriggerSource, {Quantity::SpeedCommand, 0, 50}),
               ModbusException::None); // rising past 50 rpm
     now += 200ms;
@@ -368,21 +368,21 @@ TEST_F(SimDriveModel, TriggerStartsTheCaptureWhenTheSourceCrosses)
     EXPECT_EQ(Read(TriggerStatus), 2);
     now += 50ms;
     EXPECT_EQ(Read(CaptureStatus), 2);
-    const std::vector<uint16_t> first = ReadBlock(SampleMemory, 2);
+    const std::vector<uint16_t> first = ReadBlock(SampleMemory::Base, 2);
     EXPECT_GE(static_cast<int16_t>(first[0]), 50);
     EXPECT_LE(static_cast<int16_t>(first[0]), 52);
 }
 
 TEST_F(SimDriveModel, CurrentLoopTestIsCapturedAtOnce)
 {
-    ASSERT_EQ(WriteBlock(Channel1, {Quantity::PhaseACurrent, 0, 0, 0}), ModbusException::None);
+    ASSERT_EQ(WriteBlock(ChannelCode1, {Quantity::PhaseACurrent, 0, 0, 0}), ModbusException::None);
     ASSERT_EQ(Write(TestCurrent, 2000), ModbusException::None);
     ASSERT_EQ(Write(CurrentTest, 1), ModbusException::None);
     EXPECT_EQ(Read(CaptureStatus), 2);
-    const std::vector<uint16_t> start = ReadBlock(SampleMemory, 5);
+    const std::vector<uint16_t> start = ReadBlock(SampleMemory::Base, 5);
     EXPECT_LT(static_cast<int16_t>(start[0]), 100);
     double settled = 0;
-    for (uint16_t v : ReadBlock(SampleMemory + 400, 100))
+    for (uint16_t v : ReadBlock(SampleMemory::Base + 400, 100))
         settled += static_cast<int16_t>(v);
     EXPECT_NEAR(settled / 100, 2000, 50);
     ASSERT_EQ(Write(CurrentTest, 0), ModbusException::None);
@@ -392,22 +392,22 @@ TEST_F(SimDriveModel, CurrentLoopTestIsCapturedAtOnce)
 TEST_F(SimDriveModel, LongCapturesStillTellTheChannelsApartByBlock)
 {
     ASSERT_TRUE(drive->Poke(SamplesPerChannel, 2048));
-    ASSERT_EQ(WriteBlock(Channel1, {Quantity::BusVoltage, Quantity::SpeedCommand, 0, 0}),
+    ASSERT_EQ(WriteBlock(ChannelCode1, {Quantity::BusVoltage, Quantity::SpeedCommand, 0, 0}),
               ModbusException::None);
     ASSERT_EQ(Write(Capture, 1), ModbusException::None);
     now += 1s;
     ASSERT_EQ(Read(CaptureStatus), 2);
     // Channel 1's block 40 lies beyond channel 2's base, yet reads channel 1.
-    for (uint16_t v : ReadBlock(SampleMemory + 50 * 40, 48))
+    for (uint16_t v : ReadBlock(SampleMemory::Base + 50 * 40, 48))
         EXPECT_NEAR(static_cast<int16_t>(v), 478, 4);
-    for (uint16_t v : ReadBlock(SampleMemory + SampleChannelStride + 50 * 40, 48))
+    for (uint16_t v : ReadBlock(SampleMemory::Base + SampleMemory::ChannelStride + 50 * 40, 48))
         EXPECT_EQ(v, 0);
 }
 
 TEST_F(SimDriveModel, LegacyCaptureIsOneBlockFromRegister20)
 {
     drive = MakeModel({257, 200, 6, 123});
-    ASSERT_EQ(WriteBlock(Channel1, {Quantity::BusVoltage, Quantity::SpeedCommand}), ModbusException::None);
+    ASSERT_EQ(WriteBlock(ChannelCode1, {Quantity::BusVoltage, Quantity::SpeedCommand}), ModbusException::None);
     EXPECT_EQ(Read(SampleInterval), 100); // track time 1000 ms
     ASSERT_EQ(Write(Capture, 1), ModbusException::None);
     now += 999ms;
@@ -425,7 +425,7 @@ TEST_F(SimDriveModel, LegacyCaptureIsOneBlockFromRegister20)
     EXPECT_NEAR(static_cast<int16_t>(all[199]), 478, 4); // channel 1: bus voltage
     EXPECT_EQ(all[200], 0);                              // channel 2: speed command at rest
     ReadBlock(Capture + 400, 2, ModbusException::IllegalDataAddress);
-    ReadBlock(SampleMemory, 1, ModbusException::IllegalDataAddress);
+    ReadBlock(SampleMemory::Base, 1, ModbusException::IllegalDataAddress);
     // A single read of register 20 is the register itself.
     EXPECT_EQ(Read(Capture), 0);
 }

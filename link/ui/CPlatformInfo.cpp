@@ -61,7 +61,7 @@ void CPlatformInfo::RefreshDriveInfo()
     g_DriverTypeName = QueryDriverType(g_DriverCode);
     m_driveModelBox.setText(g_DriverTypeName);
     m_firmwareVersionBox.setText(
-        FirmwareVersionText(g_Com.ReadAddressValue(g_StationNo, IdentityRegister::FirmwareVersion)));
+        FirmwareVersionText(g_Com.ReadAddressValue(g_StationNo, DriveRegister::FirmwareVersion)));
     m_toolVersionBox.setText(QStringLiteral("Ver " DROVAEXT_VERSION));
 }
 

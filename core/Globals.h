@@ -13,11 +13,5 @@ extern int16_t g_ProtocolVersion; // register 71 at connection; values below 300
 extern int32_t g_DriveFeatures;   // register 73: bit 0 trigger sampling, bit 1 object dictionary, bit 2 register tool
 extern int16_t g_ScopePoints;     // samples per channel of one capture
 
-namespace DriveFeature {
-inline constexpr int32_t TriggerSampling = 0x1;
-inline constexpr int32_t ObjectDictionary = 0x2;
-inline constexpr int32_t RegisterTool = 0x4;
-} // namespace DriveFeature
-
 // True for the IO function registers 101..120 of the drive types that have them (codes 256 to 258).
 bool IsIoFunctionAddress(uint16_t address);

@@ -216,11 +216,11 @@ void CConnect::ReadDriveIdentity()
 {
     // Each read waits at most one receive timeout.
     const WaitCursor waitCursor;
-    g_DriverCode = g_Com.ReadAddressValue(g_StationNo, IdentityRegister::DriverCode);
-    const int16_t features = g_Com.ReadAddressValue(g_StationNo, IdentityRegister::Features);
+    g_DriverCode = g_Com.ReadAddressValue(g_StationNo, DriveRegister::DriverCode);
+    const int16_t features = g_Com.ReadAddressValue(g_StationNo, DriveRegister::Features);
     g_DriveFeatures = features == -1 ? 0 : features;
     g_ProtocolVersion =
-        StoredProtocolVersion(g_Com.ReadAddressValue(g_StationNo, IdentityRegister::ProtocolVersion));
+        StoredProtocolVersion(g_Com.ReadAddressValue(g_StationNo, DriveRegister::ProtocolVersion));
 }
 
 void CConnect::OnOfflineClicked()
