@@ -6,7 +6,7 @@
 #include <QString>
 #include <functional>
 
-enum class MessageIcon { Information, Warning, Question, Critical };
+enum class MessageIcon { None, Information, Warning, Question, Critical };
 enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MessageAnswer { Ok, Cancel, Yes, No };
 

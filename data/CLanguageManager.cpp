@@ -97,6 +97,11 @@ QString GetLangText(TextId id)
     return GetLangText(uint32_t(id));
 }
 
+QString FormatLangText(TextId format, std::initializer_list<FormatArg> arguments)
+{
+    return FormatChecked(GetLangText(format), arguments);
+}
+
 int32_t GetLangCode()
 {
     return CLanguageManager::Instance().LangCode();

@@ -6,6 +6,7 @@
 // while the program runs. After creation it is only read, so lookups from any thread need no lock.
 #pragma once
 
+#include "TextFormat.h"
 #include "TextIds.h"
 
 #include <QHash>
@@ -44,3 +45,11 @@ int32_t GetLangCode();               // 4 Chinese, anything else English
 uint16_t GetLangId();                // 0x0800 | code for Chinese (0x0804), 0x0400 | code otherwise
 QString GetLangName(bool shortForm); // "CHINESE"/"ENGLISH" or "CN"/"EN"
 QString GetTableSuffix();            // "" for Chinese, "_EN" otherwise
+
+// A catalogue text with printf directives (%s, %d) filled in, checked against the arguments
+// (FormatChecked): a text of the database is never used as an unchecked format.
+QString FormatLangText(TextId format, std::initializer_list<FormatArg> arguments);
+template <typename... Arguments> QString FormatLangText(TextId format, const Arguments&... arguments)
+{
+    return FormatLangText(format, {FormatArg(arguments)...});
+}

@@ -7,7 +7,6 @@
 #include "DriveIdentity.h"
 #include "ExeDir.h"
 #include "Globals.h"
-#include "LangFormat.h"
 #include "Message.h"
 #include "SerialPorts.h"
 #include "TextConvert.h"

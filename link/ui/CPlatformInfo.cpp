@@ -8,7 +8,6 @@
 #include "DriveIdentity.h"
 #include "ExeDir.h"
 #include "Globals.h"
-#include "LangFormat.h"
 #include "Message.h"
 
 #include <QPainter>
