@@ -1,14 +1,11 @@
 #include "CMainDlg.h"
 
-#include "CIni.h"
 #include "CLanguageManager.h"
-#include "CVXCOM.h"
 #include "DialogUnits.h"
-#include "DriveIdentity.h"
-#include "ExeDir.h"
-#include "Globals.h"
+#include "DriveSession.h"
+#include "IdentificationMessages.h"
 #include "Message.h"
-#include "SerialPorts.h"
+#include "Settings.h"
 
 #include <QAction>
 #include <QFontMetrics>
@@ -17,8 +14,6 @@
 #include <QPainter>
 
 namespace {
-
-constexpr int kChinese = 4;
 
 // The window's template: client size and marker rectangles in dialog units.
 constexpr QSize kTemplateSize(640, 308);
@@ -76,21 +71,14 @@ QFont CaptionFont()
     return font;
 }
 
-QString WindowTitle()
-{
-    CIni settings;
-    settings.SetPath(EnvSettingPath());
-    return settings.GetString(QStringLiteral("Display"), QStringLiteral("Caption"),
-                              QStringLiteral("DrovaExt"));
-}
-
 } // namespace
 
-CMainDlg::CMainDlg(QWidget* parent)
+CMainDlg::CMainDlg(DriveSession& session, const AppSettings& settings, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
-      m_connect(this), m_parameters(this), m_runTest(this), m_alarms(this), m_info(this),
-      m_objectDictionary(this), m_registerMonitor(this), m_menuBar(this),
+      m_session(session), m_connect(session, settings, this), m_parameters(session, settings, this),
+      m_runTest(session, settings, this), m_alarms(session, settings, this), m_info(session, settings, this),
+      m_objectDictionary(session, settings, this), m_registerMonitor(session, settings, this), m_menuBar(this),
       m_caption(GetLangText(TextId::ConnectPageCaption)), m_captionFont(CaptionFont())
 {
     setFont(DialogFont());
@@ -104,11 +92,11 @@ CMainDlg::CMainDlg(QWidget* parent)
     for (QWidget* page : m_pages)
         page->hide();
     SetUpGeometry();
-    setWindowTitle(WindowTitle());
-    g_Com.SetCurrentUseMode(0);
-    SetUpTimers();
-    // Posted, as the page announces the connection from inside its button handler.
+    setWindowTitle(settings.caption);
+    // Posted, as the page announces the connection from inside its own handler.
     connect(&m_connect, &CConnect::WM_CONNECT_DONE, this, &CMainDlg::OnConnectDone, Qt::QueuedConnection);
+    connect(&m_session, &DriveSession::ContextChanged, this, &CMainDlg::OnContextChanged);
+    connect(&m_session, &DriveSession::OtherDriveFound, this, &CMainDlg::OnOtherDriveFound);
     SwitchPage(ConnectionPage);
 }
 
@@ -125,20 +113,9 @@ void CMainDlg::SetUpGeometry()
     LayOut();
 }
 
-void CMainDlg::SetUpTimers()
-{
-    m_linkWatchTimer.setInterval(LinkWatchIntervalMs);
-    m_lossCheckTimer.setInterval(LossCheckDelayMs);
-    m_lossCheckTimer.setSingleShot(true);
-    m_reconnectTimer.setInterval(ReconnectIntervalMs);
-    connect(&m_linkWatchTimer, &QTimer::timeout, this, &CMainDlg::LinkWatch);
-    connect(&m_lossCheckTimer, &QTimer::timeout, this, &CMainDlg::CheckLinkLoss);
-    connect(&m_reconnectTimer, &QTimer::timeout, this, &CMainDlg::Reconnect);
-}
-
 void CMainDlg::CreateNavigationButtons()
 {
-    const QString language = GetLangCode() == kChinese ? QStringLiteral("zh") : QStringLiteral("en");
+    const QString language = IsChineseLangCode(GetLangCode()) ? QStringLiteral("zh") : QStringLiteral("en");
     for (size_t i = 0; i < kNavigation.size(); ++i) {
         const NavigationEntry& entry = kNavigation[i];
         CButtonExt& button = m_navigationButtons[i];
@@ -156,7 +133,7 @@ void CMainDlg::CreateNavigationButtons()
 void CMainDlg::CreateMenu()
 {
     m_menuBar.setNativeMenuBar(false); // part of the window, so that the client area starts below it
-    const bool chinese = GetLangCode() == kChinese;
+    const bool chinese = IsChineseLangCode(GetLangCode());
     const auto text = [chinese](const char* english, const char* chineseText) {
         return QString::fromUtf8(chinese ? chineseText : english);
     };
@@ -213,7 +190,7 @@ void CMainDlg::OnMenuCommand(MenuCommand command)
 // Pages 6 and 7 serve only drives that announce them in their feature bits.
 void CMainDlg::SwitchToOptionalPage(int page, int32_t featureBit)
 {
-    if (g_DriveFeatures & featureBit) {
+    if (m_session.Context().HasFeature(featureBit)) {
         SwitchPage(page);
         return;
     }
@@ -235,13 +212,28 @@ CButtonExt* CMainDlg::NavigationButton(int page)
     return nullptr;
 }
 
-void CMainDlg::SwitchPage(int page)
+// A running test keeps its own refusal; any other busy page is named in the general one.
+bool CMainDlg::RefuseSwitchFromBusyPage()
 {
     if (m_runTest.IsTestRunning()) {
         ShowMessage(FormatLangText(TextId::TestRunningRefusalText, GetLangText(TextId::RunTestPageCaption)),
                     GetLangText(TextId::TestRunningRefusalCaption));
-        return;
+        return true;
     }
+    for (int page = ConnectionPage; page <= RegisterToolPage; ++page) {
+        if (m_pages[size_t(page - 1)]->IsBusy()) {
+            ShowMessage(FormatLangText(TextId::PageBusyText, GetLangText(PageCaption(page))),
+                        GetLangText(TextId::PageBusyCaption));
+            return true;
+        }
+    }
+    return false;
+}
+
+void CMainDlg::SwitchPage(int page)
+{
+    if (RefuseSwitchFromBusyPage())
+        return;
     switch (page) {
     case ConnectionPage:
         m_connect.RefreshConnectLabel();
@@ -273,63 +265,27 @@ void CMainDlg::OnConnectDone(int wParam)
     if (wParam != CConnect::ConnectDoneParam)
         return;
     SwitchPage(InformationPage);
-    m_presentPorts = ScanPorts();
-    m_lossCheckTimer.stop(); // a check for the old link's loss no longer applies
-    m_linkWatchTimer.start();
+    m_session.StartLinkWatch();
 }
 
-// Timer 1: probes the drive. A failed probe counts as a lost link only when the set of ports has
-// changed; the ports are compared after a pause that lets a vanishing device leave the system.
-void CMainDlg::LinkWatch()
+// A drive without the object dictionary or the register tool never keeps their pages open.
+void CMainDlg::OnContextChanged(const DriveContext& context)
 {
-    if (m_lossCheckTimer.isActive())
-        return;
-    if (!g_Com.GetConnectStatus()) {
-        m_linkWatchTimer.stop();
-        return;
-    }
-    if (g_Com.ReadAddressValue(g_StationNo, DriveRegister::DriverCode) != -1)
-        return;
-    // The pause runs on a timer instead of blocking the window.
-    m_lossCheckTimer.start();
+    const bool pageLost = (m_currentPage == ObjectDictionaryPage && !context.HasFeature(DriveFeature::ObjectDictionary)) ||
+                          (m_currentPage == RegisterToolPage && !context.HasFeature(DriveFeature::RegisterTool));
+    if (pageLost)
+        SwitchPage(InformationPage);
+    else if (m_currentPage == InformationPage)
+        m_info.RefreshDriveInfo();
 }
 
-void CMainDlg::CheckLinkLoss()
+// Said once per reconnection: the pages now work with another drive.
+void CMainDlg::OnOtherDriveFound(const Identification& identification)
 {
-    if (!g_Com.GetConnectStatus())
-        return; // disconnected meanwhile: the next tick of the watch stops it
-    m_lostPorts = ScanPorts();
-    if (FindChangedPort(m_lostPorts, m_presentPorts).isEmpty())
-        return; // the port is still there: the drive is silent, and the watch probes again
-    g_Com.CloseCom();
-    m_linkWatchTimer.stop();
-    m_reconnectTimer.start();
-}
-
-// Timer 2: reopens the lost link on a port that has appeared since the loss (the same one back, or
-// another), always at 38400 baud, and keeps it once a drive with a known code answers there.
-void CMainDlg::Reconnect()
-{
-    if (g_Com.GetConnectStatus()) {
-        // The user has connected on the connection page meanwhile; that link is not to be replaced.
-        m_reconnectTimer.stop();
-        return;
-    }
-    const QStringList currentPorts = ScanPorts();
-    const QString port = FindChangedPort(currentPorts, m_lostPorts);
-    if (port.isEmpty())
-        return;
-    const QByteArray portName = port.toLocal8Bit();
-    g_Com.ConfigCom(portName.constData(), "38400", "8", "NONE", "1");
-    if (!g_Com.OpenCom())
-        return;
-    if (g_Com.ReadAddressValue(g_StationNo, DriveRegister::DriverCode) <= 0) {
-        g_Com.CloseCom();
-        return;
-    }
-    m_reconnectTimer.stop();
-    m_linkWatchTimer.start();
-    m_presentPorts = ScanPorts();
+    ShowMessage(FormatLangText(TextId::OtherDriveText, identification.context.driverTypeName,
+                               identification.context.driverCode),
+                GetLangText(TextId::OtherDriveCaption));
+    ShowLookupFailure(identification);
 }
 
 // The client area lies below the menu bar.

@@ -1,7 +1,7 @@
 // The main window: five navigation buttons on the left, a caption bar naming the page shown, and the
-// page area, which shows one of the seven pages at a time. It also watches the link: every two seconds
-// it probes the drive, and when the drive stops answering because its serial port has gone (an adapter
-// unplugged, a simulated drive ended), it closes the link and reopens it as soon as a port appears.
+// page area, which shows one of the seven pages at a time. It does not switch away from a busy page
+// (a test run, a transfer). The drive session watches the link; the main window starts the watch when
+// a connection is made and tells the user when a reconnection has landed on another drive.
 #pragma once
 
 #include "CAlarm.h"
@@ -17,11 +17,13 @@
 #include <QFont>
 #include <QMap>
 #include <QMenuBar>
-#include <QStringList>
-#include <QTimer>
 #include <array>
 
 class QAction;
+class DriveSession;
+struct AppSettings;
+struct DriveContext;
+struct Identification;
 
 class CMainDlg : public QDialog
 {
@@ -52,14 +54,10 @@ public:
         Help = 57670,
     };
 
-    static constexpr int LinkWatchIntervalMs = 2000; // probe of a link believed established
-    static constexpr int ReconnectIntervalMs = 500;  // attempts to reopen a lost link
-    static constexpr int LossCheckDelayMs = 500;     // after a failed probe, before the ports are compared
+    CMainDlg(DriveSession& session, const AppSettings& settings, QWidget* parent = nullptr);
 
-    explicit CMainDlg(QWidget* parent = nullptr);
-
-    // Shows the page (1 to 7) after preparing it, unless a test is running; a number outside 1 to 7
-    // hides every page and keeps the caption.
+    // Shows the page (1 to 7) after preparing it, unless a page is busy; a number outside 1 to 7 hides
+    // every page and keeps the caption.
     void SwitchPage(int page);
 
     int CurrentPage() const { return m_currentPage; }
@@ -70,11 +68,6 @@ public:
     QWidget* PageWidget(int page) const;
     QAction* MenuAction(MenuCommand command) const { return m_menuActions.value(command); }
     CButtonExt* NavigationButton(int page);
-
-    bool IsLinkWatchRunning() const { return m_linkWatchTimer.isActive(); }
-    bool IsReconnecting() const { return m_reconnectTimer.isActive(); }
-    // The ports present when the link was last established.
-    const QStringList& PresentPorts() const { return m_presentPorts; }
 
 public slots:
     // Connected, or offline mode chosen (wParam CConnect::ConnectDoneParam): shows the information page
@@ -87,18 +80,18 @@ protected:
 
 private:
     void SetUpGeometry();
-    void SetUpTimers();
     void CreateNavigationButtons();
     void CreateMenu();
     void AddMenuCommand(QMenu* menu, MenuCommand command, const QString& text);
     void OnMenuCommand(MenuCommand command);
     void SwitchToOptionalPage(int page, int32_t featureBit);
+    bool RefuseSwitchFromBusyPage();
+    void OnContextChanged(const DriveContext& context);
+    void OnOtherDriveFound(const Identification& identification);
     void LayOut();
     QRect ClientRect() const;
 
-    void LinkWatch();
-    void CheckLinkLoss();
-    void Reconnect();
+    DriveSession& m_session;
 
     // Pages, created in this order and shown one at a time.
     CConnect m_connect;
@@ -108,7 +101,7 @@ private:
     CPlatformInfo m_info;
     CObjDictionary m_objectDictionary;
     CRegisterMonitor m_registerMonitor;
-    std::array<QWidget*, 7> m_pages{}; // by page number - 1
+    std::array<CPage*, 7> m_pages{}; // by page number - 1
     int m_currentPage = NoPage;
 
     std::array<CButtonExt, 5> m_navigationButtons;
@@ -121,10 +114,4 @@ private:
     QRect m_panelRect;
     QRect m_captionRect;
     QRect m_pageRect;
-
-    QTimer m_linkWatchTimer;
-    QTimer m_lossCheckTimer;
-    QTimer m_reconnectTimer;
-    QStringList m_presentPorts; // when the link was last established
-    QStringList m_lostPorts;    // when the link was found lost
 };

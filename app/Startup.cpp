@@ -3,25 +3,52 @@
 #include "CLanguageManager.h"
 #include "CMainDlg.h"
 #include "Database.h"
+#include "DriveSession.h"
+#include "ExeDir.h"
 #include "MessageBoxHandler.h"
+#include "Settings.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <cstdio>
 
-StartupOptions ParseCommandLine(const QCoreApplication& application)
+CommandLine ParseCommandLine(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Sets up and tunes closed-loop stepper and servo drives over a serial link."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption portOption(
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Displays help on commandline options."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Displays version information."));
+    const QCommandLineOption port(
         QStringLiteral("port"),
         QStringLiteral("Serial port to preselect on the connection page, such as /dev/ttyUSB0."),
         QStringLiteral("path"));
-    parser.addOption(portOption);
-    parser.process(application);
-    return StartupOptions{parser.value(portOption)};
+    parser.addOptions({help, version, port});
+    CommandLine result;
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "drovaext: %s\n", qPrintable(parser.errorText()));
+        result.exitCode = 1;
+        return result;
+    }
+    if (parser.isSet(help)) {
+        // helpText names the program by the application object, which does not exist yet.
+        std::fputs(qPrintable(parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("drovaext"))),
+                   stdout);
+        return result;
+    }
+    if (parser.isSet(version)) {
+        std::printf("drovaext %s\n", DROVAEXT_VERSION);
+        return result;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "drovaext: unexpected argument %s\n", qPrintable(parser.positionalArguments().first()));
+        result.exitCode = 1;
+        return result;
+    }
+    result.run = StartupOptions{parser.value(port)};
+    return result;
 }
 
 int InitInstance(const StartupOptions& options)
@@ -30,8 +57,10 @@ int InitInstance(const StartupOptions& options)
     // The database comes first: the catalogue, which the rest needs, is read from it.
     OpenDatabase();
     InstallQtTranslation(GetLangCode());
+    const AppSettings settings = ReadAppSettings(EnvSettingPath());
 
-    CMainDlg mainWindow;
+    DriveSession session;
+    CMainDlg mainWindow(session, settings);
     if (!options.port.isEmpty())
         mainWindow.Connection().PreselectPort(options.port);
     mainWindow.show();

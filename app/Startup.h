@@ -2,19 +2,25 @@
 #pragma once
 
 #include <QString>
-
-class QCoreApplication;
+#include <QStringList>
+#include <optional>
 
 struct StartupOptions
 {
     QString port; // preselected on the connection page; may be a path the port box does not list
 };
 
-// Reads the command line. --help and --version print their text and end the process, as does an
-// unknown option (with a message and exit code 1).
-StartupOptions ParseCommandLine(const QCoreApplication& application);
+// What the command line asks for: to run with these options, or to end at once with this exit
+// status after printing help, the version or what is wrong. Needs no application object, so that
+// --help and --version answer on a machine without a display.
+struct CommandLine
+{
+    std::optional<StartupOptions> run;
+    int exitCode = 0;
+};
+CommandLine ParseCommandLine(const QStringList& arguments);
 
 // Installs the message box handler, opens the database (showing its failure, then going on), loads
-// Qt's own texts in the catalogue's language, then shows the main window and runs the event loop until
-// the window closes. Returns the process's exit code.
+// Qt's own texts in the catalogue's language, reads the settings, starts the drive session, then
+// shows the main window and runs the event loop until the window closes. Returns the exit code.
 int InitInstance(const StartupOptions& options);

@@ -2,151 +2,91 @@
 
 #include "TextConvert.h"
 
-#include <optional>
-
 namespace {
 
-struct Operand
+bool IsNegativeNumber(QStringView text)
 {
-    const char* name;
-    long min;
-    long max;
-    std::optional<long> fallback; // set for an optional operand
-};
-
-struct Command
-{
-    const char* name;
-    std::vector<Operand> operands;
-    bool blockSpan; // operands are ADDR COUNT and must stay within the register space
-};
-
-const Operand Address{"ADDR", 0, 0xFFFF, std::nullopt};
-
-const std::vector<Command>& Commands()
-{
-    static const std::vector<Command> commands = {
-        {"identify", {}, false},
-        {"read", {Address, {"COUNT", 1, 0xFFFF, 1}}, true},
-        {"write", {Address, {"VALUE", -0x8000, 0xFFFF, std::nullopt}}, false},
-        {"frame", {Address, {"COUNT", 1, 0xFFFF, std::nullopt}}, true},
-        {"bench", {{"N", 1, 1000000, 1000}}, false},
-    };
-    return commands;
+    return text.size() > 1 && text[0] == u'-' && ParseWholeNumber(text, INT64_MIN, 0).has_value();
 }
 
-const Command* FindCommand(const QString& name)
+QString CheckedOption(const QString& name, const QString& text, int64_t low, int64_t high, int& value)
 {
-    for (const Command& command : Commands())
-        if (name == QLatin1String(command.name))
-            return &command;
-    return nullptr;
-}
-
-bool IsDecimalText(QStringView text)
-{
-    if (text.startsWith(u'-'))
-        text = text.mid(1);
-    if (text.isEmpty() || text.size() > 10)
-        return false;
-    for (QChar c : text)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
-}
-
-QString CheckedNumber(const QString& what, const QString& text, long min, long max, long& value)
-{
-    const std::optional<int64_t> parsed = ParseWholeNumber(text, min, max);
+    const std::optional<int64_t> parsed = ParseWholeNumber(text, low, high);
     if (!parsed)
-        return QStringLiteral("%1 \"%2\" must be a number from %3 to %4 (decimal, or hexadecimal after 0x)")
-            .arg(what, text)
-            .arg(min)
-            .arg(max);
-    value = long(*parsed);
-    return {};
-}
-
-QString CheckOperands(const Command& command, const QStringList& texts, std::vector<long>& operands)
-{
-    if (texts.size() > qsizetype(command.operands.size()))
-        return QStringLiteral("too many operands for %1").arg(QLatin1String(command.name));
-    for (size_t i = 0; i < command.operands.size(); ++i) {
-        const Operand& operand = command.operands[i];
-        long value = 0;
-        if (qsizetype(i) >= texts.size()) {
-            if (!operand.fallback)
-                return QStringLiteral("%1 needs %2")
-                    .arg(QLatin1String(command.name), QLatin1String(operand.name));
-            value = *operand.fallback;
-        } else {
-            const QString error = CheckedNumber(QLatin1String(operand.name), texts[qsizetype(i)], operand.min,
-                                                operand.max, value);
-            if (!error.isEmpty())
-                return error;
-        }
-        operands.push_back(value);
-    }
-    if (command.blockSpan && operands[0] + operands[1] > 0x10000)
-        return QStringLiteral("%1 registers from %2 run past register 65535")
-            .arg(operands[1])
-            .arg(operands[0]);
+        return QStringLiteral("%1 \"%2\" must be a number from %3 to %4").arg(name, text).arg(low).arg(high);
+    value = int(*parsed);
     return {};
 }
 
 // Applies one option; `value` is its argument. Returns an error text, empty when the option is good.
-QString ApplyOption(const QString& name, const QString& value, CliArguments& arguments)
+QString ApplyOption(const QString& name, const QString& value, CliOptions& options)
 {
-    long number = 0;
-    if (name == QLatin1String("--port")) {
-        arguments.port = value;
+    if (name == u"--port") {
+        options.port = value;
         return value.isEmpty() ? QStringLiteral("--port needs a device path") : QString();
     }
-    if (name == QLatin1String("--baud")) {
-        arguments.baud = value;
+    if (name == u"--baud") {
+        options.baud = value; // checked by the link when it opens the port
         return {};
     }
-    if (name == QLatin1String("--station")) {
-        const QString error = CheckedNumber(name, value, 1, 247, number);
-        arguments.station = int(number);
-        return error;
-    }
-    if (name == QLatin1String("--timeout")) {
-        const QString error = CheckedNumber(name, value, 1, 0xFFFF, number);
-        arguments.timeoutMs = int(number);
-        return error;
+    if (name == u"--station")
+        return CheckedOption(name, value, 1, 247, options.station); // 0 is broadcast: never sent
+    if (name == u"--timeout")
+        return CheckedOption(name, value, 1, 0xFFFF, options.timeoutMs);
+    if (name == u"--lang") {
+        if (value != u"4" && value != u"9")
+            return QStringLiteral("--lang \"%1\" must be 4 (Chinese) or 9 (English)").arg(value);
+        options.langCode = value.toInt();
+        return {};
     }
     return QStringLiteral("unknown option %1").arg(name);
 }
 
-bool IsOptionName(const QString& text)
+// The registered command whose words stand first in `words`, the longest match winning.
+const CliCommand* FindCommand(const QStringList& words)
 {
-    return text.startsWith(QLatin1String("--")) && text.size() > 2;
+    const CliCommand* found = nullptr;
+    for (const CliCommand& command : AllCommands()) {
+        if (command.words.size() > words.size() || (found && command.words.size() <= found->words.size()))
+            continue;
+        if (std::equal(command.words.begin(), command.words.end(), words.begin()))
+            found = &command;
+    }
+    return found;
 }
 
-} // namespace
-
-ParsedArguments ParseArguments(const QStringList& arguments)
+void ApplyFlag(const QString& argument, ParsedArguments& parsed)
 {
-    ParsedArguments parsed;
-    CliArguments& result = parsed.arguments;
+    if (argument == u"--help" || argument == u"-h")
+        parsed.help = true;
+    else if (argument == u"--version")
+        parsed.version = true;
+}
+
+bool IsFlag(const QString& argument)
+{
+    return argument == u"--help" || argument == u"-h" || argument == u"--version";
+}
+
+// Splits the arguments into options (applied) and words (returned).
+QStringList ReadOptions(const QStringList& arguments, ParsedArguments& parsed)
+{
     QStringList words;
     bool optionsEnded = false;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
+    for (qsizetype i = 0; i < arguments.size() && parsed.error.isEmpty(); ++i) {
         const QString& argument = arguments[i];
-        if (optionsEnded || !argument.startsWith(u'-') || IsDecimalText(argument)) {
+        if (optionsEnded || !argument.startsWith(u'-') || IsNegativeNumber(argument)) {
             words.append(argument);
-        } else if (argument == QLatin1String("--")) {
+        } else if (argument == u"--") {
             optionsEnded = true;
-        } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-            result.help = true;
-        } else if (!IsOptionName(argument)) {
+        } else if (IsFlag(argument)) {
+            ApplyFlag(argument, parsed);
+        } else if (!argument.startsWith(QLatin1String("--")) || argument.size() == 2) {
             parsed.error = QStringLiteral("unknown option %1").arg(argument);
         } else {
             QString name = argument;
             QString value;
-            const qsizetype equals = argument.indexOf(u'=');
-            if (equals > 0) {
+            if (const qsizetype equals = argument.indexOf(u'='); equals > 0) {
                 name = argument.left(equals);
                 value = argument.mid(equals + 1);
             } else if (i + 1 < arguments.size()) {
@@ -155,12 +95,19 @@ ParsedArguments ParseArguments(const QStringList& arguments)
                 parsed.error = QStringLiteral("%1 needs a value").arg(argument);
                 break;
             }
-            parsed.error = ApplyOption(name, value, result);
+            parsed.error = ApplyOption(name, value, parsed.options);
         }
-        if (!parsed.error.isEmpty())
-            break;
     }
-    if (result.help) {
+    return words;
+}
+
+} // namespace
+
+ParsedArguments ParseArguments(const QStringList& arguments)
+{
+    ParsedArguments parsed;
+    QStringList words = ReadOptions(arguments, parsed);
+    if (parsed.help || parsed.version) {
         parsed.error.clear();
         return parsed;
     }
@@ -170,49 +117,57 @@ ParsedArguments ParseArguments(const QStringList& arguments)
         parsed.error = QStringLiteral("no command given; see --help");
         return parsed;
     }
-    result.command = words.takeFirst();
-    const Command* command = FindCommand(result.command);
-    if (!command) {
-        parsed.error = QStringLiteral("unknown command \"%1\"; see --help").arg(result.command);
+    parsed.command = FindCommand(words);
+    if (!parsed.command) {
+        parsed.error = QStringLiteral("unknown command \"%1\"; see --help").arg(words.join(u' '));
         return parsed;
     }
-    parsed.error = CheckOperands(*command, words, result.operands);
-    if (parsed.error.isEmpty() && result.port.isEmpty())
+    const QString name = parsed.command->words.join(u' ');
+    Operands operands(name, words.mid(parsed.command->words.size()));
+    parsed.action = parsed.command->prepare(operands);
+    parsed.error = operands.Error();
+    if (parsed.error.isEmpty() && parsed.options.port.isEmpty())
         parsed.error = QStringLiteral("no port given; use --port PATH");
     return parsed;
 }
 
 QString HelpText()
 {
-    return QStringLiteral(
-        "Usage: drovaext-cli --port PATH [options] COMMAND [OPERANDS]\n"
+    QString text = QStringLiteral(
+        "Usage: drovaext-cli --port PATH [options] COMMAND [SUBCOMMAND] [OPERANDS]\n"
         "\n"
         "Talks to one drive over a serial port (Modbus RTU, 8 data bits, no parity, 1 stop bit).\n"
         "\n"
-        "Commands:\n"
-        "  identify             drive code, drive type (from DATA.db), protocol version as stored,\n"
-        "                       feature bits and firmware version\n"
-        "  read ADDR [COUNT]    COUNT registers from ADDR (default 1), one line each:\n"
-        "                       ADDR: VALUE (0xHEX), VALUE as a signed 16-bit number\n"
-        "  write ADDR VALUE     writes one register; VALUE from -32768 to 65535\n"
-        "  frame ADDR COUNT     block read; prints the reply frame in hexadecimal: station, 03,\n"
-        "                       byte count, data high byte first, CRC low byte first\n"
-        "  bench [N]            N single reads of register 253 (default 1000); time per exchange\n"
+        "Commands:\n");
+    for (const CliCommand& command : AllCommands()) {
+        const QString head = command.words.join(u' ') + (command.synopsis.isEmpty() ? QString() : u' ' + command.synopsis);
+        const QStringList lines = command.description.split(u'\n');
+        text += QStringLiteral("  %1%2\n").arg(head.leftJustified(26), lines.first());
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            text += QStringLiteral("  %1%2\n").arg(QString(26, u' '), lines[i]);
+    }
+    text += QStringLiteral(
         "\n"
         "Options:\n"
-        "  --port PATH          serial device, such as /dev/ttyUSB0 or a simulated drive's link\n"
-        "  --baud RATE          baud rate (default 38400)\n"
-        "  --station N          station number of the drive, 1 to 247 (default 1)\n"
-        "  --timeout MS         reply timeout in milliseconds, 1 to 65535 (default 500)\n"
-        "  -h, --help           this text\n"
+        "  --port PATH               serial device, such as /dev/ttyUSB0 or a simulated drive's link\n"
+        "  --baud RATE               baud rate (default 38400)\n"
+        "  --station N               station number of the drive, 1 to 247 (default 1); station 0,\n"
+        "                            the broadcast address, is never used\n"
+        "  --timeout MS              reply timeout in milliseconds, 1 to 65535 (default 500)\n"
+        "  --lang 4|9                language of names and texts: 4 Chinese, 9 English (default: the\n"
+        "                            language of Init/EnvSetting.ini, as the application reads it)\n"
+        "  --version                 the tool's version\n"
+        "  -h, --help                this text\n"
         "\n"
         "Numbers are decimal, or hexadecimal after 0x (0xFD).\n"
         "\n"
         "Exit status:\n"
         "  0  success\n"
         "  2  bad arguments (unknown command or option, a number out of range, no --port, bad baud)\n"
-        "  3  the port is missing, is no serial device or may not be opened\n"
-        "  4  no reply or a bad reply from the drive, a refused request, or no drive of a known kind\n"
+        "  3  the port is missing, is no serial device, is busy or may not be opened\n"
+        "  4  no reply or a bad reply from the drive, a refused request, no drive of a known kind, or\n"
+        "     a failed item of a command that works on many (the failures are named)\n"
         "  5  DATA.db cannot be read\n"
         "Every failure prints one line on standard error.\n");
+    return text;
 }

@@ -1,5 +1,7 @@
 #include "CIni.h"
 
+#include "Settings.h"
+
 #include "TextConvert.h"
 
 #include <QFile>
@@ -86,12 +88,10 @@ bool CIni::GetBool(const QString& section, const QString& key) const
 
 int32_t DefaultLangCode()
 {
-    constexpr int32_t kChinese = 4;
-    constexpr int32_t kEnglish = 9;
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(variable);
         if (value && *value)
-            return QLatin1String(value).startsWith(QLatin1String("zh")) ? kChinese : kEnglish;
+            return QLatin1String(value).startsWith(QLatin1String("zh")) ? ChineseLangCode : EnglishLangCode;
     }
-    return kEnglish;
+    return EnglishLangCode;
 }

@@ -1,28 +1,27 @@
 #include "CLanguageManager.h"
 
 #include "CADO.h"
-#include "CIni.h"
 #include "ExeDir.h"
 #include "Message.h"
+#include "Settings.h"
 #include "TextConvert.h"
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 namespace {
-
-constexpr int32_t kChinese = 4;
 
 // The catalogue is never destroyed: it must outlive every object that may still ask for a text
 // while the process ends, and it owns nothing but memory. Tests replace it through ResetForTesting.
 std::atomic<CLanguageManager*> g_catalogue{nullptr};
 std::mutex g_catalogueLock; // guards the creation of the catalogue only
 
+std::optional<int32_t> g_chosenLangCode; // guarded by g_catalogueLock
+
 int32_t ConfiguredLangCode()
 {
-    CIni ini;
-    ini.SetPath(EnvSettingPath());
-    return ini.GetInt(QStringLiteral("Language"), QStringLiteral("LangCode"), DefaultLangCode());
+    return g_chosenLangCode.value_or(ReadLangCode(EnvSettingPath()));
 }
 
 } // namespace
@@ -52,15 +51,22 @@ CLanguageManager& CLanguageManager::Instance()
     return *catalogue;
 }
 
+void CLanguageManager::ChooseLangCode(int32_t langCode)
+{
+    std::lock_guard lock(g_catalogueLock);
+    g_chosenLangCode = langCode;
+}
+
 void CLanguageManager::ResetForTesting()
 {
     std::lock_guard lock(g_catalogueLock);
+    g_chosenLangCode.reset();
     delete g_catalogue.exchange(nullptr, std::memory_order_acq_rel);
 }
 
 QString CLanguageManager::LangName(bool shortForm) const
 {
-    if (m_langCode == kChinese)
+    if (IsChineseLangCode(m_langCode))
         return shortForm ? QStringLiteral("CN") : QStringLiteral("CHINESE");
     return shortForm ? QStringLiteral("EN") : QStringLiteral("ENGLISH");
 }
@@ -110,7 +116,7 @@ int32_t GetLangCode()
 uint16_t GetLangId()
 {
     const int32_t code = GetLangCode();
-    return uint16_t(code | (code == kChinese ? 0x0800 : 0x0400));
+    return uint16_t(code | (IsChineseLangCode(code) ? 0x0800 : 0x0400));
 }
 
 QString GetLangName(bool shortForm)

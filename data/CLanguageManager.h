@@ -20,8 +20,12 @@ public:
     // shows its message once the instance is published and leaves the catalogue empty.
     static CLanguageManager& Instance();
 
-    // For tests and benchmarks only: drops the instance, so that the next accessor creates a new
-    // catalogue from the current settings and database. No other thread may use the catalogue then.
+    // Takes this language code instead of the settings file's, for a catalogue created from now on
+    // (the command-line tool's --lang).
+    static void ChooseLangCode(int32_t langCode);
+
+    // For tests and benchmarks only: drops the instance and a chosen language code, so that the next
+    // accessor creates a new catalogue from the current settings and database. No other thread may use the catalogue then.
     static void ResetForTesting();
 
     int32_t LangCode() const { return m_langCode; }

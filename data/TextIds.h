@@ -122,6 +122,17 @@
     X(NoDriveAnswerCaption, 40207)                                                                           \
     X(PortAccessDenied, 40208) /* format: %s port path, %s group that owns the port */                       \
     X(PortOpenFailed, 40209) /* format: %s, port path */                                                     \
+    X(StationInvalid, 40210)                                                                                 \
+    X(PortOnlyOwnerMayOpen, 40211) /* format: %s, port path */                                               \
+    X(PortBusy, 40212) /* format: %s, port path */                                                           \
+    X(PortNotSerialDevice, 40213) /* format: %s, port path */                                                \
+    X(BaudRateUnsupported, 40214) /* format: %s the baud rate typed, %s the supported ones */                \
+    X(PageBusyCaption, 40215)                                                                                \
+    X(PageBusyText, 40216) /* format: %s, name of the busy page */                                           \
+    X(OtherDriveCaption, 40217)                                                                              \
+    X(OtherDriveText, 40218) /* format: %s drive type name, %d drive code */                                \
+    X(FirmwareUnreadable, 40219)                                                                             \
+    X(ConnectingButton, 40220)                                                                               \
     /* alarm list columns */                                                                                 \
     X(AlarmCodeColumn, 40300)                                                                                \
     X(AlarmNameColumn, 40301)                                                                                \

@@ -192,6 +192,10 @@ const char* LinkErrorText(LinkError error)
         return "the drive refused the request";
     case LinkError::IoError:
         return "input/output error";
+    case LinkError::Cancelled:
+        return "cancelled";
+    case LinkError::NoAnswer:
+        return "the drive does not answer";
     }
     return "unknown error";
 }
@@ -565,4 +569,3 @@ std::string CVXCOM::PortName() const
     return d->openPort.empty() ? d->settings.port : d->openPort;
 }
 
-CVXCOM g_Com;

@@ -23,6 +23,9 @@ enum class LinkError
     BadReply,         // wrong station, wrong function, wrong length
     Exception,        // the drive answered with a Modbus exception (see LastExceptionCode)
     IoError,          // the device failed while reading or writing (unplugged)
+    // Reported by the drive session, never by the link itself:
+    Cancelled,        // the job was cancelled before this exchange
+    NoAnswer,         // the job gave up after consecutive timeouts: the drive does not answer
 };
 
 const char* LinkErrorText(LinkError error);
@@ -76,6 +79,3 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
-
-// The one link shared by every page and worker thread.
-extern CVXCOM g_Com;

@@ -37,7 +37,7 @@ fi
 
 # The simulator runs as a coprocess: its stdin stays open (EOF would end it) and its first line names
 # the port it published.
-coproc SIM { exec "$bin/drovaext-sim" --publish; }
+coproc SIM { exec "$bin/drovaext-sim" --publish --features 7; }
 sim_pid=$SIM_PID
 trap 'kill -TERM "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null || true' EXIT
 if ! read -r -t 10 word port <&"${SIM[0]}" || [ "$word" != PORT ]; then

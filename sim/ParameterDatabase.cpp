@@ -1,7 +1,8 @@
 #include "ParameterDatabase.h"
 
 #include "CADO.h"
-#include "DriveIdentity.h"
+#include "DriveRegisters.h"
+#include "DriverTypes.h"
 #include "TextConvert.h"
 
 #include <QRegularExpression>
@@ -30,7 +31,10 @@ std::optional<ParameterTable> LoadDriveParameters(const QString& connectionStrin
     try {
         CADO ado;
         ado.OpenConnection(connectionString);
-        const std::optional<DriverTypeRow> driveType = FindDriverType(ado, code, version);
+        const DriverTypeLookup lookup = LookUpDriverType(ado, code, version);
+        if (lookup.error)
+            throw *lookup.error;
+        const std::optional<DriverTypeRow>& driveType = lookup.row;
         if (!driveType) {
             error = QStringLiteral("drive code %1 with protocol version %2 is not in DriverTable")
                         .arg(code)

@@ -1,3 +1,3 @@
 #include "CAlarm.h"
 
-CAlarm::CAlarm(QWidget* parent) : QWidget(parent) {}
+CAlarm::CAlarm(DriveSession&, const AppSettings&, QWidget* parent) : CPage(parent) {}

@@ -1,12 +1,15 @@
 // The alarm page: the drive's current alarm and its alarm history.
 #pragma once
 
-#include <QWidget>
+#include "CPage.h"
 
-class CAlarm : public QWidget
+class DriveSession;
+struct AppSettings;
+
+class CAlarm : public CPage
 {
     Q_OBJECT
 
 public:
-    explicit CAlarm(QWidget* parent = nullptr);
+    CAlarm(DriveSession& session, const AppSettings& settings, QWidget* parent = nullptr);
 };

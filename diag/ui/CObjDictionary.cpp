@@ -1,3 +1,3 @@
 #include "CObjDictionary.h"
 
-CObjDictionary::CObjDictionary(QWidget* parent) : QWidget(parent) {}
+CObjDictionary::CObjDictionary(DriveSession&, const AppSettings&, QWidget* parent) : CPage(parent) {}

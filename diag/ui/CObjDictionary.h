@@ -1,12 +1,15 @@
 // The object-dictionary page: reads and writes single object-dictionary entries of the drive.
 #pragma once
 
-#include <QWidget>
+#include "CPage.h"
 
-class CObjDictionary : public QWidget
+class DriveSession;
+struct AppSettings;
+
+class CObjDictionary : public CPage
 {
     Q_OBJECT
 
 public:
-    explicit CObjDictionary(QWidget* parent = nullptr);
+    CObjDictionary(DriveSession& session, const AppSettings& settings, QWidget* parent = nullptr);
 };

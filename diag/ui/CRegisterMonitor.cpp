@@ -1,3 +1,3 @@
 #include "CRegisterMonitor.h"
 
-CRegisterMonitor::CRegisterMonitor(QWidget* parent) : QWidget(parent) {}
+CRegisterMonitor::CRegisterMonitor(DriveSession&, const AppSettings&, QWidget* parent) : CPage(parent) {}

@@ -1,12 +1,15 @@
-// The register tool: reads any drive register through the drive's register window.
+// The register tool: reads any register of the drive through its register window.
 #pragma once
 
-#include <QWidget>
+#include "CPage.h"
 
-class CRegisterMonitor : public QWidget
+class DriveSession;
+struct AppSettings;
+
+class CRegisterMonitor : public CPage
 {
     Q_OBJECT
 
 public:
-    explicit CRegisterMonitor(QWidget* parent = nullptr);
+    CRegisterMonitor(DriveSession& session, const AppSettings& settings, QWidget* parent = nullptr);
 };

@@ -1,71 +1,33 @@
 #include "CConnect.h"
 
-#include "CIni.h"
 #include "CLanguageManager.h"
-#include "CVXCOM.h"
 #include "DialogUnits.h"
-#include "DriveIdentity.h"
-#include "ExeDir.h"
-#include "Globals.h"
+#include "DriveSession.h"
+#include "IdentificationMessages.h"
 #include "Message.h"
 #include "SerialPorts.h"
+#include "Settings.h"
 #include "TextConvert.h"
-#include "WaitCursor.h"
 
 #include <QAbstractItemView>
 #include <QPainter>
 
 namespace {
 
-constexpr uint16_t kReceiveTimeoutMs = 500;
-constexpr int kHighestStation = 63;
-constexpr int kPortBoxWidth = 130; // dialog units: device paths are longer than port names
-
-int LogoTop()
-{
-    CIni settings;
-    settings.SetPath(EnvSettingPath());
-    return settings.GetInt(QStringLiteral("Display"), QStringLiteral("ConnectPageShowLogoY"), 0);
-}
-
-bool OfflineModeOffered()
-{
-    CIni settings;
-    settings.SetPath(EnvSettingPath());
-    return settings.GetBool(QStringLiteral("ConnectType"), QStringLiteral("OfflineMode"));
-}
+constexpr uint16_t ReceiveTimeoutMs = 500;
+constexpr int PortBoxWidth = 130; // dialog units: device paths are longer than port names
 
 void ShowConnectionFailure(const QString& text)
 {
     ShowMessage(text, GetLangText(TextId::NoDriveAnswerCaption));
 }
 
-// Says why the port could not be opened, in words the user can act on.
-void ShowOpenFailure(const QString& port)
-{
-    switch (g_Com.LastError()) {
-    case LinkError::NoSuchPort:
-        ShowConnectionFailure(FormatLangText(TextId::PortNotFound, port));
-        return;
-    case LinkError::PermissionDenied: {
-        const std::string group = g_Com.PortOwnerGroup();
-        ShowConnectionFailure(
-            FormatLangText(TextId::PortAccessDenied, port,
-                           group.empty() ? QStringLiteral("dialout") : QString::fromStdString(group)));
-        return;
-    }
-    default:
-        ShowConnectionFailure(FormatLangText(TextId::PortOpenFailed, port));
-        return;
-    }
-}
-
 } // namespace
 
-CConnect::CConnect(QWidget* parent)
-    : QWidget(parent), m_portBox(this), m_baudBox(this), m_stationBox(this), m_listAllBox(this),
-      m_offlineButton(this), m_connectButton(this), m_portLabel(this), m_baudLabel(this),
-      m_stationLabel(this), m_logo(LogoTop())
+CConnect::CConnect(DriveSession& session, const AppSettings& settings, QWidget* parent)
+    : CPage(parent), m_session(session), m_portBox(this), m_baudBox(this), m_stationBox(this),
+      m_listAllBox(this), m_offlineButton(this), m_connectButton(this), m_portLabel(this), m_baudLabel(this),
+      m_stationLabel(this), m_logo(settings.connectPageLogoY)
 {
     setFont(DialogFont());
     m_portBox.setObjectName(QStringLiteral("portBox"));
@@ -75,7 +37,7 @@ CConnect::CConnect(QWidget* parent)
     m_offlineButton.setObjectName(QStringLiteral("offlineButton"));
     m_connectButton.setObjectName(QStringLiteral("connectButton"));
 
-    SetUpControls();
+    SetUpControls(settings);
     SizeControls();
     connect(&m_connectButton, &QPushButton::clicked, this, &CConnect::OnConnectClicked);
     connect(&m_offlineButton, &QPushButton::clicked, this, &CConnect::OnOfflineClicked);
@@ -85,7 +47,7 @@ CConnect::CConnect(QWidget* parent)
     LayOut();
 }
 
-void CConnect::SetUpControls()
+void CConnect::SetUpControls(const AppSettings& settings)
 {
     for (QComboBox* box : {&m_portBox, &m_baudBox, &m_stationBox}) {
         box->setEditable(true);
@@ -103,10 +65,10 @@ void CConnect::SetUpControls()
     m_offlineButton.setText(GetLangText(TextId::OfflineModeButton));
     m_connectButton.setText(GetLangText(TextId::ConnectButton));
     m_connectButton.setDefault(true);
-    m_offlineButton.setVisible(OfflineModeOffered());
+    m_offlineButton.setVisible(settings.offlineMode);
 
     m_baudBox.addItems({QStringLiteral("38400"), QStringLiteral("115200")});
-    for (int station = 1; station <= kHighestStation; ++station)
+    for (int station = 1; station <= HighestStation; ++station)
         m_stationBox.addItem(QString::number(station));
     FillPortList();
 }
@@ -116,20 +78,21 @@ void CConnect::SizeControls()
 {
     const DialogUnits units(font());
     const int boxHeight = m_portBox.sizeHint().height();
-    m_portBox.resize(units.X(kPortBoxWidth), boxHeight);
+    m_portBox.resize(units.X(PortBoxWidth), boxHeight);
     m_baudBox.resize(units.X(62), boxHeight);
     m_stationBox.resize(units.X(62), boxHeight);
     for (QLabel* label : {&m_portLabel, &m_baudLabel, &m_stationLabel})
         label->resize(units.Size(45, 8));
     m_listAllBox.resize(std::max(units.X(59), m_listAllBox.sizeHint().width()), units.Y(11));
     m_offlineButton.resize(units.Size(62, 18));
-    m_connectButton.resize(units.Size(62, 18));
+    m_connectButton.resize(std::max(units.X(62), m_connectButton.sizeHint().width()), units.Y(18));
 }
 
 void CConnect::RefreshConnectLabel()
 {
-    m_connectButton.setText(
-        GetLangText(g_Com.GetConnectStatus() ? TextId::DisconnectButton : TextId::ConnectButton));
+    if (!IsBusy())
+        m_connectButton.setText(
+            GetLangText(m_session.IsLinkOpen() ? TextId::DisconnectButton : TextId::ConnectButton));
 }
 
 void CConnect::FillPortList()
@@ -159,12 +122,33 @@ void CConnect::OnListAllToggled(bool listAll)
     m_portBox.setCurrentIndex(0);
 }
 
+// The station number of the box: 1 to 63. Station 0 is the broadcast address, which every drive on
+// the bus obeys without answering, so it is never sent.
+std::optional<uint8_t> CConnect::ChosenStation() const
+{
+    const std::optional<int64_t> station = ParseWholeNumber(m_stationBox.currentText().trimmed(), 1, HighestStation);
+    if (!station)
+        return std::nullopt;
+    return static_cast<uint8_t>(*station);
+}
+
 void CConnect::OnConnectClicked()
 {
+    if (IsBusy())
+        return;
+    if (m_session.IsLinkOpen()) {
+        SetWaiting(true);
+        m_session.Disconnect(this, [this](bool closed) {
+            SetWaiting(false);
+            m_connectButton.setText(GetLangText(closed ? TextId::ConnectButton : TextId::DisconnectButton));
+        });
+        return;
+    }
     // The boxes take typed text: a typed path, baud rate or station counts as chosen.
-    g_StationNo = uint8_t(TextToInt(m_stationBox.currentText()));
-    if (g_Com.GetConnectStatus()) {
-        Disconnect();
+    const std::optional<uint8_t> station = ChosenStation();
+    if (!station) {
+        m_stationBox.setFocus();
+        ShowConnectionFailure(GetLangText(TextId::StationInvalid));
         return;
     }
     const QString port = m_portBox.currentText().trimmed();
@@ -172,61 +156,72 @@ void CConnect::OnConnectClicked()
         ShowConnectionFailure(GetLangText(TextId::PortNotChosen));
         return;
     }
-    Connect(port, m_baudBox.currentText().trimmed());
+    SetWaiting(true);
+    m_connectButton.setText(GetLangText(TextId::ConnectingButton));
+    const ConnectRequest request{port, m_baudBox.currentText().trimmed(), *station, ReceiveTimeoutMs};
+    m_session.Connect(request, this, [this, port](const ConnectResult& result) {
+        SetWaiting(false);
+        if (!result.Opened()) {
+            m_connectButton.setText(GetLangText(TextId::ConnectButton));
+            ShowOpenFailure(result, port);
+            return;
+        }
+        OnConnected(result);
+    });
 }
 
-void CConnect::Disconnect()
+void CConnect::OnConnected(const ConnectResult& result)
 {
-    const bool closed = g_Com.CloseCom() != 0;
-    m_connectButton.setText(GetLangText(closed ? TextId::ConnectButton : TextId::DisconnectButton));
-}
-
-void CConnect::Connect(const QString& port, const QString& baud)
-{
-    if (!OpenPort(port, baud)) {
+    if (!result.Connected()) {
+        // The port has been closed again; the caption is what it was before the press.
         m_connectButton.setText(GetLangText(TextId::ConnectButton));
-        ShowOpenFailure(port);
-        return;
-    }
-    g_Com.SetCurrentUseMode(1);
-    ReadDriveIdentity();
-    if (g_DriverCode <= 0) {
-        g_Com.CloseCom();
         ShowMessage(GetLangText(TextId::NoDriveAnswerText), GetLangText(TextId::NoDriveAnswerCaption));
         return;
     }
+    ShowLookupFailure(*result.identification);
     emit WM_CONNECT_DONE(ConnectDoneParam);
     m_connectButton.setText(GetLangText(TextId::DisconnectButton));
 }
 
-// The wait cursor covers the link exchanges only: over a message box it would tell the user to wait
-// when the program waits for them.
-bool CConnect::OpenPort(const QString& port, const QString& baud)
+// Says why the port could not be opened, in words the user can act on.
+void CConnect::ShowOpenFailure(const ConnectResult& result, const QString& port)
 {
-    const WaitCursor waitCursor;
-    const QByteArray portName = port.toLocal8Bit();
-    const QByteArray baudRate = baud.toLatin1();
-    g_Com.ConfigCom(portName.constData(), baudRate.constData(), "8", "NONE", "1");
-    g_Com.SetReceiveTimeOut(kReceiveTimeoutMs);
-    return g_Com.OpenCom() != 0;
-}
-
-void CConnect::ReadDriveIdentity()
-{
-    // Each read waits at most one receive timeout.
-    const WaitCursor waitCursor;
-    g_DriverCode = g_Com.ReadAddressValue(g_StationNo, DriveRegister::DriverCode);
-    const int16_t features = g_Com.ReadAddressValue(g_StationNo, DriveRegister::Features);
-    g_DriveFeatures = features == -1 ? 0 : features;
-    g_ProtocolVersion =
-        StoredProtocolVersion(g_Com.ReadAddressValue(g_StationNo, DriveRegister::ProtocolVersion));
+    switch (result.openFailure.error) {
+    case LinkError::NoSuchPort:
+        ShowConnectionFailure(FormatLangText(TextId::PortNotFound, port));
+        return;
+    case LinkError::PermissionDenied:
+        ShowConnectionFailure(result.ownerGroup.isEmpty()
+                                  ? FormatLangText(TextId::PortOnlyOwnerMayOpen, port)
+                                  : FormatLangText(TextId::PortAccessDenied, port, result.ownerGroup));
+        return;
+    case LinkError::NotSerialDevice:
+        ShowConnectionFailure(FormatLangText(TextId::PortNotSerialDevice, port));
+        return;
+    default:
+        ShowConnectionFailure(FormatLangText(TextId::PortOpenFailed, port));
+        return;
+    }
 }
 
 void CConnect::OnOfflineClicked()
 {
-    g_DriverCode = 0;
-    g_Com.SetCurrentUseMode(0);
-    emit WM_CONNECT_DONE(ConnectDoneParam);
+    if (IsBusy())
+        return;
+    SetWaiting(true);
+    m_session.GoOffline(this, [this](const Identification& identification) {
+        SetWaiting(false);
+        ShowLookupFailure(identification);
+        emit WM_CONNECT_DONE(ConnectDoneParam);
+    });
+}
+
+// While the session connects or disconnects, the page shows that it waits and takes no second press.
+void CConnect::SetWaiting(bool waiting)
+{
+    SetBusy(waiting);
+    m_connectButton.setEnabled(!waiting);
+    m_offlineButton.setEnabled(!waiting);
 }
 
 void CConnect::resizeEvent(QResizeEvent* event)

@@ -1,29 +1,35 @@
 // The connection page: the user chooses a serial port, a baud rate and the drive's station number and
-// connects to the drive or disconnects from it. Connecting checks that a drive answers, reads its
-// identity into the shared globals and announces the connection with WM_CONNECT_DONE; the page can
-// also enter offline mode without a drive.
+// connects to the drive or disconnects from it. Connecting opens the port and identifies the drive on
+// the drive session's thread while the page shows that it is waiting; a connection is announced with
+// WM_CONNECT_DONE. The page can also enter offline mode without a drive.
 #pragma once
 
+#include "CPage.h"
 #include "CPageLogo.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QWidget>
+#include <optional>
 
-class CConnect : public QWidget
+class DriveSession;
+struct AppSettings;
+struct ConnectResult;
+
+class CConnect : public CPage
 {
     Q_OBJECT
 
 public:
     // The parameter of WM_CONNECT_DONE that means "connected, or offline mode chosen".
     static constexpr int ConnectDoneParam = 1000;
+    static constexpr int HighestStation = 63;
 
-    explicit CConnect(QWidget* parent = nullptr);
+    CConnect(DriveSession& session, const AppSettings& settings, QWidget* parent = nullptr);
 
     // The connect button's caption follows the link: connect while no port is open, disconnect while
-    // one is (the main window's link watch may have reopened it meanwhile).
+    // one is (the link watch may have reopened it meanwhile).
     void RefreshConnectLabel();
     // Fills the port box with the ports present now and selects the first.
     void FillPortList();
@@ -39,22 +45,21 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void SetUpControls();
+    void SetUpControls(const AppSettings& settings);
     void SizeControls();
     void OnConnectClicked();
     void OnOfflineClicked();
     void OnListAllToggled(bool listAll);
-
-    void Disconnect();
-    void Connect(const QString& port, const QString& baud);
-    bool OpenPort(const QString& port, const QString& baud);
-    void ReadDriveIdentity();
+    void OnConnected(const ConnectResult& result);
+    void ShowOpenFailure(const ConnectResult& result, const QString& port);
+    std::optional<uint8_t> ChosenStation() const;
+    void SetWaiting(bool waiting);
     void LayOut();
 
-    static constexpr int LabelGap =
-        10; // pixels between a label and its box, and the port box and the check box
+    static constexpr int LabelGap = 10;   // pixels between a label and its box, and the port box and the check box
     static constexpr int RowSpacing = 20; // pixels between the boxes and between the buttons
 
+    DriveSession& m_session;
     QComboBox m_portBox;
     QComboBox m_baudBox;
     QComboBox m_stationBox;

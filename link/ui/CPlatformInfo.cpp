@@ -1,33 +1,16 @@
 #include "CPlatformInfo.h"
 
-#include "CADO.h"
-#include "CIni.h"
 #include "CLanguageManager.h"
-#include "CVXCOM.h"
 #include "DialogUnits.h"
-#include "DriveIdentity.h"
-#include "ExeDir.h"
-#include "Globals.h"
-#include "Message.h"
+#include "DriveSession.h"
+#include "Settings.h"
 
 #include <QPainter>
 
-namespace {
-
-CIni DisplaySettings()
-{
-    CIni settings;
-    settings.SetPath(EnvSettingPath());
-    return settings;
-}
-
-} // namespace
-
-CPlatformInfo::CPlatformInfo(QWidget* parent)
-    : QWidget(parent), m_driveModelBox(this), m_firmwareVersionBox(this), m_toolVersionBox(this),
+CPlatformInfo::CPlatformInfo(DriveSession& session, const AppSettings& settings, QWidget* parent)
+    : CPage(parent), m_session(session), m_driveModelBox(this), m_firmwareVersionBox(this), m_toolVersionBox(this),
       m_driveModelLabel(this), m_firmwareVersionLabel(this), m_toolVersionLabel(this),
-      m_logo(DisplaySettings().GetInt(QStringLiteral("Display"), QStringLiteral("AboutPageShowLogoY"), 0)),
-      m_showDriverType(DisplaySettings().GetBool(QStringLiteral("Display"), QStringLiteral("ShowDriverType")))
+      m_logo(settings.aboutPageLogoY)
 {
     m_driveModelBox.setObjectName(QStringLiteral("driveModelBox"));
     m_firmwareVersionBox.setObjectName(QStringLiteral("firmwareVersionBox"));
@@ -45,11 +28,12 @@ CPlatformInfo::CPlatformInfo(QWidget* parent)
         label->resize(units.Size(70, 8));
     }
 
-    m_driveModelBox.setVisible(m_showDriverType);
-    m_driveModelLabel.setVisible(m_showDriverType);
+    m_driveModelBox.setVisible(settings.showDriverType);
+    m_driveModelLabel.setVisible(settings.showDriverType);
     m_driveModelLabel.setText(GetLangText(TextId::DriveModelLabel));
     m_firmwareVersionLabel.setText(GetLangText(TextId::FirmwareVersionLabel));
     m_toolVersionLabel.setText(GetLangText(TextId::ToolVersionLabel));
+    m_toolVersionBox.setText(QStringLiteral("Ver " DROVAEXT_VERSION));
 
     m_initialised = true;
     LayOut();
@@ -57,25 +41,20 @@ CPlatformInfo::CPlatformInfo(QWidget* parent)
 
 void CPlatformInfo::RefreshDriveInfo()
 {
-    g_DriverTypeName = QueryDriverType(g_DriverCode);
-    m_driveModelBox.setText(g_DriverTypeName);
-    m_firmwareVersionBox.setText(
-        FirmwareVersionText(g_Com.ReadAddressValue(g_StationNo, DriveRegister::FirmwareVersion)));
-    m_toolVersionBox.setText(QStringLiteral("Ver " DROVAEXT_VERSION));
-}
-
-QString CPlatformInfo::QueryDriverType(int16_t driverCode)
-{
-    try {
-        const std::optional<DriverTypeRow> row = FindDriverType(g_Ado, driverCode, g_ProtocolVersion);
-        if (row) {
-            g_ParamTableName = row->paraTable + GetTableSuffix();
-            return row->driverType;
-        }
-    } catch (const CDbError& error) {
-        ShowMessage(CADO::FormatDbError(error), FormatLangText(TextId::DbTableErrorCaption, "DriverTable"));
-    }
-    return GetLangText(TextId::UnknownDriveType);
+    m_driveModelBox.setText(m_session.Context().driverTypeName);
+    m_firmwareVersionBox.clear();
+    if (m_firmwareRead.IsPending())
+        return; // a read of the last visit is still on its way and fills the box
+    m_firmwareRead = m_session.Submit(
+        JobKind::Shared,
+        [this](JobContext& job) {
+            const RegisterRead read = ReadRetryingOnce(job, DriveRegister::FirmwareVersion);
+            job.Post([this, read] {
+                m_firmwareVersionBox.setText(read.Ok() ? FirmwareVersionText(read.Signed())
+                                                       : GetLangText(TextId::FirmwareUnreadable));
+            });
+        },
+        this);
 }
 
 void CPlatformInfo::resizeEvent(QResizeEvent* event)

@@ -1,31 +1,28 @@
-// The information page: which drive is connected (its type name from DriverTable), its firmware version
-// and the version of this tool. Filling the page identifies the drive type, which also chooses the
-// parameter table that the parameter pages load; the main window fills it on every visit.
+// The information page: which drive is connected (its type name from DriverTable, as identified at
+// connection), its firmware version and the version of this tool. Showing the page reads the firmware
+// version again; it never identifies the drive or changes what is known of it.
 #pragma once
 
+#include "CPage.h"
 #include "CPageLogo.h"
+#include "DriveJob.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QWidget>
-#include <cstdint>
 
-class CPlatformInfo : public QWidget
+class DriveSession;
+struct AppSettings;
+
+class CPlatformInfo : public CPage
 {
     Q_OBJECT
 
 public:
-    explicit CPlatformInfo(QWidget* parent = nullptr);
+    CPlatformInfo(DriveSession& session, const AppSettings& settings, QWidget* parent = nullptr);
 
-    // Identifies the drive (g_DriverTypeName, g_ParamTableName), reads its firmware version and fills
-    // the three boxes.
+    // Shows the identified drive type and reads the firmware version (register 74), retried once
+    // after a timeout; a version that could not be read is said to be so, never shown as a number.
     void RefreshDriveInfo();
-
-    // The drive-type name of DriverTable for the drive code and g_ProtocolVersion; when a row is found,
-    // g_ParamTableName becomes its parameter table in the catalogue's language. Without a row the name
-    // is the catalogue's "unknown drive" text and g_ParamTableName keeps its value. Database failures
-    // are shown in a message box.
-    QString QueryDriverType(int16_t driverCode);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -37,6 +34,7 @@ private:
     static constexpr int LabelGap = 10;   // pixels between the labels and the boxes
     static constexpr int RowSpacing = 10; // vertical spacing unit in pixels
 
+    DriveSession& m_session;
     QLineEdit m_driveModelBox;
     QLineEdit m_firmwareVersionBox;
     QLineEdit m_toolVersionBox;
@@ -44,6 +42,6 @@ private:
     QLabel m_firmwareVersionLabel;
     QLabel m_toolVersionLabel;
     CPageLogo m_logo;
-    bool m_showDriverType;
+    DriveJob m_firmwareRead;
     bool m_initialised = false;
 };

@@ -1,3 +1,3 @@
 #include "CParameterManage.h"
 
-CParameterManage::CParameterManage(QWidget* parent) : QWidget(parent) {}
+CParameterManage::CParameterManage(DriveSession&, const AppSettings&, QWidget* parent) : CPage(parent) {}

@@ -1,12 +1,15 @@
 // The parameter page: the drive type's parameters, read from and written to the drive.
 #pragma once
 
-#include <QWidget>
+#include "CPage.h"
 
-class CParameterManage : public QWidget
+class DriveSession;
+struct AppSettings;
+
+class CParameterManage : public CPage
 {
     Q_OBJECT
 
 public:
-    explicit CParameterManage(QWidget* parent = nullptr);
+    CParameterManage(DriveSession& session, const AppSettings& settings, QWidget* parent = nullptr);
 };

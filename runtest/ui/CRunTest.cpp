@@ -1,5 +1,5 @@
 #include "CRunTest.h"
 
-CRunTest::CRunTest(QWidget* parent) : QWidget(parent) {}
+CRunTest::CRunTest(DriveSession&, const AppSettings&, QWidget* parent) : CPage(parent) {}
 
 void CRunTest::RefreshFromDrive() {}

@@ -1,170 +1,100 @@
-// The main window's link watch against simulated drives that vanish, reappear, fall silent, or are
-// replaced by the user's own connection.
-#include "AppTestSupport.h"
-#include "CMainDlg.h"
-#include "CVXCOM.h"
-#include "DriveIdentity.h"
-#include "Globals.h"
+// The link watch as the main window shows it: a reconnection that lands on a drive of another type is
+// told once and closes a page that drive lacks; the user's own connection ends a search; a lost and
+// found drive says nothing.
+#include "CLanguageManager.h"
+#include "DesktopTest.h"
 #include "SimDrive.h"
+#include "TestWindow.h"
 
-#include <QComboBox>
-#include <QPushButton>
+#include <QAction>
 #include <gtest/gtest.h>
-#include <optional>
 
 namespace {
 
 const int kRegistered = (RegisterDesktopTestEnvironment(), 0);
 
-// Long enough for a probe, the pause after a failed one and the port comparison.
-constexpr int kLossNoticedMs = CMainDlg::LinkWatchIntervalMs + CMainDlg::LossCheckDelayMs + 2000;
-
-SimDriveOptions Published(int driveCode = 257)
+SimDriveOptions Published(int driveCode = 257, int features = 6)
 {
     SimDriveOptions options;
     options.publish = true;
     options.driveCode = driveCode;
+    options.features = features;
     return options;
 }
 
-class LinkWatchTest : public testing::Test
+// Moves the session's clock until the condition holds.
+bool AdvanceUntil(TestWindow& shell, const std::function<bool()>& condition, int steps = 30)
 {
-protected:
-    void SetUp() override
-    {
-        ResetDriveState();
-        m_window.emplace();
-        m_window->show();
+    for (int i = 0; i < steps && !condition(); ++i) {
+        shell.clock->Advance(LinkSupervisor::ReconnectInterval);
+        ProcessEventsFor(20);
     }
-
-    void TearDown() override
-    {
-        m_window.reset();
-        ResetDriveState();
-    }
-
-    void Connect(const QString& port, const QString& baud = QStringLiteral("38400"))
-    {
-        m_window->Connection().findChild<QComboBox*>(QStringLiteral("portBox"))->setEditText(port);
-        m_window->Connection().findChild<QComboBox*>(QStringLiteral("baudBox"))->setCurrentText(baud);
-        m_window->Connection().findChild<QPushButton*>(QStringLiteral("connectButton"))->click();
-        ASSERT_TRUE(WaitUntil([&] { return m_window->IsLinkWatchRunning(); }, 3000));
-        ASSERT_EQ(g_Com.PortName(), port.toStdString());
-    }
-
-    bool LinkLost()
-    {
-        return WaitUntil([&] { return !g_Com.GetConnectStatus() && m_window->IsReconnecting(); },
-                         kLossNoticedMs);
-    }
-
-    bool LinkBack()
-    {
-        return WaitUntil([&] { return g_Com.GetConnectStatus() && m_window->IsLinkWatchRunning(); }, 5000);
-    }
-
-    TestSettings m_settings;
-    MessageRecorder m_messages;
-    std::optional<CMainDlg> m_window;
-};
-
-TEST_F(LinkWatchTest, AVanishedDriveIsReconnectedWhenItComesBack)
-{
-    SimDrive drive(Published());
-    Connect(drive.Port());
-
-    ASSERT_TRUE(drive.Command(QStringLiteral("vanish")).startsWith(QStringLiteral("OK")));
-    ASSERT_TRUE(LinkLost());
-    EXPECT_FALSE(m_window->IsLinkWatchRunning());
-
-    const QString reply = drive.Command(QStringLiteral("appear"));
-    ASSERT_TRUE(reply.startsWith(QStringLiteral("PORT "))) << reply.toStdString();
-    const QString port = reply.mid(5).trimmed();
-    ASSERT_TRUE(LinkBack());
-    EXPECT_FALSE(m_window->IsReconnecting());
-    EXPECT_EQ(g_Com.PortName(), port.toStdString());
-    EXPECT_EQ(g_Com.ReadAddressValue(g_StationNo, DriveRegister::DriverCode), 257);
-    EXPECT_TRUE(m_window->PresentPorts().contains(port));
-    EXPECT_TRUE(m_messages.Messages().empty());
+    return condition();
 }
 
-TEST_F(LinkWatchTest, ALostLinkMovesToADriveOnAnotherPort)
+TEST(LinkWatchWindow, AReconnectionToAnotherDriveIsToldOnceAndClosesAPageItLacks)
 {
-    std::optional<SimDrive> first(std::in_place, Published());
-    Connect(first->Port(), QStringLiteral("115200"));
-    ASSERT_EQ(first->Command(QStringLiteral("line")), QStringLiteral("OK baud=115200"));
+    TestSettings settings;
+    MessageRecorder messages;
+    TestWindow shell(settings);
+    CMainDlg& window = shell.window;
+    std::optional<SimDrive> first(std::in_place, Published(257, 6));
+    ASSERT_TRUE(shell.ConnectAndWait(first->Port()));
+    window.MenuAction(CMainDlg::MenuCommand::ObjectDictionary)->trigger();
+    ASSERT_EQ(window.CurrentPage(), CMainDlg::ObjectDictionaryPage);
+
     first->Command(QStringLiteral("vanish"));
-    ASSERT_TRUE(LinkLost());
+    ASSERT_TRUE(AdvanceUntil(shell, [&] { return !shell.session.IsLinkOpen(); }));
+    EXPECT_TRUE(messages.Messages().empty()) << "a lost link says nothing";
 
-    SimDrive second(Published());
-    ASSERT_NE(second.Port(), first->Port());
-    ASSERT_TRUE(LinkBack());
-    EXPECT_EQ(g_Com.PortName(), second.Port().toStdString());
-    // A reconnection always opens at 38400 baud, whatever the user had chosen.
-    EXPECT_EQ(second.Command(QStringLiteral("line")), QStringLiteral("OK baud=38400"));
-    EXPECT_EQ(g_Com.ReadAddressValue(g_StationNo, DriveRegister::DriverCode), 257);
-    // Reconnecting keeps what the connection read, and the watch goes on probing the new link.
-    EXPECT_EQ(g_DriverCode, 257);
-    EXPECT_EQ(g_Com.GetCurrentUseMode(), 1);
-    ProcessEventsFor(CMainDlg::LinkWatchIntervalMs + 300);
-    EXPECT_TRUE(g_Com.GetConnectStatus());
-    EXPECT_TRUE(m_window->IsLinkWatchRunning());
-    EXPECT_TRUE(m_messages.Messages().empty());
+    SimDrive second(Published(258, 0));
+    ASSERT_TRUE(AdvanceUntil(shell, [&] { return !messages.Messages().empty(); }));
+    AdvanceUntil(shell, [] { return false; }, 8);
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].text,
+              FormatLangText(TextId::OtherDriveText, shell.Context().driverTypeName, 258));
+    EXPECT_EQ(messages.Messages()[0].caption, GetLangText(TextId::OtherDriveCaption));
+    EXPECT_EQ(shell.Context().driverCode, 258);
+    EXPECT_EQ(window.CurrentPage(), CMainDlg::InformationPage) << "the new drive has no object dictionary";
+    EXPECT_EQ(window.Information().findChild<QLineEdit*>(QStringLiteral("driveModelBox"))->text(),
+              shell.Context().driverTypeName);
 }
 
-TEST_F(LinkWatchTest, APortWithoutAKnownDriveIsClosedAgainAndTheSearchGoesOn)
+TEST(LinkWatchWindow, ALostDriveThatComesBackSaysNothing)
 {
+    TestSettings settings;
+    MessageRecorder messages;
+    TestWindow shell(settings);
     SimDrive drive(Published());
-    Connect(drive.Port());
+    ASSERT_TRUE(shell.ConnectAndWait(drive.Port()));
     drive.Command(QStringLiteral("vanish"));
-    ASSERT_TRUE(LinkLost());
-
-    SimDrive unknown(Published(0));
-    ProcessEventsFor(4 * CMainDlg::ReconnectIntervalMs);
-    EXPECT_FALSE(g_Com.GetConnectStatus());
-    EXPECT_TRUE(m_window->IsReconnecting());
-    EXPECT_TRUE(m_messages.Messages().empty());
-}
-
-TEST_F(LinkWatchTest, ASilentDriveOnAPresentPortIsProbedWithoutEnd)
-{
-    SimDrive drive(Published());
-    Connect(drive.Port());
-    ASSERT_TRUE(drive.Command(QStringLiteral("silent on")).startsWith(QStringLiteral("OK")));
-
-    // Each tick's probe runs on this (the window's) thread, so its failure shows here.
-    ASSERT_TRUE(WaitUntil([] { return g_Com.LastError() == LinkError::Timeout; }, kLossNoticedMs));
-    ProcessEventsFor(2 * CMainDlg::LinkWatchIntervalMs);
-    EXPECT_TRUE(g_Com.GetConnectStatus());
-    EXPECT_TRUE(m_window->IsLinkWatchRunning());
-    EXPECT_FALSE(m_window->IsReconnecting());
-    EXPECT_EQ(g_Com.LastError(), LinkError::Timeout);
-
-    drive.Command(QStringLiteral("silent off"));
-    EXPECT_TRUE(WaitUntil([] { return g_Com.LastError() == LinkError::None; }, kLossNoticedMs));
-    EXPECT_TRUE(m_window->IsLinkWatchRunning());
-    EXPECT_TRUE(m_messages.Messages().empty());
+    ASSERT_TRUE(AdvanceUntil(shell, [&] { return !shell.session.IsLinkOpen(); }));
+    ASSERT_TRUE(drive.Command(QStringLiteral("appear")).startsWith(QLatin1String("PORT ")));
+    ASSERT_TRUE(AdvanceUntil(shell, [&] { return shell.session.IsLinkOpen(); }));
+    EXPECT_EQ(shell.Context().driverCode, 257);
+    EXPECT_TRUE(messages.Messages().empty());
 }
 
 // While a lost link is being searched for, the user connects on the connection page; a port that
 // appears afterwards must not take the user's link away.
-TEST_F(LinkWatchTest, TheUsersOwnConnectionEndsTheSearch)
+TEST(LinkWatchWindow, TheUsersOwnConnectionEndsTheSearch)
 {
+    TestSettings settings;
+    MessageRecorder messages;
+    TestWindow shell(settings);
     SimDrive lost(Published());
-    Connect(lost.Port());
+    ASSERT_TRUE(shell.ConnectAndWait(lost.Port()));
     lost.Command(QStringLiteral("vanish"));
-    ASSERT_TRUE(LinkLost());
+    ASSERT_TRUE(AdvanceUntil(shell, [&] { return !shell.session.IsLinkOpen(); }));
 
     SimDrive chosen; // not published: the watch never sees it appear
-    m_window->SwitchPage(CMainDlg::ConnectionPage);
-    Connect(chosen.Port());
-    ASSERT_TRUE(lost.Command(QStringLiteral("appear")).startsWith(QStringLiteral("PORT ")));
-
-    ProcessEventsFor(4 * CMainDlg::ReconnectIntervalMs);
-    EXPECT_FALSE(m_window->IsReconnecting());
-    EXPECT_TRUE(m_window->IsLinkWatchRunning());
-    EXPECT_EQ(g_Com.PortName(), chosen.Port().toStdString());
-    EXPECT_TRUE(m_messages.Messages().empty());
+    shell.window.SwitchPage(CMainDlg::ConnectionPage);
+    ASSERT_TRUE(shell.ConnectAndWait(chosen.Port()));
+    ASSERT_TRUE(lost.Command(QStringLiteral("appear")).startsWith(QLatin1String("PORT ")));
+    AdvanceUntil(shell, [] { return false; }, 8);
+    EXPECT_EQ(shell.session.PortName(), chosen.Port());
+    EXPECT_EQ(shell.session.LinkWatchState(), LinkSupervisor::State::Watching);
+    EXPECT_TRUE(messages.Messages().empty());
 }
 
 } // namespace

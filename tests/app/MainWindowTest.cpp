@@ -1,19 +1,15 @@
 // The main window with its pages against the simulated drive: connecting through the connection page,
 // the information page, offline mode, the page refusals, both languages, layout and painting.
-#include "AppTestSupport.h"
 #include "CADO.h"
 #include "CLanguageManager.h"
-#include "CMainDlg.h"
-#include "CVXCOM.h"
 #include "Database.h"
-#include "Globals.h"
 #include "SerialPorts.h"
 #include "SimDrive.h"
+#include "TestWindow.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -68,20 +64,15 @@ template <typename T> T& Child(QWidget& parent, const char* name)
 class MainWindowTest : public testing::Test
 {
 protected:
-    void SetUp() override { ResetDriveState(); }
-    void TearDown() override { ResetDriveState(); }
-
-    // Types the port into the port box and presses the connect button, as a user would.
-    static void ConnectThroughPage(CMainDlg& window, const QString& port, const QString& station = "1")
-    {
-        Child<QComboBox>(window.Connection(), "portBox").setEditText(port);
-        Child<QComboBox>(window.Connection(), "stationBox").setEditText(station);
-        Child<QPushButton>(window.Connection(), "connectButton").click();
-    }
-
     static QString InfoBox(CMainDlg& window, const char* name)
     {
         return Child<QLineEdit>(window.Information(), name).text();
+    }
+
+    // The firmware box is filled when the drive's answer arrives.
+    static bool FirmwareShown(CMainDlg& window)
+    {
+        return WaitUntil([&] { return !InfoBox(window, "firmwareVersionBox").isEmpty(); }, 5000);
     }
 };
 
@@ -117,42 +108,43 @@ TEST_P(ConnectingTest, ShowsTheIdentifiedDriveOnTheInformationPage)
     options.publish = true; // so that the port scan lists it
     SimDrive drive(options);
     MessageRecorder messages;
-    CMainDlg window;
+    TestWindow shell(settings);
+    CMainDlg& window = shell.window;
     window.show();
 
-    ConnectThroughPage(window, drive.Port());
-    ASSERT_TRUE(WaitUntil([&] { return window.CurrentPage() == CMainDlg::InformationPage; }, 5000));
+    ASSERT_TRUE(shell.ConnectAndWait(drive.Port()));
+    ASSERT_TRUE(FirmwareShown(window));
 
     EXPECT_TRUE(messages.Messages().empty());
-    EXPECT_EQ(g_DriverCode, c.driveCode);
-    EXPECT_EQ(g_DriveFeatures, c.features);
-    EXPECT_EQ(g_ProtocolVersion, c.storedProtocol);
-    EXPECT_EQ(g_Com.GetCurrentUseMode(), 1);
+    const DriveContext& context = shell.Context();
+    EXPECT_EQ(context.driverCode, c.driveCode);
+    EXPECT_EQ(context.features, c.features);
+    EXPECT_EQ(context.protocolVersion, c.storedProtocol);
+    EXPECT_EQ(context.useMode, 1);
     const QString expectedType =
         DriverTableColumn(c.driveCode, c.storedProtocol, QStringLiteral("DriverType"));
     ASSERT_FALSE(expectedType.isEmpty());
     EXPECT_EQ(InfoBox(window, "driveModelBox"), expectedType);
-    EXPECT_EQ(g_DriverTypeName, expectedType);
-    EXPECT_EQ(g_ParamTableName,
+    EXPECT_EQ(context.driverTypeName, expectedType);
+    EXPECT_EQ(context.paramTableName,
               DriverTableColumn(c.driveCode, c.storedProtocol, QStringLiteral("ParaTable")) +
                   QStringLiteral("_EN"));
     EXPECT_TRUE(Child<QLineEdit>(window.Information(), "driveModelBox").isVisible());
     EXPECT_EQ(InfoBox(window, "firmwareVersionBox"), QString::fromLatin1(c.firmwareText));
     EXPECT_EQ(InfoBox(window, "toolVersionBox"), QStringLiteral("Ver 2.0.0"));
     EXPECT_EQ(window.Caption(), GetLangText(TextId::InformationPageCaption));
-    EXPECT_TRUE(window.IsLinkWatchRunning());
-    EXPECT_EQ(window.PresentPorts().count(drive.Port()), 1);
+    ASSERT_TRUE(WaitUntil([&] { return shell.IsLinkWatchRunning(); }, 2000));
 
     // Back on the connection page the button offers to disconnect, and does.
     window.NavigationButton(CMainDlg::ConnectionPage)->click();
     QPushButton& connectButton = Child<QPushButton>(window.Connection(), "connectButton");
     EXPECT_EQ(connectButton.text(), GetLangText(TextId::DisconnectButton));
     connectButton.click();
-    EXPECT_FALSE(g_Com.GetConnectStatus());
+    ASSERT_TRUE(WaitUntil([&] { return !shell.session.IsLinkOpen() && !window.Connection().IsBusy(); }, 5000));
     EXPECT_EQ(connectButton.text(), GetLangText(TextId::ConnectButton));
     // The watch notices the closed port at its next tick and stops.
-    EXPECT_TRUE(
-        WaitUntil([&] { return !window.IsLinkWatchRunning(); }, CMainDlg::LinkWatchIntervalMs + 1000));
+    shell.AdvanceWatch();
+    EXPECT_TRUE(WaitUntil([&] { return !shell.IsLinkWatchRunning(); }, 2000));
     EXPECT_TRUE(messages.Messages().empty());
 }
 
@@ -165,35 +157,23 @@ INSTANTIATE_TEST_SUITE_P(Drives, ConnectingTest,
                              return std::string(info.param.name);
                          });
 
-TEST_F(MainWindowTest, ADriveTypeMissingFromTheTableIsUnknownAndKeepsTheParameterTable)
+TEST_F(MainWindowTest, ADatabaseFailureDuringTheLookupIsShownOnceWithTheTableName)
 {
     TestSettings settings;
+    SimDrive drive;
     MessageRecorder messages;
-    CMainDlg window;
-    g_ParamTableName = QStringLiteral("ParamTable_DVS257_EN");
-    g_ProtocolVersion = 300; // versions from 300 on are looked up as they are; DriverTable has none for 300
+    DriveSessionOptions options;
+    options.databaseConnection =
+        QStringLiteral("Provider=SQLCipher;Database Password=x;Data Source=/nonexistent/DATA.db");
+    TestWindow shell(settings, options);
 
-    EXPECT_EQ(window.Information().QueryDriverType(257), GetLangText(TextId::UnknownDriveType));
-    EXPECT_EQ(g_ParamTableName, QStringLiteral("ParamTable_DVS257_EN"));
-    EXPECT_TRUE(messages.Messages().empty());
-}
-
-TEST_F(MainWindowTest, ADatabaseFailureDuringTheLookupIsShownWithTheTableName)
-{
-    TestSettings settings;
-    CMainDlg window;
-    MessageRecorder messages;
-    EXPECT_THROW(g_Ado.OpenConnection(QStringLiteral(
-                     "Provider=SQLCipher;Database Password=x;Data Source=/nonexistent/DATA.db")),
-                 CDbError);
-
-    EXPECT_EQ(window.Information().QueryDriverType(257), GetLangText(TextId::UnknownDriveType));
-    OpenDatabase();
+    ASSERT_TRUE(shell.ConnectAndWait(drive.Port()));
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_TRUE(messages.Messages()[0].text.startsWith(QStringLiteral("Connect error:")));
     EXPECT_EQ(messages.Messages()[0].caption,
               GetLangText(TextId::DbTableErrorCaption).replace("%s", "DriverTable"));
-    EXPECT_TRUE(g_Ado.IsConnectionOpen());
+    EXPECT_EQ(shell.Context().driverTypeName, GetLangText(TextId::UnknownDriveType));
+    EXPECT_EQ(InfoBox(shell.window, "driveModelBox"), GetLangText(TextId::UnknownDriveType));
 }
 
 TEST_F(MainWindowTest, ADriveWithoutAKnownCodeIsRefusedAndTheLinkClosed)
@@ -204,25 +184,24 @@ TEST_F(MainWindowTest, ADriveWithoutAKnownCodeIsRefusedAndTheLinkClosed)
         options.driveCode = code;
         SimDrive drive(options);
         MessageRecorder messages;
-        CMainDlg window;
+        TestWindow shell(settings);
+        CMainDlg& window = shell.window;
 
-        ConnectThroughPage(window, drive.Port());
-        ProcessEventsFor(50);
+        shell.Connect(drive.Port());
+        ASSERT_TRUE(WaitUntil([&] { return !messages.Messages().empty(); }, 5000)) << code;
 
         ASSERT_EQ(messages.Messages().size(), 1u) << code;
         EXPECT_EQ(messages.Messages()[0].text, GetLangText(TextId::NoDriveAnswerText));
         EXPECT_EQ(messages.Messages()[0].caption, GetLangText(TextId::NoDriveAnswerCaption));
         EXPECT_EQ(messages.Messages()[0].icon, MessageIcon::Warning);
-        EXPECT_EQ(messages.ShownUnderOverrideCursor(), 0);
-        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-        EXPECT_FALSE(g_Com.GetConnectStatus());
-        EXPECT_EQ(g_DriverCode, code);
-        EXPECT_EQ(g_Com.GetCurrentUseMode(), 1);
+        EXPECT_FALSE(window.Connection().IsBusy()) << "a box the user must answer never says to wait";
+        EXPECT_FALSE(shell.session.IsLinkOpen());
+        EXPECT_EQ(shell.Context().driverCode, code);
+        EXPECT_EQ(shell.Context().useMode, 1);
         EXPECT_EQ(window.CurrentPage(), CMainDlg::ConnectionPage);
         EXPECT_EQ(Child<QPushButton>(window.Connection(), "connectButton").text(),
                   GetLangText(TextId::ConnectButton));
-        EXPECT_FALSE(window.IsLinkWatchRunning());
-        ResetDriveState();
+        EXPECT_FALSE(shell.IsLinkWatchRunning());
     }
 }
 
@@ -238,20 +217,64 @@ TEST_F(MainWindowTest, APortThatCannotBeUsedIsExplainedAndNeverConfigured)
     const PortCase cases[] = {
         {QString(), TextId::PortNotChosen},
         {directory.filePath(QStringLiteral("ttyUSB9")), TextId::PortNotFound},
-        {directory.path(), TextId::PortOpenFailed}, // exists, but is no serial device
+        {directory.path(), TextId::PortNotSerialDevice},
+        {QStringLiteral("/dev/null"), TextId::PortNotSerialDevice},
     };
-    CMainDlg window;
+    TestWindow shell(settings);
+    CMainDlg& window = shell.window;
     for (const PortCase& c : cases) {
         MessageRecorder messages;
-        ConnectThroughPage(window, c.port);
+        shell.Connect(c.port);
+        ASSERT_TRUE(WaitUntil([&] { return !messages.Messages().empty(); }, 5000)) << c.port.toStdString();
         ASSERT_EQ(messages.Messages().size(), 1u) << c.port.toStdString();
         const QString expected = GetLangText(c.expected).replace(QStringLiteral("%s"), c.port);
         EXPECT_EQ(messages.Messages()[0].text, expected);
         EXPECT_EQ(messages.Messages()[0].caption, GetLangText(TextId::NoDriveAnswerCaption));
-        EXPECT_EQ(messages.ShownUnderOverrideCursor(), 0);
-        EXPECT_FALSE(g_Com.GetConnectStatus());
+        EXPECT_FALSE(window.Connection().IsBusy());
+        EXPECT_FALSE(shell.session.IsLinkOpen());
         EXPECT_EQ(window.CurrentPage(), CMainDlg::ConnectionPage);
     }
+}
+
+// Station 0 is the broadcast address: every drive on the bus would obey and none answer.
+TEST_F(MainWindowTest, AStationOutsideOneTo63IsRefusedBeforeAnythingIsSent)
+{
+    TestSettings settings;
+    SimDrive drive;
+    TestWindow shell(settings);
+    for (const char* station : {"0", "64", "300", "abc", "", "-1", "1.5"}) {
+        MessageRecorder messages;
+        shell.Connect(drive.Port(), QLatin1String(station));
+        ProcessEventsFor(50);
+        ASSERT_EQ(messages.Messages().size(), 1u) << station;
+        EXPECT_EQ(messages.Messages()[0].text, GetLangText(TextId::StationInvalid)) << station;
+        EXPECT_FALSE(shell.session.IsLinkOpen()) << station;
+        EXPECT_EQ(shell.window.CurrentPage(), CMainDlg::ConnectionPage);
+    }
+}
+
+// While the drive is being identified the page waits and keeps the window from switching away.
+TEST_F(MainWindowTest, ConnectingToASilentDriveKeepsTheWindowResponsiveAndThePageBusy)
+{
+    TestSettings settings;
+    SimDrive drive;
+    ASSERT_TRUE(drive.Command(QStringLiteral("silent on")).startsWith(QLatin1String("OK")));
+    MessageRecorder messages;
+    TestWindow shell(settings);
+    CMainDlg& window = shell.window;
+
+    shell.Connect(drive.Port());
+    EXPECT_TRUE(window.Connection().IsBusy());
+    EXPECT_EQ(Child<QPushButton>(window.Connection(), "connectButton").text(), GetLangText(TextId::ConnectingButton));
+    window.NavigationButton(CMainDlg::AlarmsPage)->click();
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].text, Filled(TextId::PageBusyText, TextId::ConnectPageCaption));
+    EXPECT_EQ(messages.Messages()[0].caption, GetLangText(TextId::PageBusyCaption));
+    EXPECT_EQ(window.CurrentPage(), CMainDlg::ConnectionPage);
+
+    ASSERT_TRUE(WaitUntil([&] { return messages.Messages().size() == 2; }, 10000));
+    EXPECT_EQ(messages.Messages()[1].text, GetLangText(TextId::NoDriveAnswerText));
+    EXPECT_FALSE(window.Connection().IsBusy());
 }
 
 TEST_F(MainWindowTest, ThePortBoxListsPresentPortsOrEveryDeviceNode)
@@ -260,7 +283,8 @@ TEST_F(MainWindowTest, ThePortBoxListsPresentPortsOrEveryDeviceNode)
     SimDriveOptions options;
     options.publish = true;
     SimDrive drive(options);
-    CMainDlg window;
+    TestWindow shell(settings);
+    CMainDlg& window = shell.window;
     QComboBox& ports = Child<QComboBox>(window.Connection(), "portBox");
     const auto items = [&ports] {
         QStringList texts;
@@ -293,7 +317,8 @@ TEST_F(MainWindowTest, TheStationBoxChoosesTheStationOfEveryLinkCall)
     options.station = 63;
     SimDrive drive(options);
     MessageRecorder messages;
-    CMainDlg window;
+    TestWindow shell(settings);
+    CMainDlg& window = shell.window;
 
     QComboBox& stations = Child<QComboBox>(window.Connection(), "stationBox");
     EXPECT_EQ(stations.count(), 63);
@@ -304,38 +329,45 @@ TEST_F(MainWindowTest, TheStationBoxChoosesTheStationOfEveryLinkCall)
     EXPECT_EQ(bauds.currentText(), QStringLiteral("38400"));
     EXPECT_EQ(bauds.itemText(1), QStringLiteral("115200"));
 
-    ConnectThroughPage(window, drive.Port(), QStringLiteral("63"));
-    ASSERT_TRUE(WaitUntil([&] { return window.CurrentPage() == CMainDlg::InformationPage; }, 5000));
-    EXPECT_EQ(g_StationNo, 63);
-    EXPECT_EQ(g_DriverCode, 257);
+    ASSERT_TRUE(shell.ConnectAndWait(drive.Port(), QStringLiteral("63")));
+    EXPECT_EQ(shell.Context().station, 63);
+    EXPECT_EQ(shell.Context().driverCode, 257);
     EXPECT_TRUE(messages.Messages().empty());
 }
 
 TEST_F(MainWindowTest, OfflineModeShowsTheInformationPageWithoutALink)
 {
     TestSettings settings(QStringLiteral("[Language]\nLangCode=9\n[ConnectType]\nOfflineMode=true\n"));
+    SimDrive drive;
     MessageRecorder messages;
-    CMainDlg window;
+    TestWindow shell(settings);
+    CMainDlg& window = shell.window;
     window.show();
     QPushButton& offline = Child<QPushButton>(window.Connection(), "offlineButton");
     ASSERT_TRUE(offline.isVisible());
     EXPECT_EQ(offline.text(), GetLangText(TextId::OfflineModeButton));
-    g_DriverCode = 257;
-    g_Com.SetCurrentUseMode(1);
+    ASSERT_TRUE(shell.ConnectAndWait(drive.Port()));
+    window.SwitchPage(CMainDlg::ConnectionPage);
+    shell.Connect(drive.Port()); // disconnects
+    ASSERT_TRUE(WaitUntil([&] { return !shell.session.IsLinkOpen() && !window.Connection().IsBusy(); }, 5000));
 
     offline.click();
-    ASSERT_TRUE(WaitUntil([&] { return window.CurrentPage() == CMainDlg::InformationPage; }, 1000));
+    ASSERT_TRUE(WaitUntil([&] { return window.CurrentPage() == CMainDlg::InformationPage; }, 5000));
+    ASSERT_TRUE(FirmwareShown(window));
 
-    EXPECT_EQ(g_DriverCode, 0);
-    EXPECT_EQ(g_Com.GetCurrentUseMode(), 0);
-    EXPECT_EQ(g_DriverTypeName, DriverTableColumn(0, 0, QStringLiteral("DriverType")));
-    EXPECT_EQ(InfoBox(window, "firmwareVersionBox"), QStringLiteral("Ver 1.00"));
+    EXPECT_EQ(shell.Context().driverCode, 0);
+    EXPECT_EQ(shell.Context().useMode, 0);
+    EXPECT_EQ(shell.Context().protocolVersion, 310) << "kept from the last connection";
+    const QString offlineType = DriverTableColumn(0, 310, QStringLiteral("DriverType"));
+    EXPECT_EQ(shell.Context().driverTypeName,
+              offlineType.isEmpty() ? GetLangText(TextId::UnknownDriveType) : offlineType);
+    // Without a link the firmware version cannot be read, and the page says so instead of a number.
+    EXPECT_EQ(InfoBox(window, "firmwareVersionBox"), GetLangText(TextId::FirmwareUnreadable));
     // The drive-model box is hidden unless the settings ask for it.
     EXPECT_FALSE(Child<QLineEdit>(window.Information(), "driveModelBox").isVisible());
     // With no port open, the watch's first tick ends it.
-    EXPECT_TRUE(window.IsLinkWatchRunning());
-    EXPECT_TRUE(
-        WaitUntil([&] { return !window.IsLinkWatchRunning(); }, CMainDlg::LinkWatchIntervalMs + 1000));
+    shell.AdvanceWatch();
+    EXPECT_TRUE(WaitUntil([&] { return !shell.IsLinkWatchRunning(); }, 2000));
     EXPECT_TRUE(messages.Messages().empty());
 }
 
@@ -344,9 +376,9 @@ TEST_F(MainWindowTest, TheOfflineButtonIsHiddenUnlessTheSettingsOfferIt)
     for (const char* value : {"", "0", "no"}) {
         TestSettings settings(
             QStringLiteral("[Language]\nLangCode=9\n[ConnectType]\nOfflineMode=%1\n").arg(value));
-        CMainDlg window;
-        window.show();
-        EXPECT_FALSE(Child<QPushButton>(window.Connection(), "offlineButton").isVisible()) << value;
+        TestWindow shell(settings);
+        shell.window.show();
+        EXPECT_FALSE(Child<QPushButton>(shell.window.Connection(), "offlineButton").isVisible()) << value;
     }
 }
 
@@ -370,9 +402,13 @@ TEST_P(FeatureMenuTest, OptionalPagesOpenOnlyWhenTheDriveOffersThem)
 {
     const FeatureCase& c = GetParam();
     TestSettings settings;
+    SimDriveOptions options;
+    options.features = c.features;
+    SimDrive drive(options);
     MessageRecorder messages;
-    CMainDlg window;
-    g_DriveFeatures = c.features;
+    TestWindow shell(settings);
+    CMainDlg& window = shell.window;
+    ASSERT_TRUE(shell.ConnectAndWait(drive.Port()));
 
     struct Item
     {
@@ -414,9 +450,11 @@ INSTANTIATE_TEST_SUITE_P(FeatureBits, FeatureMenuTest,
 TEST_F(MainWindowTest, ARunningTestKeepsTheRunTestPage)
 {
     TestSettings settings;
+    SimDrive drive; // features 6: both optional pages are offered
     MessageRecorder messages;
-    CMainDlg window;
-    g_DriveFeatures = 6;
+    TestWindow shell(settings);
+    CMainDlg& window = shell.window;
+    ASSERT_TRUE(shell.ConnectAndWait(drive.Port()));
     window.NavigationButton(CMainDlg::RunTestPage)->click();
     ASSERT_EQ(window.CurrentPage(), CMainDlg::RunTestPage);
     window.RunTest().SetTestRunningForTesting(true);
@@ -445,7 +483,8 @@ TEST_F(MainWindowTest, NavigationShowsOnePageAndNamesItInTheCaptionBar)
 {
     TestSettings settings;
     MessageRecorder messages;
-    CMainDlg window;
+    TestWindow shell(settings);
+    CMainDlg& window = shell.window;
     window.show();
     EXPECT_EQ(window.CurrentPage(), CMainDlg::ConnectionPage);
     EXPECT_EQ(window.Caption(), GetLangText(TextId::ConnectPageCaption));
@@ -479,7 +518,8 @@ TEST_F(MainWindowTest, NavigationShowsOnePageAndNamesItInTheCaptionBar)
 TEST_F(MainWindowTest, TheMenuSwitchesPagesAndExitCloses)
 {
     TestSettings settings;
-    CMainDlg window;
+    TestWindow shell(settings);
+    CMainDlg& window = shell.window;
     window.show();
     const std::pair<CMainDlg::MenuCommand, int> commands[] = {
         {CMainDlg::MenuCommand::ParameterManage, CMainDlg::ParametersPage},
@@ -519,7 +559,8 @@ TEST_P(LanguageTest, CaptionsMenusAndFacesFollowTheCatalogue)
 {
     const LanguageCase& c = GetParam();
     TestSettings settings(QStringLiteral("[Language]\nLangCode=%1\n").arg(c.langCode));
-    CMainDlg window;
+    TestWindow shell(settings);
+    CMainDlg& window = shell.window;
     const QString column = QString::fromLatin1(c.column);
 
     EXPECT_EQ(window.Caption(), CatalogueText(TextId::ConnectPageCaption, column));
@@ -566,10 +607,10 @@ TEST_F(MainWindowTest, TheTitleComesFromTheSettings)
 {
     {
         TestSettings settings;
-        EXPECT_EQ(CMainDlg().windowTitle(), QStringLiteral("DrovaExt"));
+        EXPECT_EQ(TestWindow(settings).window.windowTitle(), QStringLiteral("DrovaExt"));
     }
     TestSettings settings(QStringLiteral("[Display]\nCaption=Bench 3 drive tool\n"));
-    EXPECT_EQ(CMainDlg().windowTitle(), QStringLiteral("Bench 3 drive tool"));
+    EXPECT_EQ(TestWindow(settings).window.windowTitle(), QStringLiteral("Bench 3 drive tool"));
 }
 
 // The panel, the caption bar and the page area are laid out on every resize and painted in their
@@ -577,7 +618,8 @@ TEST_F(MainWindowTest, TheTitleComesFromTheSettings)
 TEST_F(MainWindowTest, LayoutFollowsTheWindowSize)
 {
     TestSettings settings;
-    CMainDlg window;
+    TestWindow shell(settings);
+    CMainDlg& window = shell.window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     for (const QSize extra : {QSize(0, 0), QSize(300, 200)}) {

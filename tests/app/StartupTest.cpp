@@ -1,7 +1,7 @@
 // The start-up: the command line of the program, and InitInstance showing the main window with the
 // port preselected until the window closes.
 #include "Startup.h"
-#include "AppTestSupport.h"
+#include "DesktopTest.h"
 #include "CMainDlg.h"
 #include "ExeDir.h"
 
@@ -23,11 +23,17 @@ struct ProgramRun
     QString errors;
 };
 
-ProgramRun RunProgram(const QStringList& arguments)
+// With `display` false the program runs as on a machine without one: no display server, no platform.
+ProgramRun RunProgram(const QStringList& arguments, bool display = true)
 {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (display) {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    } else {
+        for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(QLatin1String(variable));
+    }
     program.setProcessEnvironment(environment);
     program.start(GetExeDir() + QStringLiteral("/drovaext"), arguments);
     if (!program.waitForFinished(30000))
@@ -49,6 +55,15 @@ TEST(CommandLine, VersionAndHelp)
     const ProgramRun unknown = RunProgram({QStringLiteral("--colour")});
     EXPECT_NE(unknown.exitCode, 0);
     EXPECT_TRUE(unknown.errors.contains(QStringLiteral("colour"))) << unknown.errors.toStdString();
+}
+
+TEST(CommandLine, HelpAndVersionNeedNoDisplay)
+{
+    for (const char* option : {"--help", "--version", "-h", "-v"}) {
+        const ProgramRun run = RunProgram({QLatin1String(option)}, false);
+        EXPECT_EQ(run.exitCode, 0) << option << ": " << run.errors.toStdString();
+        EXPECT_FALSE(run.output.isEmpty()) << option;
+    }
 }
 
 TEST(InitInstance, ShowsTheMainWindowWithThePortTypedAndEndsWhenItCloses)

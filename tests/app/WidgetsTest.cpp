@@ -1,5 +1,5 @@
 // The navigation button's faces in their states, and the page logo's premultiplied drawing.
-#include "AppTestSupport.h"
+#include "DesktopTest.h"
 #include "CButtonExt.h"
 #include "CPageLogo.h"
 #include "DialogUnits.h"
@@ -58,7 +58,14 @@ protected:
         QCoreApplication::sendEvent(&m_button, &leave);
     }
 
-    void Rest() { ProcessEventsFor(CButtonExt::HoverTimeMs + 40); }
+    // Rests the pointer until the hover time has passed; a loaded machine may take longer than the
+    // time itself to deliver the timer.
+    void Rest()
+    {
+        ProcessEventsFor(CButtonExt::HoverTimeMs);
+        WaitUntil([this] { return m_button.IsHovered(); }, 2000);
+        ProcessEventsFor(10);
+    }
 
     const CButtonExt::Faces m_faces{CButtonExt::NavigationFace("en", "connect", "normal"),
                                     CButtonExt::NavigationFace("en", "connect", "hover"),

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -195,6 +196,20 @@ TEST_F(CliCommands, BenchTimesTheExchanges)
         << run.out.toStdString();
 }
 
+// A drive that stops answering ends the run after the session's consecutive-timeout limit, not after a
+// timeout for every remaining read.
+TEST_F(CliCommands, BenchAgainstASilentDriveStopsAtTheTimeoutLimit)
+{
+    ASSERT_TRUE(m_sim.Command(QStringLiteral("silent on")).startsWith(QLatin1String("OK")));
+    QElapsedTimer clock;
+    clock.start();
+    const CliRun run = Run({QStringLiteral("--timeout"), QStringLiteral("100"), QStringLiteral("bench"),
+                            QStringLiteral("1000")});
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(run.exitCode, 4) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String("does not answer"))) << run.err.toStdString();
+}
+
 TEST(CliHelp, DescribesCommandsOptionsAndExitStatus)
 {
     const CliRun run = RunCli({QStringLiteral("--help")});
@@ -260,6 +275,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ValueOutOfRange", {"--port", Port, "write", "22", "-32769"}, 2, "-32769"},
         FailureCase{"BlockPastTheEnd", {"--port", Port, "frame", "65535", "2"}, 2, "65535"},
         FailureCase{"StationOutOfRange", {"--port", Port, "--station", "248", "identify"}, 2, "248"},
+        FailureCase{"BroadcastStation", {"--port", Port, "--station", "0", "read", "253"}, 2, "--station"},
+        FailureCase{"UnknownLanguage", {"--port", Port, "--lang", "5", "identify"}, 2, "--lang"},
         FailureCase{"BadBaud", {"--port", Port, "--baud", "1234", "identify"}, 2, "1234"},
         FailureCase{"MissingPort", {"--port", "/dev/drovaext-no-such-port", "identify"}, 3, "no such port"},
         FailureCase{"PlainFile", {"--port", "/etc/passwd", "read", "253"}, 3, "not a serial device"},

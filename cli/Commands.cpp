@@ -1,0 +1,15 @@
+// The one place where the commands of drovaext-cli are registered: each subsystem adds its list.
+#include "CliCommand.h"
+#include "LinkCommands.h"
+
+const std::vector<CliCommand>& AllCommands()
+{
+    static const std::vector<CliCommand> commands = [] {
+        std::vector<CliCommand> all;
+        for (std::vector<CliCommand> (*list)() : {LinkCommands})
+            for (CliCommand& command : list())
+                all.push_back(std::move(command));
+        return all;
+    }();
+    return commands;
+}

@@ -1,0 +1,118 @@
+#include "LinkSupervisor.h"
+
+#include "SerialPorts.h"
+
+LinkSupervisor::LinkSupervisor(Link& link, PortScanner scanPorts) : m_link(link), m_scanPorts(std::move(scanPorts))
+{}
+
+void LinkSupervisor::Start(TimePoint now)
+{
+    m_presentPorts = m_scanPorts();
+    m_state = State::Watching;
+    m_deadline = now + WatchInterval;
+}
+
+void LinkSupervisor::Stop()
+{
+    m_state = State::Idle;
+}
+
+std::optional<LinkSupervisor::TimePoint> LinkSupervisor::Deadline() const
+{
+    if (m_state == State::Idle)
+        return std::nullopt;
+    return m_deadline;
+}
+
+LinkSupervisor::Event LinkSupervisor::Tick(TimePoint now)
+{
+    if (m_state == State::Idle || now < m_deadline)
+        return {};
+    switch (m_state) {
+    case State::Watching:
+        return Watch(now);
+    case State::CheckingLoss:
+        return CheckLoss(now);
+    case State::Searching:
+        return Reconnect(now);
+    case State::Idle:
+        break;
+    }
+    return {};
+}
+
+// Every tick probes the drive. A probe that waits out its timeout makes the tick late; the next one is
+// counted from when this one ended, so late ticks never pile up.
+LinkSupervisor::Event LinkSupervisor::Watch(TimePoint now)
+{
+    if (!m_link.IsOpen()) {
+        m_state = State::Idle; // disconnected, or offline mode: nothing to watch
+        return {};
+    }
+    const RegisterRead probe = m_link.ProbeDriveCode();
+    if (probe.Ok()) {
+        m_deadline = now + WatchInterval;
+        return {};
+    }
+    // A device that fails with an input/output error is gone, whatever the port list says (a port
+    // that vanished and came back under the same path within a second).
+    if (probe.status.error == LinkError::IoError)
+        return LoseLink(now);
+    m_state = State::CheckingLoss;
+    m_deadline = now + LossCheckDelay;
+    return {};
+}
+
+// The port is compared after a pause that lets a vanishing device leave the system.
+LinkSupervisor::Event LinkSupervisor::CheckLoss(TimePoint now)
+{
+    if (!m_link.IsOpen()) {
+        m_state = State::Idle;
+        return {};
+    }
+    const QStringList ports = m_scanPorts();
+    if (FindChangedPort(ports, m_presentPorts).isEmpty()) {
+        // The port is still there: the drive is silent, and the watch probes again.
+        m_state = State::Watching;
+        m_deadline = now + WatchInterval;
+        return {};
+    }
+    return LoseLink(now, ports);
+}
+
+LinkSupervisor::Event LinkSupervisor::LoseLink(TimePoint now)
+{
+    return LoseLink(now, m_scanPorts());
+}
+
+LinkSupervisor::Event LinkSupervisor::LoseLink(TimePoint now, const QStringList& ports)
+{
+    m_lostPorts = ports;
+    m_link.Close();
+    m_state = State::Searching;
+    m_deadline = now + ReconnectInterval;
+    return {Event::Lost};
+}
+
+// A port that has appeared since the loss is preferred over one that has gone since.
+LinkSupervisor::Event LinkSupervisor::Reconnect(TimePoint now)
+{
+    m_deadline = now + ReconnectInterval;
+    if (m_link.IsOpen()) {
+        // The user has connected meanwhile; that link is not to be replaced.
+        m_state = State::Idle;
+        return {};
+    }
+    const QString port = FindChangedPort(m_scanPorts(), m_lostPorts);
+    if (port.isEmpty() || !m_link.Reopen(port))
+        return {};
+    const RegisterRead probe = m_link.ProbeDriveCode();
+    if (!probe.Ok() || probe.Signed() <= 0) {
+        m_link.Close();
+        return {};
+    }
+    m_state = State::Watching;
+    m_deadline = now + WatchInterval;
+    m_presentPorts = m_scanPorts();
+    return {Event::Back, probe.Signed(), port};
+}

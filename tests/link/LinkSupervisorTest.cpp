@@ -1,0 +1,276 @@
+// The link watch: as a state machine against a link and port lists of the test's own (a lost port, a
+// port found on another path, a silent drive probed without end, an input/output error, a port
+// without a known drive, the user's own connection ending the search), and within the drive session
+// against simulated drives that vanish and reappear, with the session's clock moved by the test.
+#include "DriveSession.h"
+#include "LinkSupervisor.h"
+#include "EventLoop.h"
+#include "SimDrive.h"
+
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Event = LinkSupervisor::Event;
+using State = LinkSupervisor::State;
+
+// A link whose drive answers what the test says, on the ports the test says are present.
+class FakeLink final : public LinkSupervisor::Link
+{
+public:
+    bool open = true;
+    QString port = QStringLiteral("/dev/ttyUSB0");
+    std::map<QString, int16_t> drives{{QStringLiteral("/dev/ttyUSB0"), 257}}; // port -> drive code
+    LinkError failure = LinkError::Timeout; // how a probe fails while the drive is silent
+    bool silent = false;
+    int probes = 0;
+    QStringList reopened;
+
+    bool IsOpen() override { return open; }
+    RegisterRead ProbeDriveCode() override
+    {
+        ++probes;
+        if (!open || silent || !drives.count(port))
+            return {0, LinkStatus::Failure(silent ? failure : LinkError::Timeout, QStringLiteral("probe failed"))};
+        return {uint16_t(drives[port]), {}};
+    }
+    void Close() override { open = false; }
+    bool Reopen(const QString& path) override
+    {
+        reopened << path;
+        port = path;
+        open = true;
+        return true;
+    }
+};
+
+class LinkSupervisorTest : public testing::Test
+{
+protected:
+    LinkSupervisorTest() : m_supervisor(m_link, [this] { return m_ports; }) {}
+
+    // Ticks the watch at every deadline up to `until` from now; returns the events that came.
+    std::vector<Event> RunFor(std::chrono::milliseconds span)
+    {
+        std::vector<Event> events;
+        const SessionClock::TimePoint end = m_now + span;
+        while (m_supervisor.Deadline() && *m_supervisor.Deadline() <= end) {
+            m_now = *m_supervisor.Deadline();
+            const Event event = m_supervisor.Tick(m_now);
+            if (event.kind != Event::None)
+                events.push_back(event);
+        }
+        m_now = end;
+        return events;
+    }
+
+    FakeLink m_link;
+    QStringList m_ports{QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyUSB0")};
+    LinkSupervisor m_supervisor;
+    SessionClock::TimePoint m_now{};
+};
+
+TEST_F(LinkSupervisorTest, ADriveThatAnswersIsProbedEveryTwoSeconds)
+{
+    m_supervisor.Start(m_now);
+    EXPECT_TRUE(RunFor(10s).empty());
+    EXPECT_EQ(m_link.probes, 5);
+    EXPECT_EQ(m_supervisor.CurrentState(), State::Watching);
+}
+
+TEST_F(LinkSupervisorTest, ASilentDriveOnAPresentPortIsProbedWithoutEnd)
+{
+    m_supervisor.Start(m_now);
+    m_link.silent = true;
+    EXPECT_TRUE(RunFor(60s).empty());
+    EXPECT_TRUE(m_link.open);
+    EXPECT_GE(m_link.probes, 20); // one probe per 2 s, and 500 ms for each port comparison
+    EXPECT_LE(m_link.probes, 24);
+}
+
+TEST_F(LinkSupervisorTest, AVanishedPortIsLostOnceAndFoundAgainOnAnotherPath)
+{
+    m_supervisor.Start(m_now);
+    m_link.silent = true;
+    m_ports.removeAll(QStringLiteral("/dev/ttyUSB0"));
+    const std::vector<Event> lost = RunFor(3s);
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_EQ(lost[0].kind, Event::Lost);
+    EXPECT_FALSE(m_link.open);
+    EXPECT_EQ(m_supervisor.CurrentState(), State::Searching);
+
+    EXPECT_TRUE(RunFor(5s).empty()) << "one change per cycle: the search itself says nothing";
+    EXPECT_TRUE(m_link.reopened.isEmpty()) << "no port has appeared";
+
+    m_link.silent = false;
+    m_link.drives[QStringLiteral("/dev/ttyUSB1")] = 257;
+    m_ports << QStringLiteral("/dev/ttyUSB1");
+    const std::vector<Event> back = RunFor(1s);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].kind, Event::Back);
+    EXPECT_EQ(back[0].driverCode, 257);
+    EXPECT_EQ(back[0].port, QStringLiteral("/dev/ttyUSB1"));
+    EXPECT_EQ(m_supervisor.CurrentState(), State::Watching);
+    EXPECT_TRUE(m_supervisor.PresentPorts().contains(QStringLiteral("/dev/ttyUSB1")));
+}
+
+TEST_F(LinkSupervisorTest, AnInputOutputErrorLosesTheLinkEvenWhenThePortIsStillListed)
+{
+    m_supervisor.Start(m_now);
+    m_link.silent = true;
+    m_link.failure = LinkError::IoError; // the device node came back under the same path
+    const std::vector<Event> events = RunFor(2s);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, Event::Lost);
+    EXPECT_FALSE(m_link.open);
+}
+
+TEST_F(LinkSupervisorTest, APortWithoutAKnownDriveIsClosedAgainAndTheSearchGoesOn)
+{
+    m_supervisor.Start(m_now);
+    m_link.silent = true;
+    m_ports.removeAll(QStringLiteral("/dev/ttyUSB0"));
+    RunFor(3s);
+    m_link.silent = false;
+    m_link.drives[QStringLiteral("/dev/ttyUSB2")] = 0;
+    m_ports << QStringLiteral("/dev/ttyUSB2");
+    EXPECT_TRUE(RunFor(2s).empty());
+    EXPECT_GE(m_link.reopened.count(QStringLiteral("/dev/ttyUSB2")), 3);
+    EXPECT_FALSE(m_link.open);
+    EXPECT_EQ(m_supervisor.CurrentState(), State::Searching);
+}
+
+TEST_F(LinkSupervisorTest, TheUsersOwnConnectionEndsTheSearch)
+{
+    m_supervisor.Start(m_now);
+    m_link.silent = true;
+    m_ports.removeAll(QStringLiteral("/dev/ttyUSB0"));
+    RunFor(3s);
+    m_link.open = true; // the user connected on the connection page
+    m_ports << QStringLiteral("/dev/ttyUSB0");
+    EXPECT_TRUE(RunFor(2s).empty());
+    EXPECT_EQ(m_supervisor.CurrentState(), State::Idle);
+    EXPECT_TRUE(m_link.reopened.isEmpty());
+}
+
+TEST_F(LinkSupervisorTest, AClosedLinkEndsTheWatchAtItsNextTick)
+{
+    m_supervisor.Start(m_now);
+    m_link.open = false; // disconnected, or offline mode
+    EXPECT_TRUE(RunFor(3s).empty());
+    EXPECT_EQ(m_supervisor.CurrentState(), State::Idle);
+    EXPECT_EQ(m_link.probes, 0);
+}
+
+// --- Within the session, against simulated drives ------------------------------------------------
+
+class SessionWatchTest : public testing::Test
+{
+protected:
+    SessionWatchTest() : m_session(Options()) {}
+
+    DriveSessionOptions Options()
+    {
+        DriveSessionOptions options;
+        options.clock = m_clock;
+        return options;
+    }
+
+    static SimDriveOptions Published(int driveCode = 257, int features = 6)
+    {
+        SimDriveOptions options;
+        options.publish = true;
+        options.driveCode = driveCode;
+        options.features = features;
+        return options;
+    }
+
+    void Connect(const QString& port)
+    {
+        const ConnectResult result = m_session.ConnectNow({port, QStringLiteral("115200"), 1, 200, true});
+        ASSERT_TRUE(result.Connected()) << result.openFailure.text.toStdString();
+        m_session.StartLinkWatch();
+        ASSERT_TRUE(WaitUntil([&] { return m_session.LinkWatchState() == State::Watching; }, 2000));
+    }
+
+    // Moves the session's clock one step at a time until the condition holds.
+    bool AdvanceUntil(const std::function<bool()>& condition, int steps = 40)
+    {
+        for (int i = 0; i < steps; ++i) {
+            if (condition())
+                return true;
+            m_clock->Advance(500ms);
+            ProcessEventsFor(20);
+        }
+        return condition();
+    }
+
+    ScopedSimPortDirectory m_simDirectory;
+    std::shared_ptr<ManualSessionClock> m_clock = std::make_shared<ManualSessionClock>();
+    DriveSession m_session;
+};
+
+TEST_F(SessionWatchTest, AVanishedDriveIsReportedLostOnceAndBackWhenItReappears)
+{
+    SimDrive drive(Published());
+    Connect(drive.Port());
+    int lost = 0;
+    QStringList back;
+    QObject::connect(&m_session, &DriveSession::LinkLost, [&] { ++lost; });
+    QObject::connect(&m_session, &DriveSession::LinkBack, [&](const QString& port) { back << port; });
+
+    ASSERT_TRUE(drive.Command(QStringLiteral("vanish")).startsWith(QLatin1String("OK")));
+    ASSERT_TRUE(AdvanceUntil([&] { return lost == 1; }));
+    EXPECT_FALSE(m_session.IsLinkOpen());
+    AdvanceUntil([] { return false; }, 6);
+    EXPECT_EQ(lost, 1);
+
+    const QString reply = drive.Command(QStringLiteral("appear"));
+    ASSERT_TRUE(reply.startsWith(QLatin1String("PORT "))) << reply.toStdString();
+    ASSERT_TRUE(AdvanceUntil([&] { return !back.isEmpty(); }));
+    EXPECT_EQ(back, QStringList{reply.mid(5).trimmed()});
+    EXPECT_TRUE(m_session.IsLinkOpen());
+    // A reconnection always opens at 38400 baud, whatever the connection had chosen.
+    EXPECT_EQ(drive.Command(QStringLiteral("line")), QStringLiteral("OK baud=38400"));
+    EXPECT_EQ(m_session.Context().driverCode, 257);
+}
+
+TEST_F(SessionWatchTest, AReconnectionToAnotherDriveTypeIdentifiesItAnew)
+{
+    std::optional<SimDrive> first(std::in_place, Published(257, 6));
+    Connect(first->Port());
+    std::vector<Identification> others;
+    QObject::connect(&m_session, &DriveSession::OtherDriveFound,
+                     [&](const Identification& identification) { others.push_back(identification); });
+    first->Command(QStringLiteral("vanish"));
+    ASSERT_TRUE(AdvanceUntil([&] { return !m_session.IsLinkOpen(); }));
+
+    SimDrive second(Published(258, 1));
+    ASSERT_TRUE(AdvanceUntil([&] { return !others.empty(); }));
+    AdvanceUntil([] { return false; }, 6);
+    ASSERT_EQ(others.size(), 1u) << "told once";
+    EXPECT_EQ(others[0].context.driverCode, 258);
+    EXPECT_EQ(m_session.Context().driverCode, 258);
+    EXPECT_EQ(m_session.Context().features, 1) << "never keeps the old drive's features";
+    EXPECT_NE(m_session.Context().driverTypeName, QString());
+    EXPECT_EQ(m_session.PortName(), second.Port());
+}
+
+TEST_F(SessionWatchTest, ASilentDriveKeepsItsLinkAndIsProbedAgain)
+{
+    SimDrive drive(Published());
+    Connect(drive.Port());
+    int lost = 0;
+    QObject::connect(&m_session, &DriveSession::LinkLost, [&] { ++lost; });
+    drive.Command(QStringLiteral("silent on"));
+    AdvanceUntil([] { return false; }, 20);
+    EXPECT_EQ(lost, 0);
+    EXPECT_TRUE(m_session.IsLinkOpen());
+    EXPECT_NE(m_session.LinkWatchState(), State::Idle);
+    drive.Command(QStringLiteral("silent off"));
+    EXPECT_TRUE(m_session.ReadNow(DriveRegister::DriverCode).Ok());
+}
+
+} // namespace
