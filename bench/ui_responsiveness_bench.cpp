@@ -1,0 +1,177 @@
+// How long the main window's event loop goes without running while the link waits: the longest gap
+// between two turns of the loop, measured by a 1 ms timer, during
+//   (a) Connect to a drive that does not answer,
+//   (b) 30 s of link watch on a connected drive that falls silent,
+//   (c) a reconnection search that finds a silent drive on another path.
+// The window is the real one (offscreen), the drives are simulated drives on pseudo-terminals, and the
+// session runs on the steady clock: every wait is a real one.
+#include "CMainDlg.h"
+#include "Database.h"
+#include "DesktopTest.h"
+#include "DriveSession.h"
+#include "Settings.h"
+#include "SimDrive.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <future>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Records the longest time between two ticks of a 1 ms timer while it runs.
+class GapMeter
+{
+public:
+    GapMeter()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const Clock::time_point now = Clock::now();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_last = Clock::now();
+        m_timer.start(1);
+    }
+
+    // Runs the event loop until the condition holds or the time is up.
+    void RunUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)
+    {
+        const Clock::time_point end = Clock::now() + limit;
+        QEventLoop loop;
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, [&] {
+            if (condition() || Clock::now() >= end)
+                loop.quit();
+        });
+        check.start(5);
+        loop.exec();
+    }
+
+    // Does the simulated drive's part (starting a drive, a console command) on another thread, so that
+    // waiting for the simulator is never counted as a gap of the window.
+    template <typename Action> auto Beside(Action action)
+    {
+        auto result = std::async(std::launch::async, std::move(action));
+        RunUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                 std::chrono::seconds(30));
+        return result.get();
+    }
+
+    double LongestMs() const { return std::chrono::duration<double, std::milli>(m_longest).count(); }
+
+private:
+    QTimer m_timer;
+    Clock::time_point m_last;
+    Clock::duration m_longest{};
+};
+
+struct Desktop
+{
+    // The window is shown and painted before anything is measured: its first paint is no wait on the link.
+    Desktop() : window(session, settings.Read())
+    {
+        window.show();
+        QTest::qWaitForWindowExposed(&window);
+        QTest::qWait(200);
+    }
+
+    void Connect(const QString& port)
+    {
+        window.Connection().findChild<QComboBox*>(QStringLiteral("portBox"))->setEditText(port);
+        window.Connection().findChild<QPushButton*>(QStringLiteral("connectButton"))->click();
+    }
+
+    TestSettings settings;
+    MessageRecorder messages;
+    DriveSession session;
+    CMainDlg window;
+};
+
+SimDriveOptions Published()
+{
+    SimDriveOptions options;
+    options.publish = true;
+    return options;
+}
+
+void Report(benchmark::State& state, const GapMeter& meter)
+{
+    state.counters["longest_gap_ms"] = meter.LongestMs();
+}
+
+void ConnectToASilentDrive(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Desktop desktop;
+        SimDrive drive;
+        drive.Command(QStringLiteral("silent on"));
+        GapMeter meter;
+        desktop.Connect(drive.Port());
+        meter.RunUntil([&] { return !desktop.messages.Messages().empty(); }, std::chrono::seconds(15));
+        if (desktop.messages.Messages().empty())
+            state.SkipWithError("the connection never ended");
+        Report(state, meter);
+    }
+}
+BENCHMARK(ConnectToASilentDrive)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void WatchASilentDriveFor30Seconds(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Desktop desktop;
+        SimDrive drive(Published());
+        desktop.Connect(drive.Port());
+        GapMeter settle;
+        settle.RunUntil([&] { return desktop.window.CurrentPage() == CMainDlg::InformationPage; }, std::chrono::seconds(10));
+        GapMeter meter;
+        meter.Beside([&] { return drive.Command(QStringLiteral("silent on")); });
+        meter.RunUntil([] { return false; }, std::chrono::seconds(30));
+        Report(state, meter);
+    }
+}
+BENCHMARK(WatchASilentDriveFor30Seconds)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void SearchPastASilentDrive(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Desktop desktop;
+        SimDrive drive(Published());
+        desktop.Connect(drive.Port());
+        GapMeter settle;
+        settle.RunUntil([&] { return desktop.window.CurrentPage() == CMainDlg::InformationPage; }, std::chrono::seconds(10));
+        GapMeter meter;
+        meter.Beside([&] { return drive.Command(QStringLiteral("vanish")); });
+        meter.RunUntil([&] { return !desktop.session.IsLinkOpen(); }, std::chrono::seconds(10));
+        // A device appears on another path and answers nothing: the search opens and probes it
+        // every 500 ms.
+        std::unique_ptr<SimDrive> silent = meter.Beside([] {
+            auto drive = std::make_unique<SimDrive>(Published());
+            drive->Command(QStringLiteral("silent on"));
+            return drive;
+        });
+        meter.RunUntil([] { return false; }, std::chrono::seconds(10));
+        Report(state, meter);
+    }
+}
+BENCHMARK(SearchPastASilentDrive)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    OpenDatabase();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
