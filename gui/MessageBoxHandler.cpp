@@ -1,5 +1,7 @@
 #include "MessageBoxHandler.h"
 
+#include "Settings.h"
+
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QMessageBox>
@@ -81,8 +83,7 @@ void InstallMessageBoxHandler()
 
 bool InstallQtTranslation(int langCode)
 {
-    constexpr int kChinese = 4;
-    if (langCode != kChinese)
+    if (!IsChineseLangCode(langCode))
         return false;
     auto* translator = new QTranslator(QCoreApplication::instance());
     if (!translator->load(QStringLiteral("qtbase_zh_CN"),

@@ -86,6 +86,9 @@ TEST_F(BuiltDatabase, EveryTextIdHasTextInBothLanguagesWithTheSameConversions)
         EXPECT_FALSE(english.isEmpty());
         EXPECT_EQ(PrintfConversions(chinese), PrintfConversions(english))
             << chinese.toStdString() << " / " << english.toStdString();
+        // The program fills texts with its checked formatter, which takes texts and whole numbers.
+        for (const QString& conversion : PrintfConversions(english))
+            EXPECT_TRUE(conversion == u"%s" || conversion == u"%d" || conversion == u"%%") << english.toStdString();
     }
 }
 
