@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -270,7 +271,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"RefusedWrite", {"--port", Port, "write", "22", "-1"}, 4, "exception 3"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
-// Run as an unprivileged user, the tool names the group that owns the device.
+// Run as an unprivileged user, the tool names the group that owns the device when that group may read
+// and write it.
 TEST(CliPermission, PortWithoutPermissionNamesTheOwningGroup)
 {
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
@@ -279,6 +281,8 @@ TEST(CliPermission, PortWithoutPermissionNamesTheOwningGroup)
     SimDrive sim;
     const QFileInfo device(QFileInfo(sim.Port()).canonicalFilePath());
     ASSERT_FALSE(device.permissions() & QFile::WriteOther) << "the pseudo-terminal is open to everyone";
+    // A pseudo-terminal's group may only write to it; a serial device's group may read and write.
+    ASSERT_EQ(chmod(QFile::encodeName(device.filePath()).constData(), 0660), 0);
     const CliRun run =
         RunCli({QStringLiteral("--port"), sim.Port(), QStringLiteral("read"), QStringLiteral("253")},
                {setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
