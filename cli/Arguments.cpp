@@ -1,5 +1,6 @@
 #include "Arguments.h"
 
+#include "CVXCOM.h"
 #include "TextConvert.h"
 
 namespace {
@@ -26,7 +27,10 @@ QString ApplyOption(const QString& name, const QString& value, CliOptions& optio
         return value.isEmpty() ? QStringLiteral("--port needs a device path") : QString();
     }
     if (name == u"--baud") {
-        options.baud = value; // checked by the link when it opens the port
+        options.baud = value;
+        if (!ParseWholeNumber(value, 1, INT32_MAX) || !IsSupportedBaudRate(value.toInt()))
+            return QStringLiteral("--baud \"%1\" is not a supported baud rate (%2)")
+                .arg(value, QString::fromStdString(SupportedBaudRatesText()));
         return {};
     }
     if (name == u"--station")
@@ -61,11 +65,13 @@ void ApplyFlag(const QString& argument, ParsedArguments& parsed)
         parsed.help = true;
     else if (argument == u"--version")
         parsed.version = true;
+    else if (argument == u"--stats")
+        parsed.options.stats = true;
 }
 
 bool IsFlag(const QString& argument)
 {
-    return argument == u"--help" || argument == u"-h" || argument == u"--version";
+    return argument == u"--help" || argument == u"-h" || argument == u"--version" || argument == u"--stats";
 }
 
 // Splits the arguments into options (applied) and words (returned).
@@ -150,12 +156,13 @@ QString HelpText()
         "\n"
         "Options:\n"
         "  --port PATH               serial device, such as /dev/ttyUSB0 or a simulated drive's link\n"
-        "  --baud RATE               baud rate (default 38400)\n"
+        "  --baud RATE               baud rate, one of %1 (default 38400)\n"
         "  --station N               station number of the drive, 1 to 247 (default 1); station 0,\n"
         "                            the broadcast address, is never used\n"
         "  --timeout MS              reply timeout in milliseconds, 1 to 65535 (default 500)\n"
         "  --lang 4|9                language of names and texts: 4 Chinese, 9 English (default: the\n"
         "                            language of Init/EnvSetting.ini, as the application reads it)\n"
+        "  --stats                   at the end, the link's statistics as one line on standard error\n"
         "  --version                 the tool's version\n"
         "  -h, --help                this text\n"
         "\n"
@@ -168,6 +175,7 @@ QString HelpText()
         "  4  no reply or a bad reply from the drive, a refused request, no drive of a known kind, or\n"
         "     a failed item of a command that works on many (the failures are named)\n"
         "  5  DATA.db cannot be read\n"
-        "Every failure prints one line on standard error.\n");
+        "Every failure prints one line on standard error.\n")
+                .arg(QString::fromStdString(SupportedBaudRatesText()));
     return text;
 }

@@ -30,6 +30,7 @@ struct CliOptions
     int station = 1;
     int timeoutMs = 500;
     std::optional<int> langCode; // --lang; the settings file's language otherwise
+    bool stats = false;          // --stats: the link's statistics at the end
 };
 
 // What a running command has: the session with the link open at the station, the drive's

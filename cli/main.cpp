@@ -52,6 +52,17 @@ int CheckIdentification(const Identification& identification, const CliOptions& 
     return ExitSuccess;
 }
 
+void PrintStatistics(const LinkStatistics& statistics)
+{
+    std::fprintf(stderr,
+                 "drovaext-cli: link statistics: %llu exchanges, %llu timeouts, %llu CRC errors, %llu exceptions, "
+                 "%llu malformed replies, %llu stray bytes drained\n",
+                 static_cast<unsigned long long>(statistics.exchanges), static_cast<unsigned long long>(statistics.timeouts),
+                 static_cast<unsigned long long>(statistics.crcErrors), static_cast<unsigned long long>(statistics.exceptions),
+                 static_cast<unsigned long long>(statistics.malformedReplies),
+                 static_cast<unsigned long long>(statistics.strayBytesDrained));
+}
+
 int Run(const ParsedArguments& parsed)
 {
     const CliOptions& options = parsed.options;
@@ -63,8 +74,13 @@ int Run(const ParsedArguments& parsed)
     DriveSessionOptions sessionOptions;
     sessionOptions.database = &g_Ado; // this thread waits for every job and never uses it meanwhile
     DriveSession session(sessionOptions);
-    const ConnectResult connection = session.ConnectNow(
-        {options.port, options.baud, uint8_t(options.station), uint16_t(options.timeoutMs), needsDrive});
+    ConnectRequest request;
+    request.port = options.port;
+    request.baud = options.baud;
+    request.station = uint8_t(options.station);
+    request.receiveTimeoutMs = uint16_t(options.timeoutMs);
+    request.identify = needsDrive;
+    const ConnectResult connection = session.ConnectNow(request);
     if (!connection.Opened())
         return OpenFailure(connection);
     if (needsDrive) {
@@ -72,7 +88,10 @@ int Run(const ParsedArguments& parsed)
             return identified;
     }
     CliRun run(session, options, connection.identification ? &*connection.identification : nullptr);
-    return parsed.action(run);
+    const int result = parsed.action(run);
+    if (options.stats)
+        PrintStatistics(session.Statistics());
+    return result;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <modbus.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -12,29 +13,30 @@
 #include <chrono>
 #include <cstring>
 #include <grp.h>
+#include <mutex>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
 
-// After a failed exchange, a reply that comes too late or stray bytes may still be on their way; they
-// must never be read as the answer to the next request, which a reply of the same shape would pass
-// for. So the next exchange first drains the line: after a timeout, until one more receive timeout
-// has passed since the failure (a drive that answers late at all answers within that); then, and
-// after any other failure, until the line has been quiet this long, which is longer than the 16 ms
-// for which common USB serial adapters hold back received bytes.
-constexpr std::chrono::milliseconds DrainQuietTime{25};
-// A line that never falls quiet (noise, a babbling device) ends the drain this long after the time
-// up to which a late reply was expected.
-constexpr std::chrono::milliseconds DrainTimeLimit{500};
+// A line that never falls quiet (noise, a babbling device) ends a drain this long after the quiet time
+// it waited for; the request then goes out and fails or succeeds on its own merits.
+constexpr milliseconds DrainTimeLimit{500};
 // Longest gap between two bytes of one reply; USB adapters deliver a reply in bursts.
 constexpr uint16_t ByteTimeoutMs = 50;
 constexpr uint16_t RegistersPerRequest = MODBUS_MAX_READ_REGISTERS; // 125
 constexpr int HighestStation = 247;
+constexpr uint8_t ReadFunction = 0x03;
+constexpr uint8_t WriteFunction = 0x06;
+constexpr uint8_t ExceptionFlag = 0x80;
 
 struct Failure
 {
@@ -72,7 +74,8 @@ struct SerialSettings
     char parity = 'N';
     int dataBits = 8;
     int stopBits = 1;
-    std::string problem; // why the settings cannot be used; empty when they can
+    LinkError problem = LinkError::None; // why the settings cannot be used
+    std::string problemText;
 };
 
 // Whole text as a decimal number, nothing else: "38400" but not "38400x" or "".
@@ -83,17 +86,6 @@ bool ParseDecimal(const char* text, int& value)
     const char* end = text + std::strlen(text);
     const auto [last, error] = std::from_chars(text, end, value);
     return error == std::errc() && last == end;
-}
-
-// The rates the serial drivers (and libmodbus, which falls back to 9600 on any other) know.
-bool IsStandardBaud(int baud)
-{
-    static constexpr int rates[] = {1200,  2400,   4800,   9600,   19200, 38400,
-                                    57600, 115200, 230400, 460800, 921600};
-    for (int rate : rates)
-        if (baud == rate)
-            return true;
-    return false;
 }
 
 bool ParseParity(const char* text, char& parity)
@@ -110,21 +102,30 @@ bool ParseParity(const char* text, char& parity)
     return false;
 }
 
+std::string Quoted(const char* text)
+{
+    return std::string("\"") + (text ? text : "") + "\"";
+}
+
 SerialSettings ParseSettings(const char* port, const char* baud, const char* dataBits, const char* parity,
                              const char* stopBits)
 {
     SerialSettings settings;
     settings.port = port ? port : "";
+    const auto refuse = [&](LinkError problem, std::string text) {
+        settings.problem = problem;
+        settings.problemText = std::move(text);
+    };
     if (settings.port.empty())
-        settings.problem = "no serial port given";
-    else if (!ParseDecimal(baud, settings.baud) || !IsStandardBaud(settings.baud))
-        settings.problem = std::string("unsupported baud rate \"") + (baud ? baud : "") + "\"";
+        refuse(LinkError::BadSettings, "no serial port given");
+    else if (!ParseDecimal(baud, settings.baud) || !IsSupportedBaudRate(settings.baud))
+        refuse(LinkError::UnsupportedBaud, "unsupported baud rate " + Quoted(baud));
     else if (!ParseDecimal(dataBits, settings.dataBits) || settings.dataBits < 5 || settings.dataBits > 8)
-        settings.problem = std::string("unsupported data bits \"") + (dataBits ? dataBits : "") + "\"";
+        refuse(LinkError::BadSettings, "unsupported data bits " + Quoted(dataBits));
     else if (!ParseParity(parity, settings.parity))
-        settings.problem = std::string("unsupported parity \"") + (parity ? parity : "") + "\"";
+        refuse(LinkError::BadSettings, "unsupported parity " + Quoted(parity));
     else if (!ParseDecimal(stopBits, settings.stopBits) || settings.stopBits < 1 || settings.stopBits > 2)
-        settings.problem = std::string("unsupported stop bits \"") + (stopBits ? stopBits : "") + "\"";
+        refuse(LinkError::BadSettings, "unsupported stop bits " + Quoted(stopBits));
     return settings;
 }
 
@@ -138,32 +139,69 @@ std::string GroupName(gid_t group)
     return std::to_string(group);
 }
 
-// Reads and discards whatever arrives until `lateReplyDeadline` has passed and the line has been quiet
-// for DrainQuietTime.
-void DrainLine(int fd, Clock::time_point lateReplyDeadline)
+// Keeps other programs off the port while the link holds it: with TIOCEXCL the kernel refuses them
+// (EBUSY, though not to the superuser), and the exclusive lock refuses another link even then.
+// Returns 0 or the system's error.
+int ClaimPort(int fd)
 {
-    const Clock::time_point limit = std::max(Clock::now(), lateReplyDeadline) + DrainTimeLimit;
-    uint8_t sink[256];
-    for (Clock::time_point now = Clock::now(); now < limit; now = Clock::now()) {
-        const auto untilDeadline = std::chrono::ceil<std::chrono::milliseconds>(lateReplyDeadline - now);
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0)
+        return errno;
+    return 0;
+}
+
+// Reads and discards whatever arrives until the line has been quiet for `quiet`, counting from
+// `quietSince` as long as nothing arrives; a line that never falls quiet is left DrainTimeLimit after
+// the quiet time. With a quiet time of zero, takes only the bytes already there, without waiting.
+// Returns the number of bytes discarded.
+uint64_t DrainLine(int fd, Clock::time_point quietSince, milliseconds quiet)
+{
+    const Clock::time_point limit = Clock::now() + quiet + DrainTimeLimit;
+    uint64_t drained = 0;
+    for (Clock::time_point now = Clock::now(); now <= limit; now = Clock::now()) {
+        const auto untilQuiet = std::chrono::ceil<milliseconds>(std::min(quietSince + quiet, limit) - now);
         pollfd watch{fd, POLLIN, 0};
-        const int ready = poll(&watch, 1, int(std::max(DrainQuietTime, untilDeadline).count()));
+        const int ready = poll(&watch, 1, int(std::max<milliseconds::rep>(0, untilQuiet.count())));
         if (ready == 0)
-            return;
+            return drained;
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
-            return;
+            return drained;
         }
         if (!(watch.revents & POLLIN))
-            return; // hang-up or error: nothing more will arrive
-        const ssize_t drained = read(fd, sink, sizeof sink);
-        if (drained == 0 || (drained < 0 && errno != EINTR && errno != EAGAIN))
-            return; // the device is gone: nothing more will arrive
+            return drained; // hang-up or error: nothing more will arrive
+        uint8_t sink[256];
+        const ssize_t received = read(fd, sink, sizeof sink);
+        if (received > 0) {
+            drained += uint64_t(received);
+            quietSince = Clock::now();
+        } else if (received == 0 || (errno != EINTR && errno != EAGAIN)) {
+            return drained; // the device is gone: nothing more will arrive
+        }
     }
+    return drained;
 }
 
 } // namespace
+
+std::span<const int> SupportedBaudRates()
+{
+    static constexpr int rates[] = {9600, 19200, 38400, 57600, 115200, 230400};
+    return rates;
+}
+
+bool IsSupportedBaudRate(int baud)
+{
+    return std::ranges::find(SupportedBaudRates(), baud) != SupportedBaudRates().end();
+}
+
+std::string SupportedBaudRatesText()
+{
+    std::string text;
+    for (int rate : SupportedBaudRates())
+        text += (text.empty() ? "" : ", ") + std::to_string(rate);
+    return text;
+}
 
 const char* LinkErrorText(LinkError error)
 {
@@ -178,6 +216,10 @@ const char* LinkErrorText(LinkError error)
         return "permission denied";
     case LinkError::NotSerialDevice:
         return "not a serial device";
+    case LinkError::PortBusy:
+        return "the port is in use by another program";
+    case LinkError::UnsupportedBaud:
+        return "unsupported baud rate";
     case LinkError::BadSettings:
         return "unusable port settings";
     case LinkError::InvalidArgument:
@@ -231,6 +273,71 @@ struct RequestName
     }
 };
 
+// A request as the link sends it, before libmodbus appends the CRC: station, function, then the
+// address and the operand (a read's register count, a write's value), high bytes first.
+using Request = std::array<uint8_t, 6>;
+
+Request MakeRequest(uint8_t station, uint8_t function, uint16_t address, uint16_t operand)
+{
+    return {station,         function, uint8_t(address >> 8), uint8_t(address), uint8_t(operand >> 8),
+            uint8_t(operand)};
+}
+
+// How one request ended: well, or the failure with the detail that its text names.
+struct Outcome
+{
+    LinkError error = LinkError::None;
+    std::string cause;
+    int exceptionCode = 0;
+};
+
+Outcome OutcomeOfSystemError(int error)
+{
+    if (error == ETIMEDOUT)
+        return {LinkError::Timeout, {}};
+    if (error == EMBBADCRC)
+        return {LinkError::BadCrc, {}};
+    if (error > EMBXGTAR && error <= EMBBADSLAVE)
+        return {LinkError::BadReply, modbus_strerror(error)};
+    // EIO, ENXIO, ENODEV or EBADF mean the device is gone (unplugged, or the far end closed).
+    return {LinkError::IoError, SystemErrorText(error)};
+}
+
+std::string RegisterText(const uint8_t* frame)
+{
+    return "register " + std::to_string(frame[2] << 8 | frame[3]) + " with value " +
+           std::to_string(frame[4] << 8 | frame[5]);
+}
+
+// Checks a reply of `length` bytes (CRC included and already checked) against its request. libmodbus
+// read it by the shape its function code announces and checked nothing else.
+Outcome CheckReply(const Request& request, const uint8_t* reply, int length)
+{
+    if (reply[0] != request[0])
+        return {LinkError::BadReply, "the reply came from station " + std::to_string(reply[0])};
+    if (reply[1] == (request[1] | ExceptionFlag)) {
+        const int code = reply[2];
+        if (code > 0 && code < MODBUS_EXCEPTION_MAX)
+            return {LinkError::Exception,
+                    std::string(modbus_strerror(MODBUS_ENOBASE + code)) + " (exception " +
+                        std::to_string(code) + ")",
+                    code};
+        return {LinkError::BadReply,
+                "exception code " + std::to_string(code) + " is none the protocol defines"};
+    }
+    if (reply[1] != request[1])
+        return {LinkError::BadReply, "the reply is of function " + std::to_string(reply[1])};
+    if (request[1] == ReadFunction) {
+        const int dataBytes = 2 * (request[4] << 8 | request[5]);
+        if (reply[2] != dataBytes || length != 3 + dataBytes + 2)
+            return {LinkError::BadReply, "the reply holds " + std::to_string(reply[2]) +
+                                             " data bytes instead of " + std::to_string(dataBytes)};
+    } else if (length != int(request.size()) + 2 || !std::equal(request.begin(), request.end(), reply)) {
+        return {LinkError::BadReply, "the echo names " + RegisterText(reply)};
+    }
+    return {};
+}
+
 } // namespace
 
 struct CVXCOM::Impl
@@ -238,36 +345,51 @@ struct CVXCOM::Impl
     // Held for a whole exchange (request and reply), and while the port is opened or closed.
     std::mutex exchangeLock;
     modbus_t* context = nullptr;
-    bool lineNeedsDraining = false;
-    Clock::time_point lateReplyDeadline{}; // a reply to a timed-out request may arrive until then
     uint16_t appliedTimeoutMs = 0;
+    // The line is drained before the next request: after opening, after a failure and after stray
+    // bytes. Nothing has been read from it since quietSince.
+    bool lineNeedsDraining = false;
+    bool openingDrainDue = false;
+    Clock::time_point quietSince{};
 
     // Guards the settings and the names below; never held across I/O.
     mutable std::mutex settingsLock;
     SerialSettings settings;
     std::string openPort;
     std::string ownerGroup;
+    bool onlyOwnerMayOpen = false;
+
+    // Guards the statistics only, so that reading them never waits for an exchange.
+    mutable std::mutex statisticsLock;
+    LinkStatistics statistics;
 
     std::atomic<bool> open{false};
     std::atomic<uint16_t> timeoutMs{500};
+    std::atomic<int> openingDrainMs{-1}; // negative: the receive timeout
     std::atomic<int> useMode{0};
 
     void CloseLocked();
-    void PrepareExchange();
-    void FailExchange(int error, const RequestName& request);
     bool OpenLocked(const SerialSettings& wanted);
     bool CheckDevicePath(const std::string& path);
-    void RememberOwnerGroup(const std::string& path);
+    void FailOpen(int error, const std::string& path);
+    void RememberPermission(const std::string& path);
 
-    // Runs one request under the exchange lock; request(context) returns libmodbus's result, -1 on
-    // failure.
-    template <typename Request> bool Exchange(const RequestName& name, Request&& request);
+    void PrepareExchange();
+    Outcome Transact(const Request& request, uint8_t* reply);
+    Outcome ReadRegisters(uint8_t station, uint16_t first, uint16_t count, uint16_t* values);
+    void FailExchange(const Outcome& outcome, const RequestName& request);
+    void Count(uint64_t LinkStatistics::*counter, uint64_t amount = 1);
+
+    // Runs body() under the exchange lock after the line has been prepared; body returns the outcome
+    // of its requests.
+    template <typename Body> bool Exchange(const RequestName& name, Body&& body);
 };
 
 void CVXCOM::Impl::CloseLocked()
 {
     if (!context)
         return;
+    ioctl(modbus_get_socket(context), TIOCNXCL); // the mark outlives this descriptor on a shared terminal
     modbus_close(context);
     modbus_free(context);
     context = nullptr;
@@ -276,18 +398,26 @@ void CVXCOM::Impl::CloseLocked()
     openPort.clear();
 }
 
+void CVXCOM::Impl::FailOpen(int error, const std::string& path)
+{
+    if (error == EACCES || error == EPERM)
+        RememberPermission(path);
+    else if (error == ENOENT || error == ENOTDIR)
+        Fail(LinkError::NoSuchPort, "no such port: " + path);
+    else if (error == ENOTTY || error == EINVAL)
+        Fail(LinkError::NotSerialDevice, "not a serial device: " + path);
+    else if (error == EBUSY || error == EWOULDBLOCK)
+        Fail(LinkError::PortBusy, "port busy: " + path + " is held by another program");
+    else
+        Fail(LinkError::IoError, path + ": " + SystemErrorText(error));
+}
+
 // A path that is missing, a directory or a plain file is reported as such before libmodbus tries it.
 bool CVXCOM::Impl::CheckDevicePath(const std::string& path)
 {
     struct stat info;
     if (stat(path.c_str(), &info) != 0) {
-        const int error = errno;
-        if (error == ENOENT || error == ENOTDIR)
-            Fail(LinkError::NoSuchPort, "no such port: " + path);
-        else if (error == EACCES)
-            Fail(LinkError::PermissionDenied, "permission denied: " + path);
-        else
-            Fail(LinkError::IoError, path + ": " + SystemErrorText(error));
+        FailOpen(errno, path);
         return false;
     }
     if (S_ISDIR(info.st_mode)) {
@@ -301,15 +431,28 @@ bool CVXCOM::Impl::CheckDevicePath(const std::string& path)
     return true;
 }
 
-void CVXCOM::Impl::RememberOwnerGroup(const std::string& path)
+// Names the owning group only when joining it would help: when the group may read and write.
+void CVXCOM::Impl::RememberPermission(const std::string& path)
 {
+    constexpr mode_t GroupReadWrite = S_IRGRP | S_IWGRP;
+    constexpr mode_t OthersReadWrite = S_IROTH | S_IWOTH;
+    std::string text = "permission denied: " + path;
+    std::string group;
+    bool onlyOwner = false;
     struct stat info;
-    std::string group = stat(path.c_str(), &info) == 0 ? GroupName(info.st_gid) : std::string();
-    Fail(LinkError::PermissionDenied,
-         "permission denied: " + path +
-             (group.empty() ? std::string() : " belongs to group " + group + "; join that group to use it"));
+    if (stat(path.c_str(), &info) == 0) {
+        if ((info.st_mode & GroupReadWrite) == GroupReadWrite) {
+            group = GroupName(info.st_gid);
+            text += " belongs to group " + group + "; join that group to use it";
+        } else if ((info.st_mode & OthersReadWrite) != OthersReadWrite) {
+            onlyOwner = true;
+            text += " may be opened by its owner only";
+        }
+    }
+    Fail(LinkError::PermissionDenied, std::move(text));
     std::lock_guard names(settingsLock);
     ownerGroup = std::move(group);
+    onlyOwnerMayOpen = onlyOwner;
 }
 
 bool CVXCOM::Impl::OpenLocked(const SerialSettings& wanted)
@@ -317,9 +460,10 @@ bool CVXCOM::Impl::OpenLocked(const SerialSettings& wanted)
     {
         std::lock_guard names(settingsLock);
         ownerGroup.clear();
+        onlyOwnerMayOpen = false;
     }
-    if (!wanted.problem.empty()) {
-        Fail(LinkError::BadSettings, wanted.problem);
+    if (wanted.problem != LinkError::None) {
+        Fail(wanted.problem, wanted.problemText);
         return false;
     }
     if (!CheckDevicePath(wanted.port))
@@ -333,23 +477,21 @@ bool CVXCOM::Impl::OpenLocked(const SerialSettings& wanted)
     }
     modbus_set_debug(candidate, 0); // libmodbus would otherwise print every frame to stdout
     modbus_set_error_recovery(candidate, MODBUS_ERROR_RECOVERY_NONE); // the link recovers on its own
-    if (modbus_connect(candidate) != 0) {
-        const int error = errno;
+    int error = modbus_connect(candidate) == 0 ? 0 : errno;
+    if (error == 0) {
+        error = ClaimPort(modbus_get_socket(candidate));
+        if (error != 0)
+            modbus_close(candidate); // restores the line settings the holder had
+    }
+    if (error != 0) {
         modbus_free(candidate);
-        if (error == EACCES || error == EPERM)
-            RememberOwnerGroup(wanted.port);
-        else if (error == ENOENT)
-            Fail(LinkError::NoSuchPort, "no such port: " + wanted.port);
-        else if (error == ENOTTY || error == EINVAL)
-            Fail(LinkError::NotSerialDevice, "not a serial device: " + wanted.port);
-        else
-            Fail(LinkError::IoError, wanted.port + ": " + SystemErrorText(error));
+        FailOpen(error, wanted.port);
         return false;
     }
     context = candidate;
     appliedTimeoutMs = 0;
-    lineNeedsDraining = false;
-    modbus_flush(context);
+    lineNeedsDraining = openingDrainDue = true;
+    quietSince = Clock::now();
     {
         std::lock_guard names(settingsLock);
         openPort = wanted.port;
@@ -359,8 +501,16 @@ bool CVXCOM::Impl::OpenLocked(const SerialSettings& wanted)
     return true;
 }
 
-// Applies a changed receive timeout and starts from an empty input queue; after a failure the line is
-// also drained, so that a late reply cannot pass for the answer to this request.
+void CVXCOM::Impl::Count(uint64_t LinkStatistics::*counter, uint64_t amount)
+{
+    std::lock_guard lock(statisticsLock);
+    statistics.*counter += amount;
+}
+
+// Applies a changed receive timeout and makes sure that nothing on the line can pass for the answer to
+// the next request. Bytes found waiting answer no request of this link (a duplicate or a very late
+// reply), and more of the kind may follow, so they are treated like a failure: the line is drained
+// until it has been quiet for a receive timeout (after opening, for the opening drain time).
 void CVXCOM::Impl::PrepareExchange()
 {
     const uint16_t wanted = timeoutMs;
@@ -371,48 +521,89 @@ void CVXCOM::Impl::PrepareExchange()
         modbus_set_byte_timeout(context, byte / 1000, byte % 1000 * 1000);
         appliedTimeoutMs = wanted;
     }
-    modbus_flush(context);
-    if (lineNeedsDraining) {
-        DrainLine(modbus_get_socket(context), lateReplyDeadline);
-        modbus_flush(context);
-        lineNeedsDraining = false;
+    const int fd = modbus_get_socket(context);
+    if (!lineNeedsDraining) {
+        const uint64_t waiting = DrainLine(fd, Clock::now(), milliseconds(0));
+        if (waiting == 0)
+            return;
+        Count(&LinkStatistics::strayBytesDrained, waiting);
+        quietSince = Clock::now();
     }
+    const int openingMs = openingDrainMs;
+    const milliseconds quiet(openingDrainDue && openingMs >= 0 ? openingMs : wanted);
+    Count(&LinkStatistics::strayBytesDrained, DrainLine(fd, quietSince, quiet));
+    lineNeedsDraining = openingDrainDue = false;
 }
 
-void CVXCOM::Impl::FailExchange(int error, const RequestName& request)
+// One request and its reply. A reply is trusted only when nothing follows it: checked at once, without
+// waiting, so that a sound exchange costs no time.
+Outcome CVXCOM::Impl::Transact(const Request& request, uint8_t* reply)
 {
-    lineNeedsDraining = true;
-    LinkError kind = LinkError::IoError;
-    int exceptionCode = 0;
-    std::string cause;
-    if (error == ETIMEDOUT) {
-        kind = LinkError::Timeout;
-        lateReplyDeadline = Clock::now() + std::chrono::milliseconds(appliedTimeoutMs);
-    } else if (error == EMBBADCRC) {
-        kind = LinkError::BadCrc;
-    } else if (error > MODBUS_ENOBASE && error <= EMBXGTAR) {
-        kind = LinkError::Exception;
-        exceptionCode = error - MODBUS_ENOBASE;
-        cause = std::string(modbus_strerror(error)) + " (exception " + std::to_string(exceptionCode) + ")";
-    } else if (error >= EMBBADDATA && error <= EMBBADSLAVE) {
-        kind = LinkError::BadReply;
-        cause = modbus_strerror(error);
-    } else {
-        // EIO, ENXIO, ENODEV or EBADF mean the device is gone (unplugged, or the far end closed).
-        cause = SystemErrorText(error);
+    Count(&LinkStatistics::exchanges);
+    errno = 0;
+    if (modbus_send_raw_request(context, request.data(), int(request.size())) < 0)
+        return OutcomeOfSystemError(errno);
+    const int length = modbus_receive_confirmation(context, reply);
+    if (length < 0)
+        return OutcomeOfSystemError(errno);
+    // A reply from another station comes back as length 0; CheckReply names the station.
+    Outcome outcome = CheckReply(request, reply, length);
+    if (outcome.error != LinkError::None && outcome.error != LinkError::Exception)
+        return outcome;
+    if (const uint64_t stray = DrainLine(modbus_get_socket(context), Clock::now(), milliseconds(0))) {
+        Count(&LinkStatistics::strayBytesDrained, stray);
+        return {LinkError::BadReply, "the reply was followed by " + std::to_string(stray) + " stray bytes"};
+    }
+    return outcome;
+}
+
+Outcome CVXCOM::Impl::ReadRegisters(uint8_t station, uint16_t first, uint16_t count, uint16_t* values)
+{
+    uint8_t reply[MODBUS_RTU_MAX_ADU_LENGTH];
+    Outcome outcome = Transact(MakeRequest(station, ReadFunction, first, count), reply);
+    if (outcome.error == LinkError::None) {
+        for (uint16_t i = 0; i < count; ++i)
+            values[i] = uint16_t(reply[3 + 2 * i] << 8 | reply[4 + 2 * i]);
+    }
+    return outcome;
+}
+
+// A refusal is a whole reply that answers this request, like a success; every other failure leaves the
+// line in doubt, so it is drained before the next request.
+void CVXCOM::Impl::FailExchange(const Outcome& outcome, const RequestName& request)
+{
+    switch (outcome.error) {
+    case LinkError::Exception:
+        Count(&LinkStatistics::exceptions);
+        break;
+    case LinkError::Timeout:
+        Count(&LinkStatistics::timeouts);
+        break;
+    case LinkError::BadCrc:
+        Count(&LinkStatistics::crcErrors);
+        break;
+    case LinkError::BadReply:
+        Count(&LinkStatistics::malformedReplies);
+        break;
+    default:
+        break;
+    }
+    if (outcome.error != LinkError::Exception) {
+        lineNeedsDraining = true;
+        quietSince = Clock::now();
     }
     std::string port;
     {
         std::lock_guard names(settingsLock);
         port = openPort;
     }
-    std::string text = std::string(LinkErrorText(kind)) + ": " + request.Text(port);
-    if (!cause.empty())
-        text += ": " + cause;
-    Fail(kind, std::move(text), exceptionCode);
+    std::string text = std::string(LinkErrorText(outcome.error)) + ": " + request.Text(port);
+    if (!outcome.cause.empty())
+        text += ": " + outcome.cause;
+    Fail(outcome.error, std::move(text), outcome.exceptionCode);
 }
 
-template <typename Request> bool CVXCOM::Impl::Exchange(const RequestName& name, Request&& request)
+template <typename Body> bool CVXCOM::Impl::Exchange(const RequestName& name, Body&& body)
 {
     std::lock_guard exchange(exchangeLock);
     if (!context) {
@@ -425,9 +616,9 @@ template <typename Request> bool CVXCOM::Impl::Exchange(const RequestName& name,
     }
     modbus_set_slave(context, name.station);
     PrepareExchange();
-    errno = 0;
-    if (request(context) < 0) {
-        FailExchange(errno, name);
+    const Outcome outcome = body();
+    if (outcome.error != LinkError::None) {
+        FailExchange(outcome, name);
         return false;
     }
     Succeed();
@@ -436,7 +627,8 @@ template <typename Request> bool CVXCOM::Impl::Exchange(const RequestName& name,
 
 CVXCOM::CVXCOM() : d(std::make_unique<Impl>())
 {
-    d->settings.problem = "the port is not configured";
+    d->settings.problem = LinkError::BadSettings;
+    d->settings.problemText = "the port is not configured";
 }
 
 CVXCOM::~CVXCOM()
@@ -449,11 +641,11 @@ int CVXCOM::ConfigCom(const char* port, const char* baud, const char* dataBits, 
                       const char* stopBits)
 {
     SerialSettings settings = ParseSettings(port, baud, dataBits, parity, stopBits);
-    const bool usable = settings.problem.empty();
+    const bool usable = settings.problem == LinkError::None;
     if (usable)
         Succeed();
     else
-        Fail(LinkError::BadSettings, settings.problem);
+        Fail(settings.problem, settings.problemText);
     std::lock_guard lock(d->settingsLock);
     d->settings = std::move(settings);
     return usable ? 1 : 0;
@@ -489,6 +681,11 @@ void CVXCOM::SetReceiveTimeOut(uint16_t milliseconds)
     d->timeoutMs = milliseconds > 0 ? milliseconds : uint16_t(1); // libmodbus refuses a zero timeout
 }
 
+void CVXCOM::SetOpeningDrainTime(std::optional<uint16_t> milliseconds)
+{
+    d->openingDrainMs = milliseconds ? int(*milliseconds) : -1;
+}
+
 void CVXCOM::SetCurrentUseMode(int mode)
 {
     d->useMode = mode;
@@ -502,7 +699,7 @@ int CVXCOM::GetCurrentUseMode() const
 bool CVXCOM::ReadRegister(uint8_t station, uint16_t address, uint16_t& value)
 {
     return d->Exchange({"reading", station, address, 1},
-                       [&](modbus_t* context) { return modbus_read_registers(context, address, 1, &value); });
+                       [&] { return d->ReadRegisters(station, address, 1, &value); });
 }
 
 int16_t CVXCOM::ReadAddressValue(uint8_t station, uint16_t address)
@@ -513,8 +710,9 @@ int16_t CVXCOM::ReadAddressValue(uint8_t station, uint16_t address)
 
 int CVXCOM::WriteAddressValue(uint8_t station, uint16_t address, int16_t value)
 {
-    const bool written = d->Exchange({"writing", station, address, 1}, [&](modbus_t* context) {
-        return modbus_write_register(context, address, uint16_t(value));
+    const bool written = d->Exchange({"writing", station, address, 1}, [&] {
+        uint8_t echo[MODBUS_RTU_MAX_ADU_LENGTH];
+        return d->Transact(MakeRequest(station, WriteFunction, address, uint16_t(value)), echo);
     });
     return written ? 1 : 0;
 }
@@ -528,13 +726,14 @@ std::vector<uint8_t> CVXCOM::ReadBigData(uint8_t station, uint16_t first, uint16
     }
     std::vector<uint16_t> registers(count);
     // One exchange for the whole block, so that no other thread's request lands between its parts.
-    const bool read = d->Exchange({"reading", station, first, count}, [&](modbus_t* context) {
-        for (uint32_t done = 0; done < count; done += RegistersPerRequest) {
-            const int part = int(std::min<uint32_t>(RegistersPerRequest, count - done));
-            if (modbus_read_registers(context, int(first + done), part, registers.data() + done) != part)
-                return -1;
+    const bool read = d->Exchange({"reading", station, first, count}, [&] {
+        Outcome outcome;
+        for (uint32_t done = 0; done < count && outcome.error == LinkError::None;
+             done += RegistersPerRequest) {
+            const auto part = uint16_t(std::min<uint32_t>(RegistersPerRequest, count - done));
+            outcome = d->ReadRegisters(station, uint16_t(first + done), part, registers.data() + done);
         }
-        return 0;
+        return outcome;
     });
     if (!read)
         return {};
@@ -561,6 +760,24 @@ std::string CVXCOM::PortOwnerGroup() const
 {
     std::lock_guard lock(d->settingsLock);
     return d->ownerGroup;
+}
+
+bool CVXCOM::PortOnlyOwnerMayOpen() const
+{
+    std::lock_guard lock(d->settingsLock);
+    return d->onlyOwnerMayOpen;
+}
+
+LinkStatistics CVXCOM::Statistics() const
+{
+    std::lock_guard lock(d->statisticsLock);
+    return d->statistics;
+}
+
+void CVXCOM::ResetStatistics()
+{
+    std::lock_guard lock(d->statisticsLock);
+    d->statistics = {};
 }
 
 std::string CVXCOM::PortName() const

@@ -160,6 +160,7 @@ public:
     void Close() override { m_link.CloseCom(); }
     bool Reopen(const QString& port) override;
     QString PortName() const { return QString::fromStdString(m_link.PortName()); }
+    LinkStatistics Statistics() const { return m_link.Statistics(); }
 
     // Jobs of the session itself, run on this thread.
     ConnectResult Connect(const ConnectRequest& request, JobContext& job);
@@ -511,6 +512,7 @@ ConnectResult DriveSession::Worker::Connect(const ConnectRequest& request, JobCo
     ConnectResult result;
     m_link.ConfigCom(request.port.toLocal8Bit().constData(), request.baud.toLatin1().constData(), "8", "NONE", "1");
     m_link.SetReceiveTimeOut(request.receiveTimeoutMs);
+    m_link.SetOpeningDrainTime(request.openingDrainMs);
     if (!m_link.OpenCom()) {
         result.openFailure = LastStatus(m_link);
         result.ownerGroup = QString::fromStdString(m_link.PortOwnerGroup());
@@ -585,6 +587,11 @@ bool DriveSession::IsLinkOpen() const
 QString DriveSession::PortName() const
 {
     return m_worker->PortName();
+}
+
+LinkStatistics DriveSession::Statistics() const
+{
+    return m_worker->Statistics();
 }
 
 LinkSupervisor::State DriveSession::LinkWatchState() const

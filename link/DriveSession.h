@@ -44,6 +44,9 @@ struct ConnectRequest
     QString baud = QStringLiteral("38400");
     uint8_t station = 1;
     uint16_t receiveTimeoutMs = 500;
+    // How long the line must be quiet before the first request (default: the receive timeout), so
+    // that a reply still on its way to an earlier user of the port is never taken for an answer.
+    std::optional<uint16_t> openingDrainMs;
     // Identify the drive once the port is open; without, the port is only opened for plain register
     // access at the station.
     bool identify = true;
@@ -73,6 +76,8 @@ public:
     // Whether a port is open now (the link watch may close and reopen it at any time).
     bool IsLinkOpen() const;
     QString PortName() const;
+    // What the link has seen on the wire since the session began.
+    LinkStatistics Statistics() const;
 
     // --- Asynchronous: `done` runs on this thread, unless `receiver` is gone by then. ---
 

@@ -158,7 +158,8 @@ void CConnect::OnConnectClicked()
     }
     SetWaiting(true);
     m_connectButton.setText(GetLangText(TextId::ConnectingButton));
-    const ConnectRequest request{port, m_baudBox.currentText().trimmed(), *station, ReceiveTimeoutMs};
+    const ConnectRequest request{
+        .port = port, .baud = m_baudBox.currentText().trimmed(), .station = *station, .receiveTimeoutMs = ReceiveTimeoutMs};
     m_session.Connect(request, this, [this, port](const ConnectResult& result) {
         SetWaiting(false);
         if (!result.Opened()) {
@@ -197,6 +198,13 @@ void CConnect::ShowOpenFailure(const ConnectResult& result, const QString& port)
         return;
     case LinkError::NotSerialDevice:
         ShowConnectionFailure(FormatLangText(TextId::PortNotSerialDevice, port));
+        return;
+    case LinkError::PortBusy:
+        ShowConnectionFailure(FormatLangText(TextId::PortBusy, port));
+        return;
+    case LinkError::UnsupportedBaud:
+        ShowConnectionFailure(FormatLangText(TextId::BaudRateUnsupported, m_baudBox.currentText().trimmed(),
+                                             QString::fromStdString(SupportedBaudRatesText())));
         return;
     default:
         ShowConnectionFailure(FormatLangText(TextId::PortOpenFailed, port));

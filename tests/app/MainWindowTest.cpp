@@ -236,6 +236,20 @@ TEST_F(MainWindowTest, APortThatCannotBeUsedIsExplainedAndNeverConfigured)
     }
 }
 
+TEST_F(MainWindowTest, ABaudRateTheLinkDoesNotSupportIsNamedWithTheSupportedOnes)
+{
+    TestSettings settings;
+    SimDrive drive;
+    MessageRecorder messages;
+    TestWindow shell(settings);
+    Child<QComboBox>(shell.window.Connection(), "baudBox").setEditText(QStringLiteral("1234"));
+    shell.Connect(drive.Port());
+    ASSERT_TRUE(WaitUntil([&] { return !messages.Messages().empty(); }, 5000));
+    EXPECT_EQ(messages.Messages()[0].text,
+              FormatLangText(TextId::BaudRateUnsupported, "1234", QString::fromStdString(SupportedBaudRatesText())));
+    EXPECT_FALSE(shell.session.IsLinkOpen());
+}
+
 // Station 0 is the broadcast address: every drive on the bus would obey and none answer.
 TEST_F(MainWindowTest, AStationOutsideOneTo63IsRefusedBeforeAnythingIsSent)
 {

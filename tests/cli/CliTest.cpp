@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -196,6 +197,17 @@ TEST_F(CliCommands, BenchTimesTheExchanges)
         << run.out.toStdString();
 }
 
+TEST_F(CliCommands, StatsPrintsTheLinksCountsAfterTheCommand)
+{
+    const CliRun run = Run({QStringLiteral("--stats"), QStringLiteral("read"), QStringLiteral("253")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QStringLiteral("253: 257 (0x0101)\n"));
+    EXPECT_TRUE(run.err.contains(QRegularExpression(QStringLiteral(
+        "^drovaext-cli: link statistics: 1 exchanges, 0 timeouts, 0 CRC errors, 0 exceptions, 0 malformed "
+        "replies, [0-9]+ stray bytes drained\n$"))))
+        << run.err.toStdString();
+}
+
 // A drive that stops answering ends the run after the session's consecutive-timeout limit, not after a
 // timeout for every remaining read.
 TEST_F(CliCommands, BenchAgainstASilentDriveStopsAtTheTimeoutLimit)
@@ -287,7 +299,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"RefusedWrite", {"--port", Port, "write", "22", "-1"}, 4, "exception 3"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
-// Run as an unprivileged user, the tool names the group that owns the device.
+// Run as an unprivileged user, the tool names the group that owns the device when that group may read
+// and write it.
 TEST(CliPermission, PortWithoutPermissionNamesTheOwningGroup)
 {
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
@@ -296,6 +309,8 @@ TEST(CliPermission, PortWithoutPermissionNamesTheOwningGroup)
     SimDrive sim;
     const QFileInfo device(QFileInfo(sim.Port()).canonicalFilePath());
     ASSERT_FALSE(device.permissions() & QFile::WriteOther) << "the pseudo-terminal is open to everyone";
+    // A pseudo-terminal's group may only write to it; a serial device's group may read and write.
+    ASSERT_EQ(chmod(QFile::encodeName(device.filePath()).constData(), 0660), 0);
     const CliRun run =
         RunCli({QStringLiteral("--port"), sim.Port(), QStringLiteral("read"), QStringLiteral("253")},
                {setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),

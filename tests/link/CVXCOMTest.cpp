@@ -2,6 +2,8 @@
 // frames, the drive's refusals, timeouts and bad checksums with recovery, late replies, concurrent
 // callers, a vanishing device, and ports that cannot be opened.
 #include "CVXCOM.h"
+#include "DriveRegisters.h"
+#include "LinkErrorPrinter.h"
 #include "SimDrive.h"
 
 #include <gtest/gtest.h>
@@ -21,13 +23,12 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr uint8_t Station = 1;
-constexpr uint16_t DriveCodeRegister = 253;
-constexpr uint16_t FeaturesRegister = 73;
-constexpr uint16_t ProtocolRegister = 71;
-constexpr uint16_t FirmwareRegister = 74;
-constexpr uint16_t MoveSpeedRegister = 22; // a parameter with a range
-constexpr uint16_t UnmappedRegister = 40000;
-constexpr uint16_t SampleMemory = 4096;
+constexpr uint16_t DriveCodeRegister = DriveRegister::DriverCode;
+constexpr uint16_t FeaturesRegister = DriveRegister::Features;
+constexpr uint16_t ProtocolRegister = DriveRegister::ProtocolVersion;
+constexpr uint16_t FirmwareRegister = DriveRegister::FirmwareVersion;
+constexpr uint16_t MoveSpeedRegister = DriveRegister::MoveSpeed; // a parameter with a range
+constexpr uint16_t UnmappedRegister = 40000;                     // no register of the drive
 
 // The identification registers of the default simulated drive and what they hold.
 const std::vector<std::pair<uint16_t, uint16_t>> KnownRegisters = {
@@ -122,10 +123,12 @@ protected:
     void SetUp() override
     {
         LinkTest::SetUp();
-        ASSERT_TRUE(m_link.WriteAddressValue(Station, 65, 1)) << m_link.LastErrorText(); // channel 1 in use
-        ASSERT_TRUE(m_link.WriteAddressValue(Station, 20, 1)) << m_link.LastErrorText(); // start a capture
+        ASSERT_TRUE(m_link.WriteAddressValue(Station, DriveRegister::ChannelCode1, 1))
+            << m_link.LastErrorText(); // channel 1 in use
+        ASSERT_TRUE(m_link.WriteAddressValue(Station, DriveRegister::Capture, 1))
+            << m_link.LastErrorText(); // start a capture
         const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (m_link.ReadAddressValue(Station, 218) != 2) { // capture complete
+        while (m_link.ReadAddressValue(Station, DriveRegister::CaptureStatus) != 2) { // capture complete
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the capture never completed";
             std::this_thread::sleep_for(20ms);
         }
@@ -135,7 +138,7 @@ protected:
 TEST_P(BlockReadTest, FrameHoldsTheRegistersWithHeaderAndCrc)
 {
     const uint16_t count = GetParam();
-    const std::vector<uint8_t> frame = m_link.ReadBigData(Station, SampleMemory, count);
+    const std::vector<uint8_t> frame = m_link.ReadBigData(Station, SampleMemory::Base, count);
     ASSERT_EQ(frame.size(), 3 + 2 * size_t(count) + 2) << m_link.LastErrorText();
     EXPECT_EQ(frame[0], Station);
     EXPECT_EQ(frame[1], 0x03);
@@ -148,7 +151,8 @@ TEST_P(BlockReadTest, FrameHoldsTheRegistersWithHeaderAndCrc)
     for (uint16_t i = 0; i < count; ++i) {
         const uint16_t value = uint16_t(frame[3 + 2 * i] << 8 | frame[4 + 2 * i]);
         distinct.insert(value);
-        ASSERT_EQ(value, SimValue(m_sim, uint16_t(SampleMemory + i))) << "register " << SampleMemory + i;
+        ASSERT_EQ(value, SimValue(m_sim, uint16_t(SampleMemory::Base + i)))
+            << "register " << SampleMemory::Base + i;
     }
     if (count >= 50) {
         EXPECT_GT(distinct.size(), 1u) << "the samples should vary, or the comparison proves little";
@@ -203,7 +207,7 @@ TEST_F(LinkTest, SilentDriveTimesOutAndTheLinkRecovers)
     EXPECT_GE(std::chrono::steady_clock::now() - start, 150ms) << "gave up before the receive timeout";
     EXPECT_FALSE(m_link.WriteAddressValue(Station, MoveSpeedRegister, 300));
     EXPECT_EQ(m_link.LastError(), LinkError::Timeout);
-    EXPECT_TRUE(m_link.ReadBigData(Station, 69, 3).empty());
+    EXPECT_TRUE(m_link.ReadBigData(Station, DriveRegister::ChannelCount, 3).empty());
     EXPECT_EQ(m_link.LastError(), LinkError::Timeout);
     EXPECT_TRUE(m_link.GetConnectStatus()) << "a silent drive is no closed port";
 
@@ -216,7 +220,7 @@ TEST_F(LinkTest, BadChecksumIsReportedAndTheLinkRecovers)
     SimCommand(m_sim, QStringLiteral("faults loss=0 crc=1 delay=0"));
     EXPECT_EQ(m_link.ReadAddressValue(Station, DriveCodeRegister), -1);
     EXPECT_EQ(m_link.LastError(), LinkError::BadCrc);
-    EXPECT_TRUE(m_link.ReadBigData(Station, 69, 3).empty());
+    EXPECT_TRUE(m_link.ReadBigData(Station, DriveRegister::ChannelCount, 3).empty());
     EXPECT_EQ(m_link.LastError(), LinkError::BadCrc);
 
     SimCommand(m_sim, QStringLiteral("faults loss=0 crc=0 delay=0"));
@@ -263,7 +267,7 @@ TEST_F(LinkTest, ConcurrentCallersNeverInterleave)
     // must come back whole.
     threads.emplace_back([&] {
         for (int i = 0; i < 200; ++i) {
-            const std::vector<uint8_t> frame = m_link.ReadBigData(Station, 69, 3);
+            const std::vector<uint8_t> frame = m_link.ReadBigData(Station, DriveRegister::ChannelCount, 3);
             if (frame.size() != 11)
                 ++failures;
             else if ((frame[3] << 8 | frame[4]) != 4 || (frame[5] << 8 | frame[6]) != 500 ||
@@ -396,24 +400,37 @@ TEST(LinkOpen, UnusableSettingsAreRefusedAndTheOpenFails)
         const char* dataBits;
         const char* parity;
         const char* stopBits;
+        LinkError error;
     } cases[] = {
-        {"/dev/ttyS0", "1234", "8", "NONE", "1"},   {"/dev/ttyS0", "", "8", "NONE", "1"},
-        {"/dev/ttyS0", "38400x", "8", "NONE", "1"}, {"/dev/ttyS0", nullptr, "8", "NONE", "1"},
-        {"/dev/ttyS0", "38400", "9", "NONE", "1"},  {"/dev/ttyS0", "38400", "8", "MARK", "1"},
-        {"/dev/ttyS0", "38400", "8", "NONE", "3"},  {"", "38400", "8", "NONE", "1"},
-        {nullptr, "38400", "8", "NONE", "1"},
+        {"/dev/ttyS0", "1234", "8", "NONE", "1", LinkError::UnsupportedBaud},
+        {"/dev/ttyS0", "1200", "8", "NONE", "1", LinkError::UnsupportedBaud},   // a rate the system knows
+        {"/dev/ttyS0", "460800", "8", "NONE", "1", LinkError::UnsupportedBaud}, // but the drive does not
+        {"/dev/ttyS0", "", "8", "NONE", "1", LinkError::UnsupportedBaud},
+        {"/dev/ttyS0", "38400x", "8", "NONE", "1", LinkError::UnsupportedBaud},
+        {"/dev/ttyS0", nullptr, "8", "NONE", "1", LinkError::UnsupportedBaud},
+        {"/dev/ttyS0", "38400", "9", "NONE", "1", LinkError::BadSettings},
+        {"/dev/ttyS0", "38400", "8", "MARK", "1", LinkError::BadSettings},
+        {"/dev/ttyS0", "38400", "8", "NONE", "3", LinkError::BadSettings},
+        {"", "38400", "8", "NONE", "1", LinkError::BadSettings},
+        {nullptr, "38400", "8", "NONE", "1", LinkError::BadSettings},
     };
     for (const auto& c : cases) {
+        const std::string name = std::string(c.port ? c.port : "null") + " " + (c.baud ? c.baud : "null") +
+                                 " " + c.dataBits + " " + c.parity + " " + c.stopBits;
         CVXCOM link;
-        EXPECT_EQ(link.ConfigCom(c.port, c.baud, c.dataBits, c.parity, c.stopBits), 0)
-            << (c.baud ? c.baud : "null") << " " << c.dataBits << " " << c.parity << " " << c.stopBits;
-        EXPECT_EQ(link.LastError(), LinkError::BadSettings);
-        EXPECT_EQ(link.OpenCom(), 0);
-        EXPECT_EQ(link.LastError(), LinkError::BadSettings);
+        EXPECT_EQ(link.ConfigCom(c.port, c.baud, c.dataBits, c.parity, c.stopBits), 0) << name;
+        EXPECT_EQ(link.LastError(), c.error) << name;
+        EXPECT_EQ(link.OpenCom(), 0) << name;
+        EXPECT_EQ(link.LastError(), c.error) << name;
+        if (c.error == LinkError::UnsupportedBaud && c.baud && *c.baud) {
+            EXPECT_NE(link.LastErrorText().find(c.baud), std::string::npos) << link.LastErrorText();
+        }
     }
     CVXCOM link;
     EXPECT_EQ(link.OpenCom(), 0) << "never configured";
     EXPECT_EQ(link.LastError(), LinkError::BadSettings);
+    for (const int baud : SupportedBaudRates())
+        EXPECT_TRUE(link.ConfigCom("/dev/ttyS0", std::to_string(baud).c_str(), "8", "NONE", "1")) << baud;
     EXPECT_TRUE(link.ConfigCom("/dev/ttyS0", "115200", "8", "even", "2"));
     EXPECT_TRUE(link.ConfigCom("/dev/ttyS0", "9600", "7", "Odd", "1"));
 }

@@ -31,7 +31,7 @@ protected:
 
     void Open(uint16_t timeoutMs)
     {
-        const ConnectResult result = m_session.ConnectNow({m_sim.Port(), QStringLiteral("38400"), 1, timeoutMs, false});
+        const ConnectResult result = m_session.ConnectNow({.port = m_sim.Port(), .receiveTimeoutMs = timeoutMs, .identify = false});
         ASSERT_TRUE(result.Opened()) << result.openFailure.text.toStdString();
     }
 
@@ -276,7 +276,7 @@ TEST(DriveSessionConnect, ConnectingIdentifiesTheDriveAndPublishesTheContext)
                      [&](const DriveContext& context) { published.push_back(context); });
     QObject receiver;
     std::optional<ConnectResult> result;
-    session.Connect({sim.Port(), QStringLiteral("38400"), 9, 500, true}, &receiver,
+    session.Connect({.port = sim.Port(), .station = 9}, &receiver,
                     [&](const ConnectResult& r) { result = r; });
     ASSERT_TRUE(WaitUntil([&] { return result.has_value(); }, 10000));
     ASSERT_TRUE(result->Connected());
@@ -292,10 +292,10 @@ TEST(DriveSessionConnect, ConnectingIdentifiesTheDriveAndPublishesTheContext)
 TEST(DriveSessionConnect, APortThatCannotBeOpenedSaysWhy)
 {
     DriveSession session;
-    const ConnectResult missing = session.ConnectNow({QStringLiteral("/dev/drovaext-no-such-port")});
+    const ConnectResult missing = session.ConnectNow({.port = QStringLiteral("/dev/drovaext-no-such-port")});
     EXPECT_FALSE(missing.Opened());
     EXPECT_EQ(missing.openFailure.error, LinkError::NoSuchPort);
-    const ConnectResult folder = session.ConnectNow({QStringLiteral("/tmp")});
+    const ConnectResult folder = session.ConnectNow({.port = QStringLiteral("/tmp")});
     EXPECT_EQ(folder.openFailure.error, LinkError::NotSerialDevice);
     EXPECT_FALSE(session.IsLinkOpen());
 }

@@ -189,7 +189,8 @@ protected:
 
     void Connect(const QString& port)
     {
-        const ConnectResult result = m_session.ConnectNow({port, QStringLiteral("115200"), 1, 200, true});
+        const ConnectResult result = m_session.ConnectNow(
+            {.port = port, .baud = QStringLiteral("115200"), .station = 1, .receiveTimeoutMs = 200});
         ASSERT_TRUE(result.Connected()) << result.openFailure.text.toStdString();
         m_session.StartLinkWatch();
         ASSERT_TRUE(WaitUntil([&] { return m_session.LinkWatchState() == State::Watching; }, 2000));
