@@ -124,6 +124,15 @@ RtuFrame Tail(const RtuFrame& frame, size_t n)
     return RtuFrame(frame.begin() + static_cast<std::ptrdiff_t>(n), frame.end());
 }
 
+// A block write whose four data words are the bytes of a valid write-single frame, sent with a
+// wrong CRC: a slave that looks for frames inside rejected bytes carries out the hidden write.
+RtuFrame BlockWriteHidingAWrite(const RtuFrame& hidden)
+{
+    std::vector<uint8_t> body{1, 0x10, 0x00, 21, 0x00, uint8_t(hidden.size() / 2), uint8_t(hidden.size())};
+    body.insert(body.end(), hidden.begin(), hidden.end());
+    return WithBadCrc(Request(body));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, SimFramingCases,
     ::testing::Values(
@@ -135,18 +144,31 @@ INSTANTIATE_TEST_SUITE_P(
             {{0ms, Head(kBlockWrite, 1)}, {1ms, Head(Tail(kBlockWrite, 1), 6)}, {2ms, Tail(kBlockWrite, 7)}},
             {kBlockWrite}},
         FramingCase{"SplitByASilenceIsDropped",
-                    {{0ms, Head(kRead, 5)}, {30ms, Tail(kRead, 5)}, {31ms, kWrite}},
+                    {{0ms, Head(kRead, 5)}, {30ms, Tail(kRead, 5)}, {60ms, kWrite}},
                     {kWrite}},
-        FramingCase{"GarbageBeforeAFrame", {{0ms, Concat({{0xFF, 0x00, 0x13}, kRead})}}, {kRead}},
-        FramingCase{"GarbageThatLooksLikeAFunction", {{0ms, Concat({{0x01, 0x03, 0x00}, kWrite})}}, {kWrite}},
-        FramingCase{
-            "BadCrcIsDroppedAndTheNextFrameKept", {{0ms, Concat({WithBadCrc(kRead), kWrite})}}, {kWrite}},
+        FramingCase{"GarbageBeforeASilence", {{0ms, {0xFF, 0x00, 0x13}}, {30ms, kRead}}, {kRead}},
+        FramingCase{"GarbageGluedToAFrameTakesItAlong", {{0ms, Concat({{0xFF, 0x00, 0x13}, kRead})}}, {}},
+        FramingCase{"GarbageThatLooksLikeAFunction", {{0ms, {0x01, 0x03, 0x00}}, {30ms, kWrite}}, {kWrite}},
+        FramingCase{"GarbageThatLooksLikeAFunctionGluedToAFrame",
+                    {{0ms, Concat({{0x01, 0x03, 0x00}, kWrite})}},
+                    {}},
+        FramingCase{"BadCrcIsDroppedAndTheFrameAfterASilenceKept",
+                    {{0ms, WithBadCrc(kRead)}, {30ms, kWrite}},
+                    {kWrite}},
+        FramingCase{"BadCrcTakesTheRestOfItsBurstAlong",
+                    {{0ms, WithBadCrc(kRead)}, {5ms, kWrite}, {10ms, kRead}, {40ms, kRead}},
+                    {kRead}},
         FramingCase{"OtherStationIsFramedForTheSlaveToIgnore",
                     {{0ms, Concat({kOtherStation, kRead})}},
                     {kOtherStation, kRead}},
         FramingCase{"UnknownFunctionEndsAtTheGap",
                     {{0ms, Request({1, 0x2B, 0x0E, 0x01, 0x00})}},
                     {Request({1, 0x2B, 0x0E, 0x01, 0x00})}},
+        FramingCase{"AWriteHiddenInABadBlockWriteIsNeverFramed", {{0ms, BlockWriteHidingAWrite(kWrite)}}, {}},
+        FramingCase{"AWriteHiddenInABadBlockWriteSentSlowly",
+                    {{0ms, Head(BlockWriteHidingAWrite(kWrite), 10)},
+                     {5ms, Tail(BlockWriteHidingAWrite(kWrite), 10)}},
+                    {}},
         FramingCase{
             "NoiseOnlyLeavesNothing", {{0ms, {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}}}, {}}),
     [](const ::testing::TestParamInfo<FramingCase>& info) { return std::string(info.param.name); });

@@ -354,11 +354,15 @@ TEST(SimProgram, FramesArriveSplitPaddedAndMisaddressed)
         }
     }
 
-    // Garbage in front.
+    // Garbage in front: a frame begins after a silence, so one glued to garbage is lost with it.
     RtuFrame padded{0x00, 0xFF, 0x42};
+    client.Send(padded);
+    EXPECT_TRUE(client.Receive(1, 100ms).empty());
+    client.Send(read);
+    EXPECT_EQ(client.Receive(7), ReadReply(257));
     padded.insert(padded.end(), read.begin(), read.end());
     client.Send(padded);
-    EXPECT_EQ(client.Receive(7), ReadReply(257));
+    EXPECT_TRUE(client.Receive(1, 100ms).empty());
 
     // Another station's request, and a damaged one, get nothing; the next good one its answer only.
     client.Send(ReadRequest(2, 253));
@@ -373,6 +377,24 @@ TEST(SimProgram, FramesArriveSplitPaddedAndMisaddressed)
     client.Send(WriteRequest(0, 22, 444));
     EXPECT_TRUE(client.Receive(1, 200ms).empty());
     EXPECT_EQ(drive.Command(QStringLiteral("get 22")), QStringLiteral("OK 444"));
+}
+
+TEST(SimProgram, AWriteHiddenInTheDataOfADamagedBlockWriteIsNotCarriedOut)
+{
+    SimDrive drive;
+    RawClient client(drive.Port());
+    const RtuFrame hidden = WriteRequest(1, 22, 300);
+    std::vector<uint8_t> body{1, 0x10, 0x00, 21, 0x00, uint8_t(hidden.size() / 2), uint8_t(hidden.size())};
+    body.insert(body.end(), hidden.begin(), hidden.end());
+    RtuFrame hostile = Request(body);
+    hostile.back() ^= 0x55;
+
+    client.Send(hostile);
+    EXPECT_TRUE(client.Receive(1, 200ms).empty()) << "a damaged frame was answered";
+    EXPECT_EQ(drive.Command(QStringLiteral("get 22")), QStringLiteral("OK 100"));
+    // The line is usable again after the silence.
+    client.Send(ReadRequest(1, 22));
+    EXPECT_EQ(client.Receive(7), ReadReply(100));
 }
 
 TEST(SimProgram, ServesThousandsOfExchangesAcrossReconnects)
