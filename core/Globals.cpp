@@ -7,9 +7,3 @@ int16_t g_DriverCode = 0;
 int16_t g_ProtocolVersion = 0;
 int32_t g_DriveFeatures = 0;
 int16_t g_ScopePoints = 0;
-
-bool IsIoFunctionAddress(uint16_t address)
-{
-    const bool hasIoFunctions = g_DriverCode >= 256 && g_DriverCode <= 258;
-    return hasIoFunctions && address >= 101 && address <= 120;
-}

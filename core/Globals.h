@@ -12,6 +12,3 @@ extern int16_t g_DriverCode;      // register 253 at connection; 0 in offline mo
 extern int16_t g_ProtocolVersion; // register 71 at connection; values below 300 are stored as 200
 extern int32_t g_DriveFeatures;   // register 73: bit 0 trigger sampling, bit 1 object dictionary, bit 2 register tool
 extern int16_t g_ScopePoints;     // samples per channel of one capture
-
-// True for the IO function registers 101..120 of the drive types that have them (codes 256 to 258).
-bool IsIoFunctionAddress(uint16_t address);

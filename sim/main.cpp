@@ -6,7 +6,7 @@
 // link is removed then.
 #include "DriveModel.h"
 #include "FaultInjector.h"
-#include "ParameterDatabase.h"
+#include "ParameterTable.h"
 #include "RtuServer.h"
 #include "RtuSlave.h"
 #include "SimPort.h"

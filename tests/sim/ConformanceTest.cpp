@@ -5,7 +5,7 @@
 
 #include "Database.h"
 #include "DriveModel.h"
-#include "ParameterDatabase.h"
+#include "ParameterTable.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

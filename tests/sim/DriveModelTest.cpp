@@ -66,6 +66,15 @@ TEST_F(SimDriveModel, IdentificationIsReadOnly)
     EXPECT_EQ(Read(DriverCode), 258);
 }
 
+// A row of a parameter table as the database gives it: every column as text.
+ParameterRow Row(int address, const char* name, int value, const char* range)
+{
+    return ParameterRow{.address = QString::number(address),
+                        .parameterName = QString::fromLatin1(name),
+                        .parameterValue = QString::number(value),
+                        .range = QString::fromLatin1(range)};
+}
+
 TEST(SimParameterRange, AcceptsByTheRegistersSignedness)
 {
     struct Case
@@ -90,9 +99,7 @@ TEST(SimParameterRange, AcceptsByTheRegistersSignedness)
     };
     for (const Case& c : cases) {
         QStringList warnings;
-        const ParameterTable table = BuildParameterTable(
-            QStringLiteral("t"), {{c.address, QStringLiteral("P"), 0, QString::fromLatin1(c.range)}},
-            warnings);
+        const ParameterTable table = BuildParameterTable(QStringLiteral("t"), {Row(c.address, "P", 0, c.range)}, warnings);
         ASSERT_EQ(table.parameters.size(), 1u);
         EXPECT_EQ(table.parameters[0].Accepts(c.value), c.accepted)
             << "address " << c.address << " range " << c.range << " value " << c.value;
@@ -104,11 +111,9 @@ TEST(SimParameterRange, FlagRowsMakeOneRegisterOfThreeBits)
     QStringList warnings;
     const ParameterTable table =
         BuildParameterTable(QStringLiteral("t"),
-                            {{255, QStringLiteral("Pulse EDGE select"), 1, QStringLiteral("0~1")},
-                             {255, QStringLiteral("Pulse input mode"), 0, QStringLiteral("0~1")},
-                             {255, QStringLiteral("Motor DIRECTION"), 1, QStringLiteral("0~1")},
-                             {7, QStringLiteral("Hold delay"), 9000, QStringLiteral("50~5000")},
-                             {7, QStringLiteral("Twice"), 60, QStringLiteral("50~5000")}},
+                            {Row(255, "Pulse EDGE select", 1, "0~1"), Row(255, "Pulse input mode", 0, "0~1"),
+                             Row(255, "Motor DIRECTION", 1, "0~1"), Row(7, "Hold delay", 9000, "50~5000"),
+                             Row(7, "Twice", 60, "50~5000"), Row(70000, "Beyond", 0, "0~1")},
                             warnings);
     const ParameterDef* flags = table.Find(255);
     ASSERT_NE(flags, nullptr);
@@ -117,8 +122,8 @@ TEST(SimParameterRange, FlagRowsMakeOneRegisterOfThreeBits)
     EXPECT_FALSE(flags->Accepts(8));
     ASSERT_NE(table.Find(7), nullptr);
     EXPECT_EQ(table.Find(7)->name, QStringLiteral("Hold delay"));
-    EXPECT_EQ(warnings.size(), 2)
-        << warnings.join(u'\n').toStdString(); // default out of range, address twice
+    EXPECT_EQ(warnings.size(), 3)
+        << warnings.join(u'\n').toStdString(); // default out of range, address twice, no register
 }
 
 TEST_F(SimDriveModel, AParameterWriteOutOfRangeChangesNothing)
