@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-RtuServer::RtuServer(RtuSlave& slave, FaultInjector& faults, std::chrono::microseconds gap)
-    : m_slave(slave), m_faults(faults), m_assembler(gap)
+RtuServer::RtuServer(RtuSlave& slave, FaultInjector& faults, std::chrono::microseconds gap,
+                     RtuClock::time_point start)
+    : m_slave(slave), m_faults(faults), m_assembler(gap), m_start(start)
 {}
 
 void RtuServer::Receive(const uint8_t* data, size_t length, RtuClock::time_point now)
@@ -19,18 +20,23 @@ void RtuServer::Advance(RtuClock::time_point now)
 void RtuServer::Answer(const std::vector<RtuFrame>& frames, RtuClock::time_point now)
 {
     for (const RtuFrame& frame : frames) {
-        if (m_faults.Settings().silent) {
+        RequestRecord record = DescribeRequest(frame);
+        record.timeUs = std::chrono::duration_cast<std::chrono::microseconds>(now - m_start).count();
+        std::vector<uint8_t> reply;
+        ReplyFate fate;
+        if (m_faults.Settings().silent)
             m_faults.CountSilenced();
-            continue;
-        }
-        std::vector<uint8_t> reply = m_slave.HandleFrame(frame);
-        if (reply.empty())
-            continue;
-        const ReplyFate fate = m_faults.NextReply();
+        else if (reply = m_slave.HandleFrame(frame); !reply.empty())
+            fate = m_faults.NextReply();
         if (fate.lost)
-            continue;
+            reply.clear();
         if (fate.badCrc)
             CorruptCrc(reply);
+        NoteReply(record, reply, fate.badCrc);
+        if (m_recording)
+            m_records.push_back(std::move(record));
+        if (reply.empty())
+            continue;
         // One line: a late reply holds back the ones behind it.
         RtuClock::time_point due = now + fate.delay;
         if (!m_pending.empty())
@@ -62,4 +68,11 @@ void RtuServer::Reset()
 {
     m_assembler.Clear();
     m_pending.clear();
+}
+
+void RtuServer::SetRecording(bool on)
+{
+    m_recording = on;
+    if (!on)
+        m_records.clear();
 }

@@ -1,20 +1,25 @@
-// One serial line served by the slave: framing of received bytes, the slave's answers, and the faults
-// injected into them, with no file descriptor in sight. The program feeds it what it reads and writes
-// what it hands out, so the same line logic runs in the program and in tests.
+// One serial line served by the slave: framing of received bytes, the slave's answers, the faults
+// injected into them and the record of every request, with no file descriptor in sight. The program
+// feeds it what it reads and writes what it hands out, so the same line logic runs in the program and
+// in tests.
 #pragma once
 
 #include "FaultInjector.h"
+#include "RequestLog.h"
 #include "RtuFraming.h"
 #include "RtuSlave.h"
 
 #include <deque>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class RtuServer
 {
 public:
-    RtuServer(RtuSlave& slave, FaultInjector& faults, std::chrono::microseconds gap);
+    // Request times are counted from `start`.
+    RtuServer(RtuSlave& slave, FaultInjector& faults, std::chrono::microseconds gap,
+              RtuClock::time_point start = {});
 
     // Bytes read from the line at `now`.
     void Receive(const uint8_t* data, size_t length, RtuClock::time_point now);
@@ -26,6 +31,11 @@ public:
     std::optional<RtuClock::time_point> NextDeadline() const;
     // Forgets buffered input and pending replies (the line was closed).
     void Reset();
+
+    // While recording, every request frame received leaves a record, taken in order by TakeRequests.
+    void SetRecording(bool on);
+    bool IsRecording() const { return m_recording; }
+    std::vector<RequestRecord> TakeRequests() { return std::exchange(m_records, {}); }
 
 private:
     void Answer(const std::vector<RtuFrame>& frames, RtuClock::time_point now);
@@ -39,5 +49,8 @@ private:
     RtuSlave& m_slave;
     FaultInjector& m_faults;
     RtuFrameAssembler m_assembler;
+    RtuClock::time_point m_start;
     std::deque<PendingReply> m_pending;
+    bool m_recording = false;
+    std::vector<RequestRecord> m_records;
 };

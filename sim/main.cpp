@@ -44,6 +44,8 @@ const char* const kCommandHelp = R"(Console commands (stdin, one per line; each 
   vanish                          close the terminal and remove the link; the process stays
   appear                          open a new terminal; answered by its PORT line
   line                            the baud rate the client set the line to (OK baud=38400)
+  log on|off                      log every request received, one line each, to the --log file
+                                  (stderr without one); plain "log" answers OK on or OK off
   get ADDR                        what a single-register read gives (OK VALUE, 0..65535)
   set ADDR VALUE                  write a register without range or read-only checks
   quit                            end (so does EOF on stdin)
@@ -58,6 +60,7 @@ struct SimOptions
     QString statePath;
     QString databasePath;
     FaultSettings faults;
+    QString logPath;
     uint32_t seed = 0;
     uint16_t alarm = 0; // raised at start when not 0
 };
@@ -128,13 +131,19 @@ SimOptions ParseOptions(const QCoreApplication& app)
     const QCommandLineOption delay(QStringLiteral("delay-ms"),
                                    QStringLiteral("Delay of every reply in ms (0)."), QStringLiteral("N"),
                                    QStringLiteral("0"));
+    const QCommandLineOption log(
+        QStringLiteral("log"),
+        QStringLiteral("Log every request received to FILE from the start, one line each: time in µs since "
+                       "start, station, function, address, count or values, reply (ok, exception:CODE, "
+                       "none, corrupt)."),
+        QStringLiteral("FILE"));
     const QCommandLineOption seed(QStringLiteral("seed"),
                                   QStringLiteral("Seed of the faults and the motor's noise (random)."),
                                   QStringLiteral("S"));
     const QCommandLineOption alarm(QStringLiteral("alarm"), QStringLiteral("Raise this alarm at start."),
                                    QStringLiteral("CODE"));
     parser.addOptions({device, link, publish, station, baud, driveCode, protocol, features, firmware, state,
-                       db, loss, badCrc, delay, seed, alarm});
+                       db, loss, badCrc, delay, log, seed, alarm});
     if (!parser.parse(app.arguments()))
         FailOption(parser.errorText());
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
@@ -179,6 +188,7 @@ SimOptions ParseOptions(const QCoreApplication& app)
     options.faults.loss = share(loss);
     options.faults.badCrc = share(badCrc);
     options.faults.delayMs = static_cast<int>(integer(delay, 0, 60'000));
+    options.logPath = parser.value(log);
     if (parser.isSet(alarm) && (options.alarm = word(alarm)) == 0)
         FailOption(QStringLiteral("--alarm wants a code other than 0"));
     options.seed =
@@ -236,14 +246,22 @@ public:
     Simulator(const SimOptions& options, const ParameterTable& parameters)
         : m_port(options.port),
           m_model(options.identity, parameters, NonVolatileStore(options.statePath), options.seed),
-          m_slave(options.station, m_model), m_faults(options.seed), m_server(m_slave, m_faults, kFrameGap)
+          m_slave(options.station, m_model), m_faults(options.seed),
+          m_server(m_slave, m_faults, kFrameGap, RtuClock::now())
     {
         m_faults.SetSettings(options.faults);
         if (options.alarm != 0)
             m_model.RaiseAlarm(options.alarm);
     }
+    ~Simulator()
+    {
+        if (m_log)
+            std::fclose(m_log);
+    }
 
     bool OpenPort(QString& error) { return m_port.Open(error); }
+    // Opens the log file and starts logging into it.
+    bool OpenLog(const QString& path, QString& error);
     QString PortPath() const { return m_port.ClientPath(); }
 
     // Serves until quit, EOF on stdin or a terminating signal. Returns the exit status.
@@ -253,6 +271,7 @@ private:
     void ReadConsole();
     void ReadPort();
     void WriteDueReplies();
+    void WriteRequestLog();
     QString HandleCommand(const QString& line);
     QString FaultsCommand(const QStringList& words);
     void ClosePort();
@@ -262,6 +281,7 @@ private:
     RtuSlave m_slave;
     FaultInjector m_faults;
     RtuServer m_server;
+    std::FILE* m_log = nullptr; // stderr while none is open
     QByteArray m_console;
     bool m_consoleOpen = true;
     bool m_quit = false;
@@ -291,8 +311,31 @@ int Simulator::Run(int signalFd)
             ReadPort();
         m_server.Advance(RtuClock::now());
         WriteDueReplies();
+        WriteRequestLog();
     }
     return 0;
+}
+
+bool Simulator::OpenLog(const QString& path, QString& error)
+{
+    m_log = std::fopen(QFile::encodeName(path).constData(), "we");
+    if (!m_log) {
+        error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    m_server.SetRecording(true);
+    return true;
+}
+
+// After the replies, so that logging never delays one; flushed per line for a reader that follows
+// the file.
+void Simulator::WriteRequestLog()
+{
+    std::FILE* out = m_log ? m_log : stderr;
+    for (const RequestRecord& record : m_server.TakeRequests()) {
+        std::fprintf(out, "%s\n", qPrintable(FormatRequestRecord(record)));
+        std::fflush(out);
+    }
 }
 
 void Simulator::ReadConsole()
@@ -408,6 +451,12 @@ QString Simulator::HandleCommand(const QString& line)
         ClosePort();
         return QStringLiteral("OK");
     }
+    if (command == u"log" && words.size() == 1)
+        return m_server.IsRecording() ? QStringLiteral("OK on") : QStringLiteral("OK off");
+    if (command == u"log" && words.size() == 2 && (words[1] == u"on" || words[1] == u"off")) {
+        m_server.SetRecording(words[1] == u"on");
+        return QStringLiteral("OK");
+    }
     if (command == u"line" && words.size() == 1) {
         if (!m_port.IsOpen())
             return QStringLiteral("ERR the line is closed");
@@ -486,6 +535,10 @@ int main(int argc, char** argv)
 
     Simulator simulator(options, LoadParameters(options));
     QString error;
+    if (!options.logPath.isEmpty() && !simulator.OpenLog(options.logPath, error)) {
+        std::fprintf(stderr, "drovaext-sim: %s\n", qPrintable(error));
+        return 1;
+    }
     if (!simulator.OpenPort(error)) {
         std::fprintf(stderr, "drovaext-sim: %s\n", qPrintable(error));
         return 1;

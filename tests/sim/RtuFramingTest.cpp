@@ -3,6 +3,7 @@
 #include "RtuFraming.h"
 #include "DriveModel.h"
 #include "FaultInjector.h"
+#include "RequestRecordPrinter.h"
 #include "RtuServer.h"
 #include "RtuSlave.h"
 
@@ -308,6 +309,42 @@ TEST_F(SimLine, SilenceNeitherHearsNorAnswers)
     EXPECT_EQ(model.Peek(22), 100);
     faults.SetSettings({});
     EXPECT_EQ(Exchange(kWrite), kWrite);
+}
+
+TEST_F(SimLine, EveryRequestIsRecordedWithItsArrivalAndWhatBecameOfIt)
+{
+    server.SetRecording(true);
+    now += 5ms;
+    Exchange(kRead, 10ms);                     // at 5 ms
+    Exchange(WriteRequest(1, 22, 0), 3ms);     // at 15 ms: below the speed's range
+    Exchange(ReadRequest(2, 253, 1), 1ms);     // at 18 ms: another station's
+    faults.SetSettings({.loss = 1.0});
+    Exchange(kBlockWrite, 2ms);                // at 19 ms: carried out, reply lost
+    faults.SetSettings({.badCrc = 1.0});
+    Exchange(kRead, 1ms);                      // at 21 ms
+    faults.SetSettings({.silent = true});
+    Exchange(kWrite);                          // at 22 ms: not heard
+    const std::vector<RequestRecord> expected = {
+        {.timeUs = 5000, .station = 1, .function = 3, .address = 253, .count = 1, .reply = ReplyKind::Ok},
+        {.timeUs = 15000,
+         .station = 1,
+         .function = 6,
+         .address = 22,
+         .values = {0},
+         .reply = ReplyKind::Exception,
+         .exceptionCode = 3},
+        {.timeUs = 18000, .station = 2, .function = 3, .address = 253, .count = 1, .reply = ReplyKind::None},
+        {.timeUs = 19000, .station = 1, .function = 16, .address = 24, .values = {5000, 3, 1}},
+        {.timeUs = 21000, .station = 1, .function = 3, .address = 253, .count = 1, .reply = ReplyKind::Corrupt},
+        {.timeUs = 22000, .station = 1, .function = 6, .address = 22, .values = {300}},
+    };
+    EXPECT_EQ(server.TakeRequests(), expected);
+    EXPECT_TRUE(server.TakeRequests().empty()) << "records were handed out twice";
+
+    server.SetRecording(false);
+    faults.SetSettings({});
+    Exchange(kRead);
+    EXPECT_TRUE(server.TakeRequests().empty()) << "recorded while off";
 }
 
 TEST_F(SimLine, SharesOfLossAreRoughlyKept)

@@ -1,0 +1,84 @@
+// The simulated drive's named faults, its request log and its wire pacing, seen by the program's own
+// link (CVXCOM) over the simulator's pseudo-terminal.
+#include "SimDrive.h"
+
+#include "CVXCOM.h"
+#include "DriveRegisters.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace DriveRegister;
+
+constexpr uint8_t kStation = 1;
+
+class SimThroughTheLink : public ::testing::Test
+{
+protected:
+    explicit SimThroughTheLink(SimDriveOptions options = {}) : drive(std::move(options)) {}
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(link.ConfigCom(drive.Port().toLocal8Bit().constData(), "38400", "8", "NONE", "1"));
+        link.SetReceiveTimeOut(150);
+        ASSERT_TRUE(link.OpenCom()) << link.LastErrorText();
+        // A freshly opened link may first wait for a quiet line; the tests time only what follows.
+        ASSERT_NE(link.ReadAddressValue(kStation, DriverCode), -1) << link.LastErrorText();
+    }
+
+    void Console(const QString& command)
+    {
+        const QString reply = drive.Command(command);
+        ASSERT_TRUE(reply.startsWith(QLatin1String("OK")))
+            << command.toStdString() << ": " << reply.toStdString();
+    }
+
+    // The requests logged since `mark` (an earlier size of the log), their times set aside.
+    std::vector<RequestRecord> RequestsSince(size_t mark, std::vector<int64_t>* times = nullptr)
+    {
+        std::vector<RequestRecord> requests = drive.Requests();
+        requests.erase(requests.begin(), requests.begin() + static_cast<std::ptrdiff_t>(mark));
+        for (RequestRecord& request : requests) {
+            if (times)
+                times->push_back(request.timeUs);
+            request.timeUs = 0;
+        }
+        return requests;
+    }
+
+    SimDrive drive;
+    CVXCOM link;
+};
+
+TEST_F(SimThroughTheLink, TheRequestLogHoldsASequenceInOrderWithItsSpacing)
+{
+    const size_t mark = drive.Requests().size();
+    ASSERT_TRUE(link.WriteAddressValue(kStation, MoveSpeed, 300)) << link.LastErrorText();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(link.ReadAddressValue(kStation, MoveSpeed), 300);
+    EXPECT_EQ(link.ReadBigData(kStation, MoveAccel, 3).size(), 3u + 6 + 2) << link.LastErrorText();
+    EXPECT_EQ(link.ReadAddressValue(kStation, 3000), -1);
+
+    std::vector<int64_t> times;
+    const std::vector<RequestRecord> expected = {
+        {.station = 1, .function = 6, .address = MoveSpeed, .values = {300}, .reply = ReplyKind::Ok},
+        {.station = 1, .function = 3, .address = MoveSpeed, .count = 1, .reply = ReplyKind::Ok},
+        {.station = 1, .function = 3, .address = MoveAccel, .count = 3, .reply = ReplyKind::Ok},
+        {.station = 1,
+         .function = 3,
+         .address = 3000,
+         .count = 1,
+         .reply = ReplyKind::Exception,
+         .exceptionCode = 2},
+    };
+    EXPECT_EQ(RequestsSince(mark, &times), expected);
+    ASSERT_EQ(times.size(), 4u);
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+    EXPECT_GE(times[1] - times[0], 50'000) << "the pause between write and read";
+    EXPECT_LT(times[1] - times[0], 50'000 + 500'000);
+}
+
+} // namespace
