@@ -22,12 +22,8 @@ void RtuServer::Answer(const std::vector<RtuFrame>& frames, RtuClock::time_point
     for (const RtuFrame& frame : frames) {
         RequestRecord record = DescribeRequest(frame);
         record.timeUs = std::chrono::duration_cast<std::chrono::microseconds>(now - m_start).count();
-        std::vector<uint8_t> reply;
-        ReplyFate fate;
-        if (m_faults.Settings().silent)
-            m_faults.CountSilenced();
-        else if (reply = m_slave.HandleFrame(frame); !reply.empty())
-            fate = m_faults.NextReply();
+        std::vector<uint8_t> reply = Respond(frame, record);
+        const ReplyFate fate = reply.empty() ? ReplyFate{} : m_faults.NextReply();
         if (fate.lost)
             reply.clear();
         if (fate.badCrc)
@@ -43,6 +39,23 @@ void RtuServer::Answer(const std::vector<RtuFrame>& frames, RtuClock::time_point
             due = std::max(due, m_pending.back().due);
         m_pending.push_back({due, std::move(reply)});
     }
+}
+
+std::vector<uint8_t> RtuServer::Respond(const RtuFrame& frame, const RequestRecord& request)
+{
+    if (m_faults.Settings().silent) {
+        m_faults.CountSilenced();
+        return {};
+    }
+    const bool broadcast = request.station == RtuSlave::kBroadcast;
+    if (request.station == m_slave.Station() || broadcast) {
+        if (const TargetedFailure* failure = m_faults.FailureFor(request)) {
+            if (!failure->exception || broadcast)
+                return {};
+            return ExceptionReply(m_slave.Station(), request.function, *failure->exception);
+        }
+    }
+    return m_slave.HandleFrame(frame);
 }
 
 std::vector<uint8_t> RtuServer::TakeDueOutput(RtuClock::time_point now)

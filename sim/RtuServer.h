@@ -39,6 +39,9 @@ public:
 
 private:
     void Answer(const std::vector<RtuFrame>& frames, RtuClock::time_point now);
+    // The drive's reply before the line's random faults: none while silent, a targeted failure's, or
+    // the slave's.
+    std::vector<uint8_t> Respond(const RtuFrame& frame, const RequestRecord& request);
 
     struct PendingReply
     {

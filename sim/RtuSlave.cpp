@@ -92,9 +92,9 @@ std::vector<uint8_t> RtuSlave::WriteMultiple(const RtuFrame& frame, bool broadca
     return reply;
 }
 
-std::vector<uint8_t> RtuSlave::Exception(uint8_t function, ModbusException code) const
+std::vector<uint8_t> ExceptionReply(uint8_t station, uint8_t function, uint8_t code)
 {
-    std::vector<uint8_t> reply{m_station, static_cast<uint8_t>(function | 0x80), static_cast<uint8_t>(code)};
+    std::vector<uint8_t> reply{station, static_cast<uint8_t>(function | 0x80), code};
     AppendCrc(reply);
     return reply;
 }

@@ -41,6 +41,12 @@ const char* const kCommandHelp = R"(Console commands (stdin, one per line; each 
   faults loss=F crc=F delay=MS    shares of lost and bad-CRC replies (0..1), delay of every reply;
                                   any of the three may be given
   silent on|off                   hear and answer nothing while on
+  fail read|write LIST noreply    reads (writes) of any register in LIST get no reply; LIST holds
+  fail read|write LIST exception CODE
+                                  addresses and ranges (101,110-120), CODE is 0..255; a block that
+                                  covers one of them fails whole; a failed write is not carried out;
+                                  the newest failure that covers a request decides
+  fail clear                      forget every targeted failure
   vanish                          close the terminal and remove the link; the process stays
   appear                          open a new terminal; answered by its PORT line
   line                            the baud rate the client set the line to (OK baud=38400)
@@ -60,6 +66,7 @@ struct SimOptions
     QString statePath;
     QString databasePath;
     FaultSettings faults;
+    std::vector<TargetedFailure> failures;
     QString logPath;
     uint32_t seed = 0;
     uint16_t alarm = 0; // raised at start when not 0
@@ -131,9 +138,14 @@ SimOptions ParseOptions(const QCoreApplication& app)
     const QCommandLineOption delay(QStringLiteral("delay-ms"),
                                    QStringLiteral("Delay of every reply in ms (0)."), QStringLiteral("N"),
                                    QStringLiteral("0"));
+    const QCommandLineOption fail(
+        QStringLiteral("fail"),
+        QStringLiteral("A targeted failure, as the console's fail command takes it: \"read 101,255 noreply\", "
+                       "\"write 22 exception 3\". May be given more than once."),
+        QStringLiteral("FAILURE"));
     const QCommandLineOption log(
         QStringLiteral("log"),
-        QStringLiteral("Log every request received to FILE from the start, one line each: time in µs since "
+        QStringLiteral("Log every request received to FILE from the start, one line each: time in microseconds since "
                        "start, station, function, address, count or values, reply (ok, exception:CODE, "
                        "none, corrupt)."),
         QStringLiteral("FILE"));
@@ -143,7 +155,7 @@ SimOptions ParseOptions(const QCoreApplication& app)
     const QCommandLineOption alarm(QStringLiteral("alarm"), QStringLiteral("Raise this alarm at start."),
                                    QStringLiteral("CODE"));
     parser.addOptions({device, link, publish, station, baud, driveCode, protocol, features, firmware, state,
-                       db, loss, badCrc, delay, log, seed, alarm});
+                       db, loss, badCrc, delay, fail, log, seed, alarm});
     if (!parser.parse(app.arguments()))
         FailOption(parser.errorText());
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
@@ -188,6 +200,13 @@ SimOptions ParseOptions(const QCoreApplication& app)
     options.faults.loss = share(loss);
     options.faults.badCrc = share(badCrc);
     options.faults.delayMs = static_cast<int>(integer(delay, 0, 60'000));
+    for (const QString& text : parser.values(fail)) {
+        QString error;
+        const std::optional<TargetedFailure> failure = ParseTargetedFailure(text, error);
+        if (!failure)
+            FailOption(QStringLiteral("--fail %1").arg(error));
+        options.failures.push_back(*failure);
+    }
     options.logPath = parser.value(log);
     if (parser.isSet(alarm) && (options.alarm = word(alarm)) == 0)
         FailOption(QStringLiteral("--alarm wants a code other than 0"));
@@ -250,6 +269,8 @@ public:
           m_server(m_slave, m_faults, kFrameGap, RtuClock::now())
     {
         m_faults.SetSettings(options.faults);
+        for (const TargetedFailure& failure : options.failures)
+            m_faults.AddFailure(failure);
         if (options.alarm != 0)
             m_model.RaiseAlarm(options.alarm);
     }
@@ -441,6 +462,18 @@ QString Simulator::HandleCommand(const QString& line)
     }
     if (command == u"faults" && words.size() > 1)
         return FaultsCommand(words);
+    if (command == u"fail" && words.size() == 2 && words[1] == u"clear") {
+        m_faults.ClearFailures();
+        return QStringLiteral("OK");
+    }
+    if (command == u"fail" && words.size() > 1) {
+        QString error;
+        const std::optional<TargetedFailure> failure = ParseTargetedFailure(words.mid(1).join(u' '), error);
+        if (!failure)
+            return QStringLiteral("ERR fail %1").arg(error);
+        m_faults.AddFailure(*failure);
+        return QStringLiteral("OK");
+    }
     if (command == u"silent" && words.size() == 2 && (words[1] == u"on" || words[1] == u"off")) {
         FaultSettings settings = m_faults.Settings();
         settings.silent = words[1] == u"on";

@@ -81,4 +81,61 @@ TEST_F(SimThroughTheLink, TheRequestLogHoldsASequenceInOrderWithItsSpacing)
     EXPECT_LT(times[1] - times[0], 50'000 + 500'000);
 }
 
+TEST_F(SimThroughTheLink, ATargetedReadFailureTimesOutThatRegisterOnly)
+{
+    Console(QStringLiteral("fail read %1 noreply").arg(MoveSpeed));
+    uint16_t value = 0;
+    EXPECT_FALSE(link.ReadRegister(kStation, MoveSpeed, value));
+    EXPECT_EQ(link.LastError(), LinkError::Timeout) << link.LastErrorText();
+    EXPECT_TRUE(link.ReadBigData(kStation, MoveDwell, 2).empty()) << "a block covering the register was read";
+    EXPECT_EQ(link.LastError(), LinkError::Timeout);
+    for (uint16_t neighbour : {MoveDwell, MoveAccel, DriverCode}) {
+        EXPECT_TRUE(link.ReadRegister(kStation, neighbour, value))
+            << neighbour << ": " << link.LastErrorText();
+    }
+    EXPECT_TRUE(link.WriteAddressValue(kStation, MoveSpeed, 700)) << "writes were not asked to fail";
+
+    Console(QStringLiteral("fail clear"));
+    ASSERT_TRUE(link.ReadRegister(kStation, MoveSpeed, value)) << link.LastErrorText();
+    EXPECT_EQ(value, 700);
+}
+
+TEST_F(SimThroughTheLink, AChosenExceptionReachesTheCallerWithItsCode)
+{
+    Console(QStringLiteral("fail read %1 exception 4").arg(DriverCode));
+    Console(QStringLiteral("fail write %1 exception 6").arg(MoveSpeed));
+    EXPECT_EQ(link.ReadAddressValue(kStation, DriverCode), -1);
+    EXPECT_EQ(link.LastError(), LinkError::Exception);
+    EXPECT_EQ(link.LastExceptionCode(), 4);
+    EXPECT_FALSE(link.WriteAddressValue(kStation, MoveSpeed, 700));
+    EXPECT_EQ(link.LastError(), LinkError::Exception);
+    EXPECT_EQ(link.LastExceptionCode(), 6);
+    EXPECT_EQ(drive.Command(QStringLiteral("get %1").arg(MoveSpeed)), QStringLiteral("OK 100"))
+        << "a refused write was carried out";
+
+    Console(QStringLiteral("fail clear"));
+    EXPECT_EQ(link.ReadAddressValue(kStation, DriverCode), 257);
+    EXPECT_TRUE(link.WriteAddressValue(kStation, MoveSpeed, 700)) << link.LastErrorText();
+}
+
+class SimFailingFromTheStart : public SimThroughTheLink
+{
+protected:
+    SimFailingFromTheStart()
+        : SimThroughTheLink(
+              {.extraArgs = {QStringLiteral("--fail"), QStringLiteral("read 101,255 noreply"),
+                             QStringLiteral("--fail"), QStringLiteral("read 0x47 exception 2")}})
+    {}
+};
+
+TEST_F(SimFailingFromTheStart, FailuresGivenAsOptionsHoldFromTheStart)
+{
+    uint16_t value = 0;
+    EXPECT_FALSE(link.ReadRegister(kStation, FlagWord, value));
+    EXPECT_EQ(link.LastError(), LinkError::Timeout);
+    EXPECT_FALSE(link.ReadRegister(kStation, ProtocolVersion, value));
+    EXPECT_EQ(link.LastExceptionCode(), 2);
+    EXPECT_TRUE(link.ReadRegister(kStation, Features, value)) << link.LastErrorText();
+}
+
 } // namespace

@@ -347,6 +347,88 @@ TEST_F(SimLine, EveryRequestIsRecordedWithItsArrivalAndWhatBecameOfIt)
     EXPECT_TRUE(server.TakeRequests().empty()) << "recorded while off";
 }
 
+TargetedFailure Failure(const char* text)
+{
+    QString error;
+    const std::optional<TargetedFailure> failure = ParseTargetedFailure(QString::fromLatin1(text), error);
+    EXPECT_TRUE(failure) << text << ": " << error.toStdString();
+    return failure.value_or(TargetedFailure{});
+}
+
+TEST_F(SimLine, TargetedFailuresHitEveryRequestThatTouchesTheirRegisters)
+{
+    faults.AddFailure(Failure("read 22,253 noreply"));
+    faults.AddFailure(Failure("write 24-25 exception 4"));
+    const auto exception = [](uint8_t function, uint8_t code) { return Request({1, uint8_t(function | 0x80), code}); };
+    struct Case
+    {
+        RtuFrame request;
+        std::vector<uint8_t> reply;
+    };
+    const Case cases[] = {
+        {ReadRequest(1, 253, 1), {}},
+        {ReadRequest(1, 22, 1), {}},
+        {ReadRequest(1, 21, 2), {}}, // a block that covers 22 fails whole
+        {ReadRequest(1, 73, 1), Request({1, 0x03, 2, 0x00, 0x06})},
+        {ReadRequest(1, 24, 1), Request({1, 0x03, 2, 0x27, 0x10})}, // reads of 24 are untouched
+        {WriteRequest(1, 22, 300), WriteRequest(1, 22, 300)},       // and so are writes of 22
+        {WriteRequest(1, 25, 3), exception(0x06, 4)},
+        {WriteMultipleRequest(1, 26, {1, 1}), Request({1, 0x10, 0x00, 26, 0x00, 2})},
+        {WriteMultipleRequest(1, 23, {1, 1}), exception(0x10, 4)},
+        {ReadRequest(2, 253, 1), {}}, // another station's: none of the drive's business
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Exchange(c.request), c.reply) << "function " << int(c.request[1]) << " at " << (c.request[2] << 8 | c.request[3]);
+    EXPECT_EQ(model.Peek(25), 1) << "a failed write was carried out";
+    EXPECT_EQ(model.Peek(22), 300);
+    EXPECT_EQ(faults.Count(SimFault::FailReadNoReply), 3u);
+    EXPECT_EQ(faults.Count(SimFault::FailWriteException), 2u);
+
+    // A broadcast write that fails is not carried out either; the newest failure decides.
+    Exchange(WriteRequest(RtuSlave::kBroadcast, 25, 5));
+    EXPECT_EQ(model.Peek(25), 1);
+    faults.AddFailure(Failure("read 250-260 exception 2"));
+    EXPECT_EQ(Exchange(ReadRequest(1, 253, 1)), exception(0x03, 2));
+    faults.ClearFailures();
+    EXPECT_EQ(Exchange(ReadRequest(1, 253, 1)), Request({1, 0x03, 2, 0x01, 0x01}));
+    EXPECT_EQ(Exchange(WriteRequest(1, 25, 3)), WriteRequest(1, 25, 3));
+}
+
+TEST(SimTargetedFailure, TextsNameTheRequestsTheRegistersAndTheFate)
+{
+    struct Case
+    {
+        const char* text;
+        bool onWrite;
+        std::vector<std::pair<uint16_t, uint16_t>> registers;
+        std::optional<uint8_t> exception;
+    };
+    const Case good[] = {
+        {"read 101,255 noreply", false, {{101, 101}, {255, 255}}, std::nullopt},
+        {"write 22 exception 3", true, {{22, 22}}, 3},
+        {" read  0x65-120,0xFFFF  exception 0 ", false, {{101, 120}, {65535, 65535}}, 0},
+        {"write 0-65535 exception 255", true, {{0, 65535}}, 255},
+    };
+    for (const Case& c : good) {
+        SCOPED_TRACE(c.text);
+        const TargetedFailure failure = Failure(c.text);
+        EXPECT_EQ(failure.onWrite, c.onWrite);
+        ASSERT_EQ(failure.registers.size(), c.registers.size());
+        for (size_t i = 0; i < c.registers.size(); ++i) {
+            EXPECT_EQ(failure.registers[i].first, c.registers[i].first);
+            EXPECT_EQ(failure.registers[i].last, c.registers[i].second);
+        }
+        EXPECT_EQ(failure.exception, c.exception);
+    }
+    for (const char* bad : {"", "read", "read 22", "peek 22 noreply", "read 22 exception", "read 22 exception 256",
+                            "read 22 noreply 3", "read 120-101 noreply", "read 70000 noreply", "read 1,,2 noreply",
+                            "read -1 noreply", "write 22 exception x", "read 22 refuse"}) {
+        QString error;
+        EXPECT_FALSE(ParseTargetedFailure(QString::fromLatin1(bad), error)) << bad;
+        EXPECT_TRUE(error.contains(QLatin1String("read|write"))) << bad;
+    }
+}
+
 TEST_F(SimLine, SharesOfLossAreRoughlyKept)
 {
     faults.SetSettings({.loss = 0.25});

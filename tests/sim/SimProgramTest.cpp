@@ -132,7 +132,8 @@ TEST(SimProgram, HelpDescribesOptionsAndCommands)
 {
     const auto [status, output] = RunShell(Program() + QStringLiteral(" --help"));
     EXPECT_EQ(status, 0);
-    for (const char* word : {"--publish", "--state", "--delay-ms", "faults loss=F crc=F delay=MS", "appear"})
+    for (const char* word : {"--publish", "--state", "--delay-ms", "faults loss=F crc=F delay=MS", "appear", "--fail",
+                             "fail read|write LIST noreply", "fail clear", "--log", "log on|off", "--seed"})
         EXPECT_TRUE(output.contains(QLatin1String(word))) << word << " missing from:\n"
                                                           << output.toStdString();
 }
@@ -140,7 +141,8 @@ TEST(SimProgram, HelpDescribesOptionsAndCommands)
 TEST(SimProgram, RefusesBadOptions)
 {
     for (const char* options : {"--baud 12345", "--station 0", "--loss 1.5", "--link /tmp/x --publish",
-                                "--bogus", "--drive-code abc", "--alarm 0"}) {
+                                "--bogus", "--drive-code abc", "--alarm 0", "--fail 'read 22'",
+                                "--fail 'write 22 exception 300'"}) {
         const auto [status, output] =
             RunShell(Program() + u' ' + QLatin1String(options) + QStringLiteral(" </dev/null"));
         EXPECT_EQ(status, 2) << options << ":\n" << output.toStdString();
@@ -263,6 +265,16 @@ TEST(SimProgram, ConsoleCommandsAnswerOneLineEach)
         {"silent maybe", "ERR unknown command: silent maybe"},
         {"faults loss=2", "ERR faults wants loss=F crc=F delay=MS (shares 0..1, ms 0..60000): loss=2"},
         {"faults delay=5", "OK loss=0 crc=0 delay=5"},
+        {"fail read 22 noreply", "OK"},
+        {"fail write 0x10-0x12 exception 7", "OK"},
+        {"fail clear", "OK"},
+        {"fail read 22",
+         "ERR fail wants read|write ADDRESSES noreply|exception CODE (ADDRESSES such as 101,110-120; CODE "
+         "0..255): read 22"},
+        {"log", "OK on"},
+        {"log off", "OK"},
+        {"log", "OK off"},
+        {"log maybe", "ERR unknown command: log maybe"},
         {"frobnicate", "ERR unknown command: frobnicate"},
     };
     for (const auto& [command, reply] : exchanges)
