@@ -47,6 +47,10 @@ const char* const kCommandHelp = R"(Console commands (stdin, one per line; each 
                                   covers one of them fails whole; a failed write is not carried out;
                                   the newest failure that covers a request decides
   fail clear                      forget every targeted failure
+  store busy [MS]|never|fail [MS] how the next stores (1 written to register 12) end: the register
+                                  reads 1 for MS ms (1000), then 0 when done or 2 when failed (nothing
+                                  stored); never keeps it at 1 and stores nothing
+  reset busy [MS]|never|fail [MS] the same for the factory reset (register 250)
   vanish                          close the terminal and remove the link; the process stays
   appear                          open a new terminal; answered by its PORT line
   line                            the baud rate the client set the line to (OK baud=38400)
@@ -67,6 +71,8 @@ struct SimOptions
     QString databasePath;
     FaultSettings faults;
     std::vector<TargetedFailure> failures;
+    CommandBehaviour store;
+    CommandBehaviour reset;
     QString logPath;
     uint32_t seed = 0;
     uint16_t alarm = 0; // raised at start when not 0
@@ -143,6 +149,13 @@ SimOptions ParseOptions(const QCoreApplication& app)
         QStringLiteral("A targeted failure, as the console's fail command takes it: \"read 101,255 noreply\", "
                        "\"write 22 exception 3\". May be given more than once."),
         QStringLiteral("FAILURE"));
+    const QCommandLineOption store(
+        QStringLiteral("store"),
+        QStringLiteral("How stores end, as the console's store command takes it: \"busy 250\", never, fail."),
+        QStringLiteral("OUTCOME"));
+    const QCommandLineOption reset(QStringLiteral("reset"),
+                                   QStringLiteral("How factory resets end, as for --store."),
+                                   QStringLiteral("OUTCOME"));
     const QCommandLineOption log(
         QStringLiteral("log"),
         QStringLiteral("Log every request received to FILE from the start, one line each: time in microseconds since "
@@ -155,7 +168,7 @@ SimOptions ParseOptions(const QCoreApplication& app)
     const QCommandLineOption alarm(QStringLiteral("alarm"), QStringLiteral("Raise this alarm at start."),
                                    QStringLiteral("CODE"));
     parser.addOptions({device, link, publish, station, baud, driveCode, protocol, features, firmware, state,
-                       db, loss, badCrc, delay, fail, log, seed, alarm});
+                       db, loss, badCrc, delay, fail, store, reset, log, seed, alarm});
     if (!parser.parse(app.arguments()))
         FailOption(parser.errorText());
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
@@ -207,6 +220,17 @@ SimOptions ParseOptions(const QCoreApplication& app)
             FailOption(QStringLiteral("--fail %1").arg(error));
         options.failures.push_back(*failure);
     }
+    const auto behaviour = [&parser](const QCommandLineOption& option) {
+        if (!parser.isSet(option))
+            return CommandBehaviour{};
+        QString error;
+        const std::optional<CommandBehaviour> parsed = ParseCommandBehaviour(parser.value(option), error);
+        if (!parsed)
+            FailOption(QStringLiteral("--%1 %2").arg(option.names().first(), error));
+        return *parsed;
+    };
+    options.store = behaviour(store);
+    options.reset = behaviour(reset);
     options.logPath = parser.value(log);
     if (parser.isSet(alarm) && (options.alarm = word(alarm)) == 0)
         FailOption(QStringLiteral("--alarm wants a code other than 0"));
@@ -271,6 +295,8 @@ public:
         m_faults.SetSettings(options.faults);
         for (const TargetedFailure& failure : options.failures)
             m_faults.AddFailure(failure);
+        m_model.SetCommandBehaviour(DriveCommand::Store, options.store);
+        m_model.SetCommandBehaviour(DriveCommand::FactoryReset, options.reset);
         if (options.alarm != 0)
             m_model.RaiseAlarm(options.alarm);
     }
@@ -472,6 +498,15 @@ QString Simulator::HandleCommand(const QString& line)
         if (!failure)
             return QStringLiteral("ERR fail %1").arg(error);
         m_faults.AddFailure(*failure);
+        return QStringLiteral("OK");
+    }
+    if ((command == u"store" || command == u"reset") && words.size() > 1) {
+        QString error;
+        const std::optional<CommandBehaviour> behaviour = ParseCommandBehaviour(words.mid(1).join(u' '), error);
+        if (!behaviour)
+            return QStringLiteral("ERR %1 %2").arg(command, error);
+        m_model.SetCommandBehaviour(command == u"store" ? DriveCommand::Store : DriveCommand::FactoryReset,
+                                    *behaviour);
         return QStringLiteral("OK");
     }
     if (command == u"silent" && words.size() == 2 && (words[1] == u"on" || words[1] == u"off")) {

@@ -4,7 +4,9 @@
 
 #include "CVXCOM.h"
 #include "DriveRegisters.h"
+#include "NonVolatileStore.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -116,6 +118,95 @@ TEST_F(SimThroughTheLink, AChosenExceptionReachesTheCallerWithItsCode)
     Console(QStringLiteral("fail clear"));
     EXPECT_EQ(link.ReadAddressValue(kStation, DriverCode), 257);
     EXPECT_TRUE(link.WriteAddressValue(kStation, MoveSpeed, 700)) << link.LastErrorText();
+}
+
+// The file of a drive's non-volatile memory, made before the drive that uses it.
+struct StateFile
+{
+    QTemporaryDir folder;
+    QString path = folder.filePath(QStringLiteral("nv.txt"));
+};
+
+class SimStoringToAFile : private StateFile, public SimThroughTheLink
+{
+protected:
+    SimStoringToAFile() : SimThroughTheLink({.extraArgs = {QStringLiteral("--state"), path}}) {}
+
+    // What the non-volatile memory holds for the register; nothing when it holds nothing.
+    std::optional<uint16_t> Stored(uint16_t address) const
+    {
+        QStringList warnings;
+        const RegisterValues values = NonVolatileStore(path).Load(warnings);
+        const auto found = values.find(address);
+        return found == values.end() ? std::nullopt : std::optional<uint16_t>(found->second);
+    }
+
+    // Writes 1 to the command's register and reads it back three times.
+    std::vector<int16_t> RunCommand(uint16_t command)
+    {
+        EXPECT_TRUE(link.WriteAddressValue(kStation, command, 1)) << link.LastErrorText();
+        std::vector<int16_t> statuses;
+        for (int i = 0; i < 3; ++i)
+            statuses.push_back(link.ReadAddressValue(kStation, command));
+        return statuses;
+    }
+
+    int16_t Value(uint16_t address) { return link.ReadAddressValue(kStation, address); }
+};
+
+TEST_F(SimStoringToAFile, StoreOutcomesReadBackAsChosen)
+{
+    ASSERT_TRUE(link.WriteAddressValue(kStation, CurrentLoopKp, 2345)) << link.LastErrorText();
+    Console(QStringLiteral("store fail 0"));
+    EXPECT_EQ(RunCommand(Store), (std::vector<int16_t>{2, 2, 2}));
+    EXPECT_EQ(Stored(CurrentLoopKp), std::nullopt) << "a failed store stored";
+
+    Console(QStringLiteral("store never"));
+    EXPECT_EQ(RunCommand(Store), (std::vector<int16_t>{1, 1, 1}));
+    EXPECT_EQ(Stored(CurrentLoopKp), std::nullopt) << "a store that never ends stored";
+
+    Console(QStringLiteral("store busy 60000"));
+    EXPECT_EQ(RunCommand(Store), (std::vector<int16_t>{1, 1, 1}));
+    Console(QStringLiteral("store busy 0"));
+    EXPECT_EQ(RunCommand(Store), (std::vector<int16_t>{0, 0, 0}));
+    EXPECT_EQ(Stored(CurrentLoopKp), 2345);
+}
+
+TEST_F(SimStoringToAFile, FactoryResetOutcomesReadBackAsChosen)
+{
+    const int16_t factoryKp = Value(CurrentLoopKp);
+    ASSERT_TRUE(link.WriteAddressValue(kStation, CurrentLoopKp, int16_t(factoryKp + 1)))
+        << link.LastErrorText();
+    Console(QStringLiteral("reset fail 0"));
+    EXPECT_EQ(RunCommand(FactoryReset), (std::vector<int16_t>{2, 2, 2}));
+    EXPECT_EQ(Value(CurrentLoopKp), factoryKp + 1) << "a failed reset restored the factory values";
+    EXPECT_EQ(Stored(CurrentLoopKp), std::nullopt);
+
+    Console(QStringLiteral("reset never"));
+    EXPECT_EQ(RunCommand(FactoryReset), (std::vector<int16_t>{1, 1, 1}));
+    EXPECT_EQ(Value(CurrentLoopKp), factoryKp + 1);
+
+    Console(QStringLiteral("reset busy 0"));
+    EXPECT_EQ(RunCommand(FactoryReset), (std::vector<int16_t>{0, 0, 0}));
+    EXPECT_EQ(Value(CurrentLoopKp), factoryKp);
+    EXPECT_EQ(Stored(CurrentLoopKp), static_cast<uint16_t>(factoryKp));
+}
+
+class SimCommandsFromTheStart : public SimThroughTheLink
+{
+protected:
+    SimCommandsFromTheStart()
+        : SimThroughTheLink({.extraArgs = {QStringLiteral("--store"), QStringLiteral("fail 0"),
+                                           QStringLiteral("--reset"), QStringLiteral("never")}})
+    {}
+};
+
+TEST_F(SimCommandsFromTheStart, OutcomesGivenAsOptionsHoldFromTheStart)
+{
+    ASSERT_TRUE(link.WriteAddressValue(kStation, Store, 1)) << link.LastErrorText();
+    ASSERT_TRUE(link.WriteAddressValue(kStation, FactoryReset, 1)) << link.LastErrorText();
+    EXPECT_EQ(link.ReadAddressValue(kStation, Store), 2);
+    EXPECT_EQ(link.ReadAddressValue(kStation, FactoryReset), 1);
 }
 
 class SimFailingFromTheStart : public SimThroughTheLink
