@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+std::chrono::nanoseconds WireTime(size_t bytes, int bitsPerSecond)
+{
+    return std::chrono::nanoseconds(int64_t{10} * static_cast<int64_t>(bytes) * 1'000'000'000 / bitsPerSecond);
+}
+
 RtuServer::RtuServer(RtuSlave& slave, FaultInjector& faults, std::chrono::microseconds gap,
                      RtuClock::time_point start)
     : m_slave(slave), m_faults(faults), m_assembler(gap), m_start(start)
@@ -33,8 +38,10 @@ void RtuServer::Answer(const std::vector<RtuFrame>& frames, RtuClock::time_point
             m_records.push_back(std::move(record));
         if (reply.empty())
             continue;
-        // One line: a late reply holds back the ones behind it.
         RtuClock::time_point due = now + fate.delay;
+        if (m_pacingBaud > 0)
+            due += WireTime(frame.size() + reply.size(), m_pacingBaud) + kTurnaround;
+        // One line: a late reply holds back the ones behind it.
         if (!m_pending.empty())
             due = std::max(due, m_pending.back().due);
         m_pending.push_back({due, std::move(reply)});

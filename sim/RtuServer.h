@@ -14,9 +14,15 @@
 #include <utility>
 #include <vector>
 
+// The time bytes take on a serial line: 10 bits each (start, 8 data, stop) at the rate in bit/s.
+std::chrono::nanoseconds WireTime(size_t bytes, int bitsPerSecond);
+
 class RtuServer
 {
 public:
+    // With pacing, the pause between a request's last byte and the drive's first byte of reply.
+    static constexpr std::chrono::milliseconds kTurnaround{1};
+
     // Request times are counted from `start`.
     RtuServer(RtuSlave& slave, FaultInjector& faults, std::chrono::microseconds gap,
               RtuClock::time_point start = {});
@@ -31,6 +37,11 @@ public:
     std::optional<RtuClock::time_point> NextDeadline() const;
     // Forgets buffered input and pending replies (the line was closed).
     void Reset();
+
+    // Pacing at a baud rate (0: none): a reply leaves no sooner than the request's and the reply's
+    // bytes take on the line at that rate plus the turnaround, counted from the request's arrival,
+    // as a master on a real line would see it. Set before the bytes of a request are received.
+    void SetPacingBaud(int bitsPerSecond) { m_pacingBaud = bitsPerSecond; }
 
     // While recording, every request frame received leaves a record, taken in order by TakeRequests.
     void SetRecording(bool on);
@@ -54,6 +65,7 @@ private:
     RtuFrameAssembler m_assembler;
     RtuClock::time_point m_start;
     std::deque<PendingReply> m_pending;
+    int m_pacingBaud = 0;
     bool m_recording = false;
     std::vector<RequestRecord> m_records;
 };

@@ -41,6 +41,8 @@ const char* const kCommandHelp = R"(Console commands (stdin, one per line; each 
   faults loss=F crc=F delay=MS    shares of lost and bad-CRC replies (0..1), delay of every reply;
                                   any of the three may be given
   silent on|off                   hear and answer nothing while on
+  pace on|off                     send each reply only after its bytes and the request's take on
+                                  the line at the client's baud rate (10 bits a byte), plus 1 ms
   fail read|write LIST noreply    reads (writes) of any register in LIST get no reply; LIST holds
   fail read|write LIST exception CODE
                                   addresses and ranges (101,110-120), CODE is 0..255; a block that
@@ -74,6 +76,7 @@ struct SimOptions
     CommandBehaviour store;
     CommandBehaviour reset;
     QString logPath;
+    bool pace = false;
     uint32_t seed = 0;
     uint16_t alarm = 0; // raised at start when not 0
 };
@@ -162,13 +165,17 @@ SimOptions ParseOptions(const QCoreApplication& app)
                        "start, station, function, address, count or values, reply (ok, exception:CODE, "
                        "none, corrupt)."),
         QStringLiteral("FILE"));
+    const QCommandLineOption pace(
+        QStringLiteral("pace"),
+        QStringLiteral("Send each reply only after its bytes and the request's take on the line at the "
+                       "client's baud rate (10 bits a byte), plus a turnaround of 1 ms."));
     const QCommandLineOption seed(QStringLiteral("seed"),
                                   QStringLiteral("Seed of the faults and the motor's noise (random)."),
                                   QStringLiteral("S"));
     const QCommandLineOption alarm(QStringLiteral("alarm"), QStringLiteral("Raise this alarm at start."),
                                    QStringLiteral("CODE"));
     parser.addOptions({device, link, publish, station, baud, driveCode, protocol, features, firmware, state,
-                       db, loss, badCrc, delay, fail, store, reset, log, seed, alarm});
+                       db, loss, badCrc, delay, fail, store, reset, log, pace, seed, alarm});
     if (!parser.parse(app.arguments()))
         FailOption(parser.errorText());
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
@@ -232,6 +239,7 @@ SimOptions ParseOptions(const QCoreApplication& app)
     options.store = behaviour(store);
     options.reset = behaviour(reset);
     options.logPath = parser.value(log);
+    options.pace = parser.isSet(pace);
     if (parser.isSet(alarm) && (options.alarm = word(alarm)) == 0)
         FailOption(QStringLiteral("--alarm wants a code other than 0"));
     options.seed =
@@ -290,7 +298,7 @@ public:
         : m_port(options.port),
           m_model(options.identity, parameters, NonVolatileStore(options.statePath), options.seed),
           m_slave(options.station, m_model), m_faults(options.seed),
-          m_server(m_slave, m_faults, kFrameGap, RtuClock::now())
+          m_server(m_slave, m_faults, kFrameGap, RtuClock::now()), m_pacing(options.pace)
     {
         m_faults.SetSettings(options.faults);
         for (const TargetedFailure& failure : options.failures)
@@ -329,6 +337,7 @@ private:
     FaultInjector m_faults;
     RtuServer m_server;
     std::FILE* m_log = nullptr; // stderr while none is open
+    bool m_pacing = false;
     QByteArray m_console;
     bool m_consoleOpen = true;
     bool m_quit = false;
@@ -414,6 +423,8 @@ void Simulator::ReadPort()
     for (;;) {
         const ssize_t length = read(m_port.Fd(), buffer, sizeof buffer);
         if (length > 0) {
+            // The client may have set another rate since the last request.
+            m_server.SetPacingBaud(m_pacing ? m_port.LineBaud() : 0);
             m_server.Receive(buffer, static_cast<size_t>(length), RtuClock::now());
             continue;
         }
@@ -513,6 +524,10 @@ QString Simulator::HandleCommand(const QString& line)
         FaultSettings settings = m_faults.Settings();
         settings.silent = words[1] == u"on";
         m_faults.SetSettings(settings);
+        return QStringLiteral("OK");
+    }
+    if (command == u"pace" && words.size() == 2 && (words[1] == u"on" || words[1] == u"off")) {
+        m_pacing = words[1] == u"on";
         return QStringLiteral("OK");
     }
     if (command == u"vanish" && words.size() == 1) {

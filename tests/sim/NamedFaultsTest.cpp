@@ -7,6 +7,7 @@
 #include "NonVolatileStore.h"
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -25,7 +26,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(link.ConfigCom(drive.Port().toLocal8Bit().constData(), "38400", "8", "NONE", "1"));
-        link.SetReceiveTimeOut(150);
+        // Generous, so that a loaded machine never turns a slow reply into a failure.
+        link.SetReceiveTimeOut(500);
         ASSERT_TRUE(link.OpenCom()) << link.LastErrorText();
         // A freshly opened link may first wait for a quiet line; the tests time only what follows.
         ASSERT_NE(link.ReadAddressValue(kStation, DriverCode), -1) << link.LastErrorText();
@@ -147,11 +149,16 @@ protected:
         EXPECT_TRUE(link.WriteAddressValue(kStation, command, 1)) << link.LastErrorText();
         std::vector<int16_t> statuses;
         for (int i = 0; i < 3; ++i)
-            statuses.push_back(link.ReadAddressValue(kStation, command));
+            statuses.push_back(Value(command));
         return statuses;
     }
 
-    int16_t Value(uint16_t address) { return link.ReadAddressValue(kStation, address); }
+    int16_t Value(uint16_t address)
+    {
+        uint16_t value = 0;
+        EXPECT_TRUE(link.ReadRegister(kStation, address, value)) << link.LastErrorText();
+        return static_cast<int16_t>(value);
+    }
 };
 
 TEST_F(SimStoringToAFile, StoreOutcomesReadBackAsChosen)
@@ -227,6 +234,46 @@ TEST_F(SimFailingFromTheStart, FailuresGivenAsOptionsHoldFromTheStart)
     EXPECT_FALSE(link.ReadRegister(kStation, ProtocolVersion, value));
     EXPECT_EQ(link.LastExceptionCode(), 2);
     EXPECT_TRUE(link.ReadRegister(kStation, Features, value)) << link.LastErrorText();
+}
+
+// How long single reads of the drive code take through the link, sorted.
+std::vector<std::chrono::nanoseconds> TimedReads(CVXCOM& link, int count)
+{
+    std::vector<std::chrono::nanoseconds> durations;
+    for (int i = 0; i < count; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(link.ReadAddressValue(kStation, DriverCode), 257) << link.LastErrorText();
+        durations.push_back(std::chrono::steady_clock::now() - start);
+    }
+    std::ranges::sort(durations);
+    return durations;
+}
+
+// A sanity check with a wide margin only; the link benchmark measures the figures.
+TEST(SimPacing, ASingleReadTakesItsWireTimeAtTheClientsRatePlusTheTurnaround)
+{
+    const std::pair<const char*, std::chrono::nanoseconds> cases[] = {
+        {"38400", 3'906'250ns + 1ms}, // 8 bytes out, 7 back
+        {"9600", 15'625'000ns + 1ms},
+    };
+    for (const auto& [baud, wireTime] : cases) {
+        SCOPED_TRACE(baud);
+        SimDrive drive({.extraArgs = {QStringLiteral("--pace")}});
+        CVXCOM link;
+        ASSERT_TRUE(link.ConfigCom(drive.Port().toLocal8Bit().constData(), baud, "8", "NONE", "1"));
+        link.SetReceiveTimeOut(500);
+        ASSERT_TRUE(link.OpenCom()) << link.LastErrorText();
+        ASSERT_NE(link.ReadAddressValue(kStation, DriverCode), -1) << link.LastErrorText();
+        EXPECT_EQ(drive.Command(QStringLiteral("line")), QStringLiteral("OK baud=") + QLatin1String(baud));
+
+        const std::vector<std::chrono::nanoseconds> paced = TimedReads(link, 10);
+        EXPECT_GE(paced.front(), wireTime * 9 / 10) << "a reply left before its time";
+        EXPECT_LE(paced[paced.size() / 2], wireTime + 10ms);
+
+        ASSERT_EQ(drive.Command(QStringLiteral("pace off")), QStringLiteral("OK"));
+        const std::vector<std::chrono::nanoseconds> unpaced = TimedReads(link, 10);
+        EXPECT_LT(unpaced[unpaced.size() / 2], paced[paced.size() / 2]);
+    }
 }
 
 } // namespace

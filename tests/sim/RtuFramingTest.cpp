@@ -429,6 +429,36 @@ TEST(SimTargetedFailure, TextsNameTheRequestsTheRegistersAndTheFate)
     }
 }
 
+TEST_F(SimLine, PacedRepliesLeaveAfterTheWireTimeAndTheTurnaround)
+{
+    struct Case
+    {
+        int baud;
+        RtuFrame request;
+        size_t replyBytes;
+        std::chrono::nanoseconds due; // after the request's arrival
+    };
+    const Case cases[] = {
+        {38400, kRead, 7, 3'906'250ns + 1ms}, // 15 bytes of 10 bits
+        {9600, kRead, 7, 15'625'000ns + 1ms},
+        {115200, kWrite, 8, 1'388'888ns + 1ms},
+        {38400, ReadRequest(1, 3000, 1), 5, 3'385'416ns + 1ms}, // an exception reply
+        {115200, ReadRequest(1, 24, 5), 15, 1'996'527ns + 1ms}, // 8 + 15 bytes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.baud);
+        server.SetPacingBaud(c.baud);
+        const RtuClock::time_point arrival = now;
+        server.Receive(c.request.data(), c.request.size(), arrival);
+        ASSERT_EQ(server.NextDeadline(), arrival + c.due);
+        EXPECT_TRUE(server.TakeDueOutput(arrival + c.due - 1ns).empty()) << "left early";
+        EXPECT_EQ(server.TakeDueOutput(arrival + c.due).size(), c.replyBytes);
+        now += 1s;
+    }
+    server.SetPacingBaud(0);
+    EXPECT_EQ(Exchange(kRead).size(), 7u) << "unpaced replies leave at once";
+}
+
 TEST_F(SimLine, SharesOfLossAreRoughlyKept)
 {
     faults.SetSettings({.loss = 0.25});

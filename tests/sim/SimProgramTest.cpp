@@ -134,7 +134,8 @@ TEST(SimProgram, HelpDescribesOptionsAndCommands)
     EXPECT_EQ(status, 0);
     for (const char* word : {"--publish", "--state", "--delay-ms", "faults loss=F crc=F delay=MS", "appear", "--fail",
                              "fail read|write LIST noreply", "fail clear", "--log", "log on|off", "--seed",
-                             "--store", "--reset", "store busy [MS]|never|fail [MS]", "reset busy"})
+                             "--store", "--reset", "store busy [MS]|never|fail [MS]", "reset busy", "--pace",
+                             "pace on|off"})
         EXPECT_TRUE(output.contains(QLatin1String(word))) << word << " missing from:\n"
                                                           << output.toStdString();
 }
@@ -279,6 +280,9 @@ TEST(SimProgram, ConsoleCommandsAnswerOneLineEach)
         {"store busy 5", "OK"},
         {"reset never", "OK"},
         {"store later", "ERR store wants busy [MS], never or fail [MS] (MS 0..600000): later"},
+        {"pace on", "OK"},
+        {"pace off", "OK"},
+        {"pace", "ERR unknown command: pace"},
         {"frobnicate", "ERR unknown command: frobnicate"},
     };
     for (const auto& [command, reply] : exchanges)
