@@ -547,8 +547,9 @@ bool DriveModel::RaiseAlarm(uint16_t code)
 bool DriveModel::StartCommand(CommandJob& job, int64_t nowUs)
 {
     const CommandBehaviour& behaviour = job.behaviour;
-    job.busyUntilUs =
-        behaviour.outcome == CommandBehaviour::NeverDone ? INT64_MAX : nowUs + int64_t{behaviour.busyMs} * 1000;
+    job.busyUntilUs = behaviour.outcome == CommandBehaviour::NeverDone
+                          ? INT64_MAX
+                          : nowUs + int64_t{behaviour.busyMs} * 1000;
     job.failed = behaviour.outcome == CommandBehaviour::Failed;
     return behaviour.outcome == CommandBehaviour::Done;
 }

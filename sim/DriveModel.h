@@ -92,7 +92,6 @@ struct CommandBehaviour
 // reason in `error`, for any other text.
 std::optional<CommandBehaviour> ParseCommandBehaviour(const QString& text, QString& error);
 
-
 class DriveModel final : public RegisterSpace
 {
 public:

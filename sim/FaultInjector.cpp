@@ -44,8 +44,9 @@ const TargetedFailure* FaultInjector::FailureFor(const RequestRecord& request)
                                       [&request](const TargetedFailure& f) { return f.Covers(request); });
     if (failure == m_failures.rend())
         return nullptr;
-    const SimFault fault = failure->onWrite ? (failure->exception ? SimFault::FailWriteException : SimFault::FailWriteNoReply)
-                                            : (failure->exception ? SimFault::FailReadException : SimFault::FailReadNoReply);
+    const SimFault fault =
+        failure->onWrite ? (failure->exception ? SimFault::FailWriteException : SimFault::FailWriteNoReply)
+                         : (failure->exception ? SimFault::FailReadException : SimFault::FailReadNoReply);
     ++m_counts[static_cast<size_t>(fault)];
     return &*failure;
 }

@@ -6,11 +6,6 @@
 
 namespace {
 
-uint16_t WordAt(const RtuFrame& frame, size_t offset)
-{
-    return static_cast<uint16_t>(frame[offset] << 8 | frame[offset + 1]);
-}
-
 QString ReplyText(const RequestRecord& record)
 {
     switch (record.reply) {

@@ -20,6 +20,11 @@
 using RtuClock = std::chrono::steady_clock;
 using RtuFrame = std::vector<uint8_t>; // station, function, data, CRC low byte, CRC high byte
 
+// The 16-bit word at the offset of a frame, high byte first.
+inline uint16_t WordAt(const RtuFrame& frame, size_t offset)
+{
+    return static_cast<uint16_t>(frame[offset] << 8 | frame[offset + 1]);
+}
 
 class RtuFrameAssembler
 {

@@ -4,7 +4,8 @@
 
 std::chrono::nanoseconds WireTime(size_t bytes, int bitsPerSecond)
 {
-    return std::chrono::nanoseconds(int64_t{10} * static_cast<int64_t>(bytes) * 1'000'000'000 / bitsPerSecond);
+    return std::chrono::nanoseconds(int64_t{10} * static_cast<int64_t>(bytes) * 1'000'000'000 /
+                                    bitsPerSecond);
 }
 
 RtuServer::RtuServer(RtuSlave& slave, FaultInjector& faults, std::chrono::microseconds gap,

@@ -2,11 +2,6 @@
 
 namespace {
 
-uint16_t WordAt(const RtuFrame& frame, size_t offset)
-{
-    return static_cast<uint16_t>(frame[offset] << 8 | frame[offset + 1]);
-}
-
 bool FitsAddressSpace(uint16_t first, uint16_t count)
 {
     return uint32_t{first} + count <= 0x10000;

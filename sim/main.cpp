@@ -149,8 +149,9 @@ SimOptions ParseOptions(const QCoreApplication& app)
                                    QStringLiteral("0"));
     const QCommandLineOption fail(
         QStringLiteral("fail"),
-        QStringLiteral("A targeted failure, as the console's fail command takes it: \"read 101,255 noreply\", "
-                       "\"write 22 exception 3\". May be given more than once."),
+        QStringLiteral(
+            "A targeted failure, as the console's fail command takes it: \"read 101,255 noreply\", "
+            "\"write 22 exception 3\". May be given more than once."),
         QStringLiteral("FAILURE"));
     const QCommandLineOption store(
         QStringLiteral("store"),
@@ -161,9 +162,10 @@ SimOptions ParseOptions(const QCoreApplication& app)
                                    QStringLiteral("OUTCOME"));
     const QCommandLineOption log(
         QStringLiteral("log"),
-        QStringLiteral("Log every request received to FILE from the start, one line each: time in microseconds since "
-                       "start, station, function, address, count or values, reply (ok, exception:CODE, "
-                       "none, corrupt)."),
+        QStringLiteral(
+            "Log every request received to FILE from the start, one line each: time in microseconds since "
+            "start, station, function, address, count or values, reply (ok, exception:CODE, "
+            "none, corrupt)."),
         QStringLiteral("FILE"));
     const QCommandLineOption pace(
         QStringLiteral("pace"),
@@ -174,8 +176,9 @@ SimOptions ParseOptions(const QCoreApplication& app)
                                   QStringLiteral("S"));
     const QCommandLineOption alarm(QStringLiteral("alarm"), QStringLiteral("Raise this alarm at start."),
                                    QStringLiteral("CODE"));
-    parser.addOptions({device, link, publish, station, baud, driveCode, protocol, features, firmware, state,
-                       db, loss, badCrc, delay, fail, store, reset, log, pace, seed, alarm});
+    parser.addOptions(
+        {device, link, publish, station, baud, driveCode, protocol, features, firmware, state, db});
+    parser.addOptions({loss, badCrc, delay, fail, store, reset, log, pace, seed, alarm});
     if (!parser.parse(app.arguments()))
         FailOption(parser.errorText());
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
@@ -327,7 +330,11 @@ private:
     void ReadPort();
     void WriteDueReplies();
     void WriteRequestLog();
+    // Each console command is answered by one line; the handlers give nothing for commands of others.
     QString HandleCommand(const QString& line);
+    std::optional<QString> RegisterCommand(const QStringList& words); // alarm, get, set
+    std::optional<QString> FaultCommand(const QStringList& words); // faults, silent, fail, store, reset, pace
+    std::optional<QString> LineCommand(const QStringList& words);  // quit, log, vanish, line, appear
     QString FaultsCommand(const QStringList& words);
     void ClosePort();
 
@@ -466,14 +473,27 @@ void Simulator::ClosePort()
 QString Simulator::HandleCommand(const QString& line)
 {
     const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
+    for (const auto handler :
+         {&Simulator::RegisterCommand, &Simulator::FaultCommand, &Simulator::LineCommand}) {
+        if (std::optional<QString> reply = (this->*handler)(words))
+            return *reply;
+    }
+    return QStringLiteral("ERR unknown command: %1").arg(line);
+}
+
+// The switch of a command "NAME on" or "NAME off"; nothing for any other words.
+std::optional<bool> OnOff(const QStringList& words)
+{
+    if (words.size() != 2 || (words[1] != u"on" && words[1] != u"off"))
+        return std::nullopt;
+    return words[1] == u"on";
+}
+
+std::optional<QString> Simulator::RegisterCommand(const QStringList& words)
+{
     const QString& command = words.first();
     const auto address = [&words]() { return ParseInteger(words.value(1), 0, UINT16_MAX); };
     const auto wordValue = [](const QString& text) { return ParseInteger(text, INT16_MIN, UINT16_MAX); };
-
-    if (command == u"quit" && words.size() == 1) {
-        m_quit = true;
-        return QStringLiteral("OK");
-    }
     if (command == u"alarm" && words.size() == 2) {
         const std::optional<int64_t> code = wordValue(words[1]);
         if (!code || *code == 0)
@@ -497,47 +517,63 @@ QString Simulator::HandleCommand(const QString& line)
             return QStringLiteral("ERR register %1 cannot be set").arg(words[1]);
         return QStringLiteral("OK");
     }
+    return std::nullopt;
+}
+
+std::optional<QString> Simulator::FaultCommand(const QStringList& words)
+{
+    const QString& command = words.first();
+    const QString rest = words.mid(1).join(u' ');
+    QString error;
     if (command == u"faults" && words.size() > 1)
         return FaultsCommand(words);
-    if (command == u"fail" && words.size() == 2 && words[1] == u"clear") {
+    if (command == u"silent" && OnOff(words)) {
+        FaultSettings settings = m_faults.Settings();
+        settings.silent = *OnOff(words);
+        m_faults.SetSettings(settings);
+        return QStringLiteral("OK");
+    }
+    if (command == u"fail" && rest == u"clear") {
         m_faults.ClearFailures();
         return QStringLiteral("OK");
     }
     if (command == u"fail" && words.size() > 1) {
-        QString error;
-        const std::optional<TargetedFailure> failure = ParseTargetedFailure(words.mid(1).join(u' '), error);
+        const std::optional<TargetedFailure> failure = ParseTargetedFailure(rest, error);
         if (!failure)
             return QStringLiteral("ERR fail %1").arg(error);
         m_faults.AddFailure(*failure);
         return QStringLiteral("OK");
     }
     if ((command == u"store" || command == u"reset") && words.size() > 1) {
-        QString error;
-        const std::optional<CommandBehaviour> behaviour = ParseCommandBehaviour(words.mid(1).join(u' '), error);
+        const std::optional<CommandBehaviour> behaviour = ParseCommandBehaviour(rest, error);
         if (!behaviour)
             return QStringLiteral("ERR %1 %2").arg(command, error);
         m_model.SetCommandBehaviour(command == u"store" ? DriveCommand::Store : DriveCommand::FactoryReset,
                                     *behaviour);
         return QStringLiteral("OK");
     }
-    if (command == u"silent" && words.size() == 2 && (words[1] == u"on" || words[1] == u"off")) {
-        FaultSettings settings = m_faults.Settings();
-        settings.silent = words[1] == u"on";
-        m_faults.SetSettings(settings);
+    if (command == u"pace" && OnOff(words)) {
+        m_pacing = *OnOff(words);
         return QStringLiteral("OK");
     }
-    if (command == u"pace" && words.size() == 2 && (words[1] == u"on" || words[1] == u"off")) {
-        m_pacing = words[1] == u"on";
-        return QStringLiteral("OK");
-    }
-    if (command == u"vanish" && words.size() == 1) {
-        ClosePort();
+    return std::nullopt;
+}
+
+std::optional<QString> Simulator::LineCommand(const QStringList& words)
+{
+    const QString& command = words.first();
+    if (command == u"quit" && words.size() == 1) {
+        m_quit = true;
         return QStringLiteral("OK");
     }
     if (command == u"log" && words.size() == 1)
         return m_server.IsRecording() ? QStringLiteral("OK on") : QStringLiteral("OK off");
-    if (command == u"log" && words.size() == 2 && (words[1] == u"on" || words[1] == u"off")) {
-        m_server.SetRecording(words[1] == u"on");
+    if (command == u"log" && OnOff(words)) {
+        m_server.SetRecording(*OnOff(words));
+        return QStringLiteral("OK");
+    }
+    if (command == u"vanish" && words.size() == 1) {
+        ClosePort();
         return QStringLiteral("OK");
     }
     if (command == u"line" && words.size() == 1) {
@@ -552,7 +588,7 @@ QString Simulator::HandleCommand(const QString& line)
             return QStringLiteral("ERR %1").arg(error);
         return QStringLiteral("PORT %1").arg(m_port.ClientPath());
     }
-    return QStringLiteral("ERR unknown command: %1").arg(line);
+    return std::nullopt;
 }
 
 QString Simulator::FaultsCommand(const QStringList& words)

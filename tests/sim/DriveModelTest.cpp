@@ -99,7 +99,8 @@ TEST(SimParameterRange, AcceptsByTheRegistersSignedness)
     };
     for (const Case& c : cases) {
         QStringList warnings;
-        const ParameterTable table = BuildParameterTable(QStringLiteral("t"), {Row(c.address, "P", 0, c.range)}, warnings);
+        const ParameterTable table =
+            BuildParameterTable(QStringLiteral("t"), {Row(c.address, "P", 0, c.range)}, warnings);
         ASSERT_EQ(table.parameters.size(), 1u);
         EXPECT_EQ(table.parameters[0].Accepts(c.value), c.accepted)
             << "address " << c.address << " range " << c.range << " value " << c.value;
@@ -233,14 +234,19 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"StoreByDefault", DriveCommand::Store, {}, {{0ms, 1}, {999ms, 1}, {1000ms, 0}}, true},
         CommandCase{"StoreBusy250", DriveCommand::Store, {.busyMs = 250}, {{249ms, 1}, {250ms, 0}}, true},
         CommandCase{"StoreAtOnce", DriveCommand::Store, {.busyMs = 0}, {{0ms, 0}}, true},
-        CommandCase{"StoreNever", DriveCommand::Store, {.outcome = CommandBehaviour::NeverDone}, {{1h, 1}}, false},
+        CommandCase{
+            "StoreNever", DriveCommand::Store, {.outcome = CommandBehaviour::NeverDone}, {{1h, 1}}, false},
         CommandCase{"StoreFails",
                     DriveCommand::Store,
                     {.outcome = CommandBehaviour::Failed, .busyMs = 100},
                     {{99ms, 1}, {100ms, 2}, {1h, 2}},
                     false},
         CommandCase{"ResetBusy50", DriveCommand::FactoryReset, {.busyMs = 50}, {{49ms, 1}, {50ms, 0}}, true},
-        CommandCase{"ResetNever", DriveCommand::FactoryReset, {.outcome = CommandBehaviour::NeverDone}, {{1h, 1}}, false},
+        CommandCase{"ResetNever",
+                    DriveCommand::FactoryReset,
+                    {.outcome = CommandBehaviour::NeverDone},
+                    {{1h, 1}},
+                    false},
         CommandCase{"ResetFails",
                     DriveCommand::FactoryReset,
                     {.outcome = CommandBehaviour::Failed, .busyMs = 0},

@@ -150,9 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
         FramingCase{"GarbageBeforeASilence", {{0ms, {0xFF, 0x00, 0x13}}, {30ms, kRead}}, {kRead}},
         FramingCase{"GarbageGluedToAFrameTakesItAlong", {{0ms, Concat({{0xFF, 0x00, 0x13}, kRead})}}, {}},
         FramingCase{"GarbageThatLooksLikeAFunction", {{0ms, {0x01, 0x03, 0x00}}, {30ms, kWrite}}, {kWrite}},
-        FramingCase{"GarbageThatLooksLikeAFunctionGluedToAFrame",
-                    {{0ms, Concat({{0x01, 0x03, 0x00}, kWrite})}},
-                    {}},
+        FramingCase{
+            "GarbageThatLooksLikeAFunctionGluedToAFrame", {{0ms, Concat({{0x01, 0x03, 0x00}, kWrite})}}, {}},
         FramingCase{"BadCrcIsDroppedAndTheFrameAfterASilenceKept",
                     {{0ms, WithBadCrc(kRead)}, {30ms, kWrite}},
                     {kWrite}},
@@ -315,15 +314,15 @@ TEST_F(SimLine, EveryRequestIsRecordedWithItsArrivalAndWhatBecameOfIt)
 {
     server.SetRecording(true);
     now += 5ms;
-    Exchange(kRead, 10ms);                     // at 5 ms
-    Exchange(WriteRequest(1, 22, 0), 3ms);     // at 15 ms: below the speed's range
-    Exchange(ReadRequest(2, 253, 1), 1ms);     // at 18 ms: another station's
+    Exchange(kRead, 10ms);                 // at 5 ms
+    Exchange(WriteRequest(1, 22, 0), 3ms); // at 15 ms: below the speed's range
+    Exchange(ReadRequest(2, 253, 1), 1ms); // at 18 ms: another station's
     faults.SetSettings({.loss = 1.0});
-    Exchange(kBlockWrite, 2ms);                // at 19 ms: carried out, reply lost
+    Exchange(kBlockWrite, 2ms); // at 19 ms: carried out, reply lost
     faults.SetSettings({.badCrc = 1.0});
-    Exchange(kRead, 1ms);                      // at 21 ms
+    Exchange(kRead, 1ms); // at 21 ms
     faults.SetSettings({.silent = true});
-    Exchange(kWrite);                          // at 22 ms: not heard
+    Exchange(kWrite); // at 22 ms: not heard
     const std::vector<RequestRecord> expected = {
         {.timeUs = 5000, .station = 1, .function = 3, .address = 253, .count = 1, .reply = ReplyKind::Ok},
         {.timeUs = 15000,
@@ -335,7 +334,12 @@ TEST_F(SimLine, EveryRequestIsRecordedWithItsArrivalAndWhatBecameOfIt)
          .exceptionCode = 3},
         {.timeUs = 18000, .station = 2, .function = 3, .address = 253, .count = 1, .reply = ReplyKind::None},
         {.timeUs = 19000, .station = 1, .function = 16, .address = 24, .values = {5000, 3, 1}},
-        {.timeUs = 21000, .station = 1, .function = 3, .address = 253, .count = 1, .reply = ReplyKind::Corrupt},
+        {.timeUs = 21000,
+         .station = 1,
+         .function = 3,
+         .address = 253,
+         .count = 1,
+         .reply = ReplyKind::Corrupt},
         {.timeUs = 22000, .station = 1, .function = 6, .address = 22, .values = {300}},
     };
     EXPECT_EQ(server.TakeRequests(), expected);
@@ -359,7 +363,9 @@ TEST_F(SimLine, TargetedFailuresHitEveryRequestThatTouchesTheirRegisters)
 {
     faults.AddFailure(Failure("read 22,253 noreply"));
     faults.AddFailure(Failure("write 24-25 exception 4"));
-    const auto exception = [](uint8_t function, uint8_t code) { return Request({1, uint8_t(function | 0x80), code}); };
+    const auto exception = [](uint8_t function, uint8_t code) {
+        return Request({1, uint8_t(function | 0x80), code});
+    };
     struct Case
     {
         RtuFrame request;
@@ -378,7 +384,8 @@ TEST_F(SimLine, TargetedFailuresHitEveryRequestThatTouchesTheirRegisters)
         {ReadRequest(2, 253, 1), {}}, // another station's: none of the drive's business
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Exchange(c.request), c.reply) << "function " << int(c.request[1]) << " at " << (c.request[2] << 8 | c.request[3]);
+        EXPECT_EQ(Exchange(c.request), c.reply)
+            << "function " << int(c.request[1]) << " at " << (c.request[2] << 8 | c.request[3]);
     EXPECT_EQ(model.Peek(25), 1) << "a failed write was carried out";
     EXPECT_EQ(model.Peek(22), 300);
     EXPECT_EQ(faults.Count(SimFault::FailReadNoReply), 3u);
@@ -420,9 +427,10 @@ TEST(SimTargetedFailure, TextsNameTheRequestsTheRegistersAndTheFate)
         }
         EXPECT_EQ(failure.exception, c.exception);
     }
-    for (const char* bad : {"", "read", "read 22", "peek 22 noreply", "read 22 exception", "read 22 exception 256",
-                            "read 22 noreply 3", "read 120-101 noreply", "read 70000 noreply", "read 1,,2 noreply",
-                            "read -1 noreply", "write 22 exception x", "read 22 refuse"}) {
+    for (const char* bad :
+         {"", "read", "read 22", "peek 22 noreply", "read 22 exception", "read 22 exception 256",
+          "read 22 noreply 3", "read 120-101 noreply", "read 70000 noreply", "read 1,,2 noreply",
+          "read -1 noreply", "write 22 exception x", "read 22 refuse"}) {
         QString error;
         EXPECT_FALSE(ParseTargetedFailure(QString::fromLatin1(bad), error)) << bad;
         EXPECT_TRUE(error.contains(QLatin1String("read|write"))) << bad;

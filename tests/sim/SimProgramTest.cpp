@@ -132,19 +132,20 @@ TEST(SimProgram, HelpDescribesOptionsAndCommands)
 {
     const auto [status, output] = RunShell(Program() + QStringLiteral(" --help"));
     EXPECT_EQ(status, 0);
-    for (const char* word : {"--publish", "--state", "--delay-ms", "faults loss=F crc=F delay=MS", "appear", "--fail",
-                             "fail read|write LIST noreply", "fail clear", "--log", "log on|off", "--seed",
-                             "--store", "--reset", "store busy [MS]|never|fail [MS]", "reset busy", "--pace",
-                             "pace on|off"})
+    for (const char* word :
+         {"--publish", "--state", "--delay-ms", "faults loss=F crc=F delay=MS", "appear", "--fail",
+          "fail read|write LIST noreply", "fail clear", "--log", "log on|off", "--seed", "--store", "--reset",
+          "store busy [MS]|never|fail [MS]", "reset busy", "--pace", "pace on|off"})
         EXPECT_TRUE(output.contains(QLatin1String(word))) << word << " missing from:\n"
                                                           << output.toStdString();
 }
 
 TEST(SimProgram, RefusesBadOptions)
 {
-    for (const char* options : {"--baud 12345", "--station 0", "--loss 1.5", "--link /tmp/x --publish",
-                                "--bogus", "--drive-code abc", "--alarm 0", "--fail 'read 22'",
-                                "--fail 'write 22 exception 300'", "--store sometimes", "--reset 'busy -5'"}) {
+    for (const char* options :
+         {"--baud 12345", "--station 0", "--loss 1.5", "--link /tmp/x --publish", "--bogus",
+          "--drive-code abc", "--alarm 0", "--fail 'read 22'", "--fail 'write 22 exception 300'",
+          "--store sometimes", "--reset 'busy -5'"}) {
         const auto [status, output] =
             RunShell(Program() + u' ' + QLatin1String(options) + QStringLiteral(" </dev/null"));
         EXPECT_EQ(status, 2) << options << ":\n" << output.toStdString();
