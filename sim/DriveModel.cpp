@@ -1,5 +1,7 @@
 #include "DriveModel.h"
 
+#include "TextConvert.h"
+
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
@@ -468,8 +470,8 @@ void DriveModel::ApplyWrite(uint16_t address, uint16_t value, int64_t nowUs)
             m_motor.StopMotion(nowUs);
         break;
     case Store:
-        if (value == 1)
-            StoreParameters(m_storeJob, nowUs);
+        if (value == 1 && StartCommand(m_storeJob, nowUs))
+            m_storeJob.failed = !StoreParameters();
         break;
     case Alarm:
         if (value == 0)
@@ -484,8 +486,10 @@ void DriveModel::ApplyWrite(uint16_t address, uint16_t value, int64_t nowUs)
             m_capture.Stop();
         break;
     case FactoryReset:
-        if (value == 1)
-            RestoreFactoryDefaults(nowUs);
+        if (value == 1 && StartCommand(m_resetJob, nowUs)) {
+            RestoreFactoryDefaults();
+            m_resetJob.failed = !StoreParameters();
+        }
         break;
     case RegisterWindowAddress:
         m_windowAddress = value;
@@ -540,7 +544,17 @@ bool DriveModel::RaiseAlarm(uint16_t code)
 
 // Non-volatile memory
 
-void DriveModel::StoreParameters(CommandJob& job, int64_t nowUs)
+bool DriveModel::StartCommand(CommandJob& job, int64_t nowUs)
+{
+    const CommandBehaviour& behaviour = job.behaviour;
+    job.busyUntilUs = behaviour.outcome == CommandBehaviour::NeverDone
+                          ? INT64_MAX
+                          : nowUs + int64_t{behaviour.busyMs} * 1000;
+    job.failed = behaviour.outcome == CommandBehaviour::Failed;
+    return behaviour.outcome == CommandBehaviour::Done;
+}
+
+bool DriveModel::StoreParameters()
 {
     RegisterValues values;
     for (const auto& [address, reg] : m_stored) {
@@ -548,17 +562,41 @@ void DriveModel::StoreParameters(CommandJob& job, int64_t nowUs)
             values[address] = reg.value;
     }
     QString error;
-    job.failed = !m_store.Save(values, error);
-    job.busyUntilUs = nowUs + kCommandBusyUs;
-    if (job.failed)
-        Report(QStringLiteral("storing the parameters failed: %1").arg(error));
+    if (m_store.Save(values, error))
+        return true;
+    Report(QStringLiteral("storing the parameters failed: %1").arg(error));
+    return false;
 }
 
-void DriveModel::RestoreFactoryDefaults(int64_t nowUs)
+void DriveModel::RestoreFactoryDefaults()
 {
     for (auto& [address, reg] : m_stored) {
         if (reg.isParameter)
             reg.value = reg.def.defaultValue;
     }
-    StoreParameters(m_resetJob, nowUs);
+}
+
+void DriveModel::SetCommandBehaviour(DriveCommand command, CommandBehaviour behaviour)
+{
+    (command == DriveCommand::Store ? m_storeJob : m_resetJob).behaviour = behaviour;
+}
+
+std::optional<CommandBehaviour> ParseCommandBehaviour(const QString& text, QString& error)
+{
+    const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+    CommandBehaviour behaviour;
+    const std::optional<int64_t> busyMs =
+        words.size() == 2 ? ParseWholeNumber(words[1], 0, 600'000) : std::optional<int64_t>(behaviour.busyMs);
+    const QString outcome = words.value(0);
+    if (words.size() == 1 && outcome == u"never") {
+        behaviour.outcome = CommandBehaviour::NeverDone;
+        return behaviour;
+    }
+    if ((words.size() == 1 || words.size() == 2) && busyMs && (outcome == u"busy" || outcome == u"fail")) {
+        behaviour.outcome = outcome == u"busy" ? CommandBehaviour::Done : CommandBehaviour::Failed;
+        behaviour.busyMs = static_cast<int>(*busyMs);
+        return behaviour;
+    }
+    error = QStringLiteral("wants busy [MS], never or fail [MS] (MS 0..600000): %1").arg(text);
+    return std::nullopt;
 }

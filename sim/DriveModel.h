@@ -8,8 +8,9 @@
 //                never of a command, status, window or identity register
 //   2            current-loop test: 1 runs it (the response is captured at once), 0 stops it
 //   9            trapezoidal test move: 1 starts the sequence, 0 stops it; reads 1 while it runs
-//   12           store: 1 writes the parameters to non-volatile memory; reads 1 for about a second,
-//                then 0, or 2 when the store failed
+//   12           store: 1 writes the parameters to non-volatile memory; reads 1 while busy (about a
+//                second), then 0, or 2 when the store failed. How a command ends may be chosen: after
+//                another time, never (reads 1 for good), or failed (reads 2, nothing stored).
 //   16           current alarm; writing 0 clears it, 1 clears the history. A block read of up to 10
 //                registers from 16 gives the current alarm and the nine most recent earlier alarms.
 //   20           capture: 1 starts one (waiting for the trigger when 245 names a source), 0 stops it;
@@ -26,7 +27,8 @@
 //   218          capture status: 0 idle, 1 running, 2 complete
 //   245..248     trigger source (quantity code, 0 = none; writing a source arms the trigger), mode
 //                (0 rising, 1 falling), level, status (0 off, 1 armed, 2 triggered)
-//   250          factory reset: 1 restores and stores the defaults; reads like 12
+//   250          factory reset: 1 restores and stores the defaults; reads like 12, and a failed one
+//                restores nothing
 //   4096 + 1024·k  samples of channel k+1 of the last complete capture (protocol 300 and above)
 //   5, 20        below protocol 300, a block read from here gives the last capture: channel 1's 200
 //                samples, then channel 2's, of the channels in use; a read that starts where the
@@ -62,6 +64,33 @@ struct DriveIdentity
     uint16_t firmware = 123;
 };
 
+// The commands that keep the drive busy for a while.
+enum class DriveCommand
+{
+    Store,        // register 12
+    FactoryReset, // register 250
+};
+
+// How such a command ends: its register reads 1 for busyMs, then 0 (Done) or 2 (Failed: nothing is
+// stored or restored); NeverDone keeps it at 1 and does nothing.
+struct CommandBehaviour
+{
+    enum Outcome
+    {
+        Done,
+        NeverDone,
+        Failed,
+    };
+    static constexpr int kDefaultBusyMs = 1000;
+
+    Outcome outcome = Done;
+    int busyMs = kDefaultBusyMs;
+    bool operator==(const CommandBehaviour&) const = default;
+};
+
+// "busy [MS]", "never" or "fail [MS]", MS from 0 to 600000 (1000 when left out). Nothing, with the
+// reason in `error`, for any other text.
+std::optional<CommandBehaviour> ParseCommandBehaviour(const QString& text, QString& error);
 
 class DriveModel final : public RegisterSpace
 {
@@ -73,7 +102,6 @@ public:
     static constexpr uint16_t kDefaultSamplesPerChannel = 500;
     static constexpr uint16_t kBasePeriodUs = 100;
     static constexpr int kLegacySamplesPerChannel = 200;
-    static constexpr int64_t kCommandBusyUs = 1'000'000;
     static constexpr int64_t kObjectLookupUs = 5'000;
 
     // Parameters start at their defaults, overridden by the values held in the store. Warnings
@@ -92,6 +120,8 @@ public:
     bool Poke(uint16_t address, uint16_t value);
     // Raises an alarm (code 0 is none and is refused): the motor stops.
     bool RaiseAlarm(uint16_t code);
+    // How the command ends from its next start on.
+    void SetCommandBehaviour(DriveCommand command, CommandBehaviour behaviour);
 
 private:
     struct StoredRegister
@@ -106,7 +136,8 @@ private:
     // A command that keeps the drive busy for a while (store, factory reset).
     struct CommandJob
     {
-        int64_t busyUntilUs = 0;
+        CommandBehaviour behaviour; // of the next start
+        int64_t busyUntilUs = 0;    // INT64_MAX: never done
         bool failed = false;
         uint16_t Status(int64_t nowUs) const { return nowUs < busyUntilUs ? 1 : failed ? 2 : 0; }
     };
@@ -148,8 +179,10 @@ private:
     std::optional<uint16_t> ReadObjectWindow(uint16_t address, int64_t nowUs);
     void WriteObjectWindow(uint16_t address, uint16_t value, int64_t nowUs);
 
-    void StoreParameters(CommandJob& job, int64_t nowUs);
-    void RestoreFactoryDefaults(int64_t nowUs);
+    // Starts the job as its behaviour says; true when the drive is to carry the command out.
+    static bool StartCommand(CommandJob& job, int64_t nowUs);
+    bool StoreParameters();
+    void RestoreFactoryDefaults();
 
     ClockFunction m_clock;
     Reporter m_reporter;

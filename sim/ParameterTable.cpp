@@ -1,10 +1,14 @@
 #include "ParameterTable.h"
 
-#include "TextConvert.h"
+#include "CADO.h"
+#include "DriveRegisters.h"
+#include "DriverTypes.h"
+#include "ParameterRules.h"
 
-#include <QStringList>
 #include <algorithm>
 #include <set>
+
+using DriveRegister::FlagWord;
 
 bool ParameterDef::Accepts(uint16_t value) const
 {
@@ -20,23 +24,6 @@ const ParameterDef* ParameterTable::Find(uint16_t address) const
     return found == parameters.end() ? nullptr : &*found;
 }
 
-bool IsUnsignedParameterAddress(uint16_t address)
-{
-    return address == 14 || address == 18 || address == 165;
-}
-
-std::optional<uint16_t> FlagBitOfName(const QString& name)
-{
-    const QString upper = name.toUpper();
-    if (upper.contains(QLatin1String("EDGE")))
-        return 2;
-    if (upper.contains(QLatin1String("MODE")))
-        return 1;
-    if (upper.contains(QLatin1String("DIRECTION")))
-        return 4;
-    return std::nullopt;
-}
-
 namespace {
 
 ParameterDef MakeParameter(uint16_t address, int32_t value, RangeLimits limits, const QString& name)
@@ -46,7 +33,7 @@ ParameterDef MakeParameter(uint16_t address, int32_t value, RangeLimits limits, 
     def.defaultValue = static_cast<uint16_t>(value);
     def.low = limits.low;
     def.high = limits.high;
-    def.unsignedValue = IsUnsignedParameterAddress(address);
+    def.unsignedValue = IsUnsignedAddress(address);
     def.name = name;
     return def;
 }
@@ -75,7 +62,7 @@ ParameterTable BuiltInParameters()
         {50, 4000, {100, 32767}, "Position error limit (P)"},
         {100, 1, {1, 63}, "Station number"},
         {165, 50000, {0, 65535}, "Encoder lines"},
-        {kFlagRegister, 0, {0, 7}, "Pulse EDGE, MODE and DIRECTION flags"},
+        {FlagWord, 0, {0, 7}, "Pulse EDGE, MODE and DIRECTION flags"},
     };
     ParameterTable table;
     table.source = QStringLiteral("built-in generic set");
@@ -94,41 +81,72 @@ ParameterTable BuildParameterTable(const QString& source, const std::vector<Para
     uint16_t flagWord = 0;
     bool hasFlagRow = false;
     for (const ParameterRow& row : rows) {
-        if (row.address < 0 || row.address > 0xFFFF) {
+        const int32_t address = TextToInt(row.address);
+        const int32_t value = TextToInt(row.parameterValue);
+        if (address < 0 || address > 0xFFFF) {
             warnings << QStringLiteral("%1: address %2 of \"%3\" is no register; skipped")
                             .arg(source)
-                            .arg(row.address)
-                            .arg(row.name);
+                            .arg(address)
+                            .arg(row.parameterName);
             continue;
         }
-        if (row.address == kFlagRegister) {
-            // Each flag row holds 0 or 1 for its bit; together they are the register's default.
-            if (const std::optional<uint16_t> bit = FlagBitOfName(row.name)) {
-                hasFlagRow = true;
-                if (row.value != 0)
-                    flagWord |= *bit;
-                continue;
-            }
+        // Each flag row holds 0 or 1 for its bit; together they are the register's default.
+        if (const std::optional<ParameterFlag> flag =
+                FlagOfRow(static_cast<uint16_t>(address), row.parameterName)) {
+            hasFlagRow = true;
+            if (value != 0)
+                flagWord |= FlagBit(*flag);
+            continue;
         }
-        if (!seen.insert(row.address).second) {
+        if (!seen.insert(address).second) {
             warnings << QStringLiteral("%1: address %2 appears twice; \"%3\" ignored")
                             .arg(source)
-                            .arg(row.address)
-                            .arg(row.name);
+                            .arg(address)
+                            .arg(row.parameterName);
             continue;
         }
-        const ParameterDef def = MakeParameter(static_cast<uint16_t>(row.address), row.value,
-                                               ParseRangeLimits(row.range), row.name);
+        const ParameterDef def =
+            MakeParameter(static_cast<uint16_t>(address), value, row.Limits(), row.parameterName);
         if (!def.Accepts(def.defaultValue))
             warnings << QStringLiteral("%1: the default %2 of \"%3\" is outside its range %4")
                             .arg(source)
-                            .arg(row.value)
-                            .arg(row.name, row.range);
+                            .arg(value)
+                            .arg(row.parameterName, row.range);
         table.parameters.push_back(def);
     }
-    if (hasFlagRow && seen.insert(kFlagRegister).second)
-        table.parameters.push_back(MakeParameter(kFlagRegister, flagWord, {0, 7}, QStringLiteral("Flags")));
+    if (hasFlagRow && seen.insert(FlagWord).second)
+        table.parameters.push_back(MakeParameter(FlagWord, flagWord, {0, 7}, QStringLiteral("Flags")));
     std::sort(table.parameters.begin(), table.parameters.end(),
               [](const ParameterDef& a, const ParameterDef& b) { return a.address < b.address; });
     return table;
+}
+
+std::optional<ParameterTable> LoadDriveParameters(const QString& connectionString, uint16_t driveCode,
+                                                  uint16_t protocol, QString& error, QStringList& warnings)
+{
+    const auto code = static_cast<int16_t>(driveCode);
+    const int16_t version = StoredProtocolVersion(static_cast<int16_t>(protocol));
+    try {
+        CADO ado;
+        ado.OpenConnection(connectionString);
+        const DriverTypeLookup lookup = LookUpDriverType(ado, code, version);
+        if (lookup.error)
+            throw *lookup.error;
+        const std::optional<DriverTypeRow>& driveType = lookup.row;
+        if (!driveType) {
+            error = QStringLiteral("drive code %1 with protocol version %2 is not in DriverTable")
+                        .arg(code)
+                        .arg(version);
+            return std::nullopt;
+        }
+        const QString table = driveType->paraTable + QStringLiteral("_EN");
+        std::vector<ParameterRow> rows;
+        LoadParameterRows(ado, table, std::nullopt,
+                          [&rows](const ParameterRow& row) { rows.push_back(row); });
+        return BuildParameterTable(QStringLiteral("%1 (%2)").arg(driveType->driverType, table), rows,
+                                   warnings);
+    } catch (const CDbError& e) {
+        error = CADO::FormatDbError(e);
+        return std::nullopt;
+    }
 }

@@ -2,7 +2,7 @@
 // a master may write. The three flag rows of register 255 make one register whose range is 0 to 7.
 #pragma once
 
-#include "TextConvert.h"
+#include "ParameterRows.h"
 
 #include <QString>
 #include <QStringList>
@@ -33,28 +33,18 @@ struct ParameterTable
     const ParameterDef* Find(uint16_t address) const;
 };
 
-// The registers whose value is an unsigned word.
-bool IsUnsignedParameterAddress(uint16_t address);
-inline constexpr uint16_t kFlagRegister = 255;
-
-// The bit of register 255 that a flag row stands for, from its name (EDGE before MODE before
-// DIRECTION, matched in upper case); nothing for a name that is no flag's.
-std::optional<uint16_t> FlagBitOfName(const QString& name);
-
 // A small generic set, served when the drive type is not in the database.
 ParameterTable BuiltInParameters();
 
-// One row of a parameter table as the database holds it.
-struct ParameterRow
-{
-    int32_t address = 0;
-    QString name;
-    int32_t value = 0;
-    QString range;
-};
-
-// Builds the table from database rows: register 255's flag rows are packed into one register, a
-// repeated address keeps its first row, addresses outside 0..65535 are skipped. Problems are added
-// to `warnings`.
+// Builds the table from the rows of a parameter table: register 255's flag rows (recognised by their
+// English names) are packed into one register, a repeated address keeps its first row, addresses
+// outside 0..65535 are skipped. Problems are added to `warnings`.
 ParameterTable BuildParameterTable(const QString& source, const std::vector<ParameterRow>& rows,
                                    QStringList& warnings);
+
+// The table of a drive type, read from the program's database: the drive code and protocol version
+// are looked up in DriverTable (every version below 300 as 200) and the English table of the drive
+// type's ParaTable is read. Nothing, with the reason in `error`, when the database cannot be read or
+// holds no such drive type.
+std::optional<ParameterTable> LoadDriveParameters(const QString& connectionString, uint16_t driveCode,
+                                                  uint16_t protocol, QString& error, QStringList& warnings);

@@ -1,10 +1,12 @@
 // Modbus RTU request framing for a slave: turns the bytes of a serial line into request frames.
 //
-// A frame ends when its expected length is reached (known from the function code: 8 bytes for
-// functions 01 to 06, 9 + byte count for 15 and 16) and its CRC holds, or, for a function whose length
-// is unknown, when the line falls silent for the gap time. Bytes that form no frame with a valid CRC
-// are dropped one at a time until a frame lines up again, so garbage never blocks the line for long.
-// Frames for every station are delivered; the slave decides which to answer.
+// A frame starts after a silence of at least the gap. It ends when its expected length is reached
+// (known from the function code: 8 bytes for functions 01 to 06, 9 + byte count for 15 and 16), or,
+// for a function whose length is unknown, when the line falls silent again. A frame whose CRC fails
+// is discarded whole, and so is everything after it until the next silence: bytes inside or right
+// behind a rejected frame are never searched for another frame, as a valid-looking frame hidden in
+// the data of a damaged one must not be carried out. Frames for every station are delivered; the
+// slave decides which to answer.
 #pragma once
 
 #include "RtuFrame.h"
@@ -18,6 +20,11 @@
 using RtuClock = std::chrono::steady_clock;
 using RtuFrame = std::vector<uint8_t>; // station, function, data, CRC low byte, CRC high byte
 
+// The 16-bit word at the offset of a frame, high byte first.
+inline uint16_t WordAt(const RtuFrame& frame, size_t offset)
+{
+    return static_cast<uint16_t>(frame[offset] << 8 | frame[offset + 1]);
+}
 
 class RtuFrameAssembler
 {
@@ -41,12 +48,13 @@ public:
     size_t DroppedBytes() const { return m_dropped; }
 
 private:
-    void Extract(bool lineSilent, std::vector<RtuFrame>& frames);
-    bool SkipToNextKnownFrame();
-    void Drop(size_t count);
+    void Settle(std::vector<RtuFrame>& frames);
+    void Extract(std::vector<RtuFrame>& frames);
+    void Reject();
 
     std::chrono::microseconds m_gap;
     std::vector<uint8_t> m_buffer;
     RtuClock::time_point m_lastByte{};
+    bool m_discarding = false; // a frame was rejected: every byte up to the next silence goes with it
     size_t m_dropped = 0;
 };

@@ -2,11 +2,6 @@
 
 namespace {
 
-uint16_t WordAt(const RtuFrame& frame, size_t offset)
-{
-    return static_cast<uint16_t>(frame[offset] << 8 | frame[offset + 1]);
-}
-
 bool FitsAddressSpace(uint16_t first, uint16_t count)
 {
     return uint32_t{first} + count <= 0x10000;
@@ -92,9 +87,9 @@ std::vector<uint8_t> RtuSlave::WriteMultiple(const RtuFrame& frame, bool broadca
     return reply;
 }
 
-std::vector<uint8_t> RtuSlave::Exception(uint8_t function, ModbusException code) const
+std::vector<uint8_t> ExceptionReply(uint8_t station, uint8_t function, uint8_t code)
 {
-    std::vector<uint8_t> reply{m_station, static_cast<uint8_t>(function | 0x80), static_cast<uint8_t>(code)};
+    std::vector<uint8_t> reply{station, static_cast<uint8_t>(function | 0x80), code};
     AppendCrc(reply);
     return reply;
 }

@@ -29,6 +29,9 @@ public:
     virtual ModbusException WriteRegisters(uint16_t first, std::span<const uint16_t> values) = 0;
 };
 
+// The exception reply of a station to a request of the function.
+std::vector<uint8_t> ExceptionReply(uint8_t station, uint8_t function, uint8_t code);
+
 class RtuSlave
 {
 public:
@@ -47,7 +50,10 @@ private:
     std::vector<uint8_t> ReadHolding(const RtuFrame& frame, bool broadcast);
     std::vector<uint8_t> WriteSingle(const RtuFrame& frame, bool broadcast);
     std::vector<uint8_t> WriteMultiple(const RtuFrame& frame, bool broadcast);
-    std::vector<uint8_t> Exception(uint8_t function, ModbusException code) const;
+    std::vector<uint8_t> Exception(uint8_t function, ModbusException code) const
+    {
+        return ExceptionReply(m_station, function, static_cast<uint8_t>(code));
+    }
 
     uint8_t m_station;
     RegisterSpace& m_registers;

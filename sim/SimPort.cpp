@@ -1,5 +1,7 @@
 #include "SimPort.h"
 
+#include "CVXCOM.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -39,6 +41,8 @@ bool MakeRaw(int fd, speed_t baud, QString& error)
 
 speed_t BaudConstant(int bitsPerSecond)
 {
+    if (!IsSupportedBaudRate(bitsPerSecond))
+        return B0;
     switch (bitsPerSecond) {
     case 9600:
         return B9600;
@@ -59,7 +63,7 @@ speed_t BaudConstant(int bitsPerSecond)
 
 int BitsPerSecond(speed_t baud)
 {
-    for (int rate : {9600, 19200, 38400, 57600, 115200, 230400})
+    for (int rate : SupportedBaudRates())
         if (BaudConstant(rate) == baud)
             return rate;
     return 0;

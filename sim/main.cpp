@@ -6,11 +6,12 @@
 // link is removed then.
 #include "DriveModel.h"
 #include "FaultInjector.h"
-#include "ParameterDatabase.h"
+#include "ParameterTable.h"
 #include "RtuServer.h"
 #include "RtuSlave.h"
 #include "SimPort.h"
 
+#include "CVXCOM.h"
 #include "Database.h"
 #include "SerialPorts.h"
 #include "TextConvert.h"
@@ -41,9 +42,23 @@ const char* const kCommandHelp = R"(Console commands (stdin, one per line; each 
   faults loss=F crc=F delay=MS    shares of lost and bad-CRC replies (0..1), delay of every reply;
                                   any of the three may be given
   silent on|off                   hear and answer nothing while on
+  pace on|off                     send each reply only after its bytes and the request's take on
+                                  the line at the client's baud rate (10 bits a byte), plus 1 ms
+  fail read|write LIST noreply    reads (writes) of any register in LIST get no reply; LIST holds
+  fail read|write LIST exception CODE
+                                  addresses and ranges (101,110-120), CODE is 0..255; a block that
+                                  covers one of them fails whole; a failed write is not carried out;
+                                  the newest failure that covers a request decides
+  fail clear                      forget every targeted failure
+  store busy [MS]|never|fail [MS] how the next stores (1 written to register 12) end: the register
+                                  reads 1 for MS ms (1000), then 0 when done or 2 when failed (nothing
+                                  stored); never keeps it at 1 and stores nothing
+  reset busy [MS]|never|fail [MS] the same for the factory reset (register 250)
   vanish                          close the terminal and remove the link; the process stays
   appear                          open a new terminal; answered by its PORT line
   line                            the baud rate the client set the line to (OK baud=38400)
+  log on|off                      log every request received, one line each, to the --log file
+                                  (stderr without one); plain "log" answers OK on or OK off
   get ADDR                        what a single-register read gives (OK VALUE, 0..65535)
   set ADDR VALUE                  write a register without range or read-only checks
   quit                            end (so does EOF on stdin)
@@ -58,6 +73,11 @@ struct SimOptions
     QString statePath;
     QString databasePath;
     FaultSettings faults;
+    std::vector<TargetedFailure> failures;
+    CommandBehaviour store;
+    CommandBehaviour reset;
+    QString logPath;
+    bool pace = false;
     uint32_t seed = 0;
     uint16_t alarm = 0; // raised at start when not 0
 };
@@ -100,7 +120,7 @@ SimOptions ParseOptions(const QCoreApplication& app)
     const QCommandLineOption station(QStringLiteral("station"), QStringLiteral("Station number, 1..247 (1)."),
                                      QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption baud(QStringLiteral("baud"),
-                                  QStringLiteral("9600, 19200, 38400, 57600, 115200 or 230400 (38400)."),
+                                  QStringLiteral("One of %1 (38400).").arg(QString::fromStdString(SupportedBaudRatesText())),
                                   QStringLiteral("B"), QStringLiteral("38400"));
     const QCommandLineOption driveCode(QStringLiteral("drive-code"),
                                        QStringLiteral("Drive code, register 253 (257)."), QStringLiteral("C"),
@@ -128,13 +148,38 @@ SimOptions ParseOptions(const QCoreApplication& app)
     const QCommandLineOption delay(QStringLiteral("delay-ms"),
                                    QStringLiteral("Delay of every reply in ms (0)."), QStringLiteral("N"),
                                    QStringLiteral("0"));
+    const QCommandLineOption fail(
+        QStringLiteral("fail"),
+        QStringLiteral(
+            "A targeted failure, as the console's fail command takes it: \"read 101,255 noreply\", "
+            "\"write 22 exception 3\". May be given more than once."),
+        QStringLiteral("FAILURE"));
+    const QCommandLineOption store(
+        QStringLiteral("store"),
+        QStringLiteral("How stores end, as the console's store command takes it: \"busy 250\", never, fail."),
+        QStringLiteral("OUTCOME"));
+    const QCommandLineOption reset(QStringLiteral("reset"),
+                                   QStringLiteral("How factory resets end, as for --store."),
+                                   QStringLiteral("OUTCOME"));
+    const QCommandLineOption log(
+        QStringLiteral("log"),
+        QStringLiteral(
+            "Log every request received to FILE from the start, one line each: time in microseconds since "
+            "start, station, function, address, count or values, reply (ok, exception:CODE, "
+            "none, corrupt)."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption pace(
+        QStringLiteral("pace"),
+        QStringLiteral("Send each reply only after its bytes and the request's take on the line at the "
+                       "client's baud rate (10 bits a byte), plus a turnaround of 1 ms."));
     const QCommandLineOption seed(QStringLiteral("seed"),
                                   QStringLiteral("Seed of the faults and the motor's noise (random)."),
                                   QStringLiteral("S"));
     const QCommandLineOption alarm(QStringLiteral("alarm"), QStringLiteral("Raise this alarm at start."),
                                    QStringLiteral("CODE"));
-    parser.addOptions({device, link, publish, station, baud, driveCode, protocol, features, firmware, state,
-                       db, loss, badCrc, delay, seed, alarm});
+    parser.addOptions(
+        {device, link, publish, station, baud, driveCode, protocol, features, firmware, state, db});
+    parser.addOptions({loss, badCrc, delay, fail, store, reset, log, pace, seed, alarm});
     if (!parser.parse(app.arguments()))
         FailOption(parser.errorText());
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
@@ -179,6 +224,26 @@ SimOptions ParseOptions(const QCoreApplication& app)
     options.faults.loss = share(loss);
     options.faults.badCrc = share(badCrc);
     options.faults.delayMs = static_cast<int>(integer(delay, 0, 60'000));
+    for (const QString& text : parser.values(fail)) {
+        QString error;
+        const std::optional<TargetedFailure> failure = ParseTargetedFailure(text, error);
+        if (!failure)
+            FailOption(QStringLiteral("--fail %1").arg(error));
+        options.failures.push_back(*failure);
+    }
+    const auto behaviour = [&parser](const QCommandLineOption& option) {
+        if (!parser.isSet(option))
+            return CommandBehaviour{};
+        QString error;
+        const std::optional<CommandBehaviour> parsed = ParseCommandBehaviour(parser.value(option), error);
+        if (!parsed)
+            FailOption(QStringLiteral("--%1 %2").arg(option.names().first(), error));
+        return *parsed;
+    };
+    options.store = behaviour(store);
+    options.reset = behaviour(reset);
+    options.logPath = parser.value(log);
+    options.pace = parser.isSet(pace);
     if (parser.isSet(alarm) && (options.alarm = word(alarm)) == 0)
         FailOption(QStringLiteral("--alarm wants a code other than 0"));
     options.seed =
@@ -236,14 +301,26 @@ public:
     Simulator(const SimOptions& options, const ParameterTable& parameters)
         : m_port(options.port),
           m_model(options.identity, parameters, NonVolatileStore(options.statePath), options.seed),
-          m_slave(options.station, m_model), m_faults(options.seed), m_server(m_slave, m_faults, kFrameGap)
+          m_slave(options.station, m_model), m_faults(options.seed),
+          m_server(m_slave, m_faults, kFrameGap, RtuClock::now()), m_pacing(options.pace)
     {
         m_faults.SetSettings(options.faults);
+        for (const TargetedFailure& failure : options.failures)
+            m_faults.AddFailure(failure);
+        m_model.SetCommandBehaviour(DriveCommand::Store, options.store);
+        m_model.SetCommandBehaviour(DriveCommand::FactoryReset, options.reset);
         if (options.alarm != 0)
             m_model.RaiseAlarm(options.alarm);
     }
+    ~Simulator()
+    {
+        if (m_log)
+            std::fclose(m_log);
+    }
 
     bool OpenPort(QString& error) { return m_port.Open(error); }
+    // Opens the log file and starts logging into it.
+    bool OpenLog(const QString& path, QString& error);
     QString PortPath() const { return m_port.ClientPath(); }
 
     // Serves until quit, EOF on stdin or a terminating signal. Returns the exit status.
@@ -253,7 +330,12 @@ private:
     void ReadConsole();
     void ReadPort();
     void WriteDueReplies();
+    void WriteRequestLog();
+    // Each console command is answered by one line; the handlers give nothing for commands of others.
     QString HandleCommand(const QString& line);
+    std::optional<QString> RegisterCommand(const QStringList& words); // alarm, get, set
+    std::optional<QString> FaultCommand(const QStringList& words); // faults, silent, fail, store, reset, pace
+    std::optional<QString> LineCommand(const QStringList& words);  // quit, log, vanish, line, appear
     QString FaultsCommand(const QStringList& words);
     void ClosePort();
 
@@ -262,6 +344,8 @@ private:
     RtuSlave m_slave;
     FaultInjector m_faults;
     RtuServer m_server;
+    std::FILE* m_log = nullptr; // stderr while none is open
+    bool m_pacing = false;
     QByteArray m_console;
     bool m_consoleOpen = true;
     bool m_quit = false;
@@ -291,8 +375,31 @@ int Simulator::Run(int signalFd)
             ReadPort();
         m_server.Advance(RtuClock::now());
         WriteDueReplies();
+        WriteRequestLog();
     }
     return 0;
+}
+
+bool Simulator::OpenLog(const QString& path, QString& error)
+{
+    m_log = std::fopen(QFile::encodeName(path).constData(), "we");
+    if (!m_log) {
+        error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    m_server.SetRecording(true);
+    return true;
+}
+
+// After the replies, so that logging never delays one; flushed per line for a reader that follows
+// the file.
+void Simulator::WriteRequestLog()
+{
+    std::FILE* out = m_log ? m_log : stderr;
+    for (const RequestRecord& record : m_server.TakeRequests()) {
+        std::fprintf(out, "%s\n", qPrintable(FormatRequestRecord(record)));
+        std::fflush(out);
+    }
 }
 
 void Simulator::ReadConsole()
@@ -324,6 +431,8 @@ void Simulator::ReadPort()
     for (;;) {
         const ssize_t length = read(m_port.Fd(), buffer, sizeof buffer);
         if (length > 0) {
+            // The client may have set another rate since the last request.
+            m_server.SetPacingBaud(m_pacing ? m_port.LineBaud() : 0);
             m_server.Receive(buffer, static_cast<size_t>(length), RtuClock::now());
             continue;
         }
@@ -365,14 +474,27 @@ void Simulator::ClosePort()
 QString Simulator::HandleCommand(const QString& line)
 {
     const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
+    for (const auto handler :
+         {&Simulator::RegisterCommand, &Simulator::FaultCommand, &Simulator::LineCommand}) {
+        if (std::optional<QString> reply = (this->*handler)(words))
+            return *reply;
+    }
+    return QStringLiteral("ERR unknown command: %1").arg(line);
+}
+
+// The switch of a command "NAME on" or "NAME off"; nothing for any other words.
+std::optional<bool> OnOff(const QStringList& words)
+{
+    if (words.size() != 2 || (words[1] != u"on" && words[1] != u"off"))
+        return std::nullopt;
+    return words[1] == u"on";
+}
+
+std::optional<QString> Simulator::RegisterCommand(const QStringList& words)
+{
     const QString& command = words.first();
     const auto address = [&words]() { return ParseInteger(words.value(1), 0, UINT16_MAX); };
     const auto wordValue = [](const QString& text) { return ParseInteger(text, INT16_MIN, UINT16_MAX); };
-
-    if (command == u"quit" && words.size() == 1) {
-        m_quit = true;
-        return QStringLiteral("OK");
-    }
     if (command == u"alarm" && words.size() == 2) {
         const std::optional<int64_t> code = wordValue(words[1]);
         if (!code || *code == 0)
@@ -396,12 +518,59 @@ QString Simulator::HandleCommand(const QString& line)
             return QStringLiteral("ERR register %1 cannot be set").arg(words[1]);
         return QStringLiteral("OK");
     }
+    return std::nullopt;
+}
+
+std::optional<QString> Simulator::FaultCommand(const QStringList& words)
+{
+    const QString& command = words.first();
+    const QString rest = words.mid(1).join(u' ');
+    QString error;
     if (command == u"faults" && words.size() > 1)
         return FaultsCommand(words);
-    if (command == u"silent" && words.size() == 2 && (words[1] == u"on" || words[1] == u"off")) {
+    if (command == u"silent" && OnOff(words)) {
         FaultSettings settings = m_faults.Settings();
-        settings.silent = words[1] == u"on";
+        settings.silent = *OnOff(words);
         m_faults.SetSettings(settings);
+        return QStringLiteral("OK");
+    }
+    if (command == u"fail" && rest == u"clear") {
+        m_faults.ClearFailures();
+        return QStringLiteral("OK");
+    }
+    if (command == u"fail" && words.size() > 1) {
+        const std::optional<TargetedFailure> failure = ParseTargetedFailure(rest, error);
+        if (!failure)
+            return QStringLiteral("ERR fail %1").arg(error);
+        m_faults.AddFailure(*failure);
+        return QStringLiteral("OK");
+    }
+    if ((command == u"store" || command == u"reset") && words.size() > 1) {
+        const std::optional<CommandBehaviour> behaviour = ParseCommandBehaviour(rest, error);
+        if (!behaviour)
+            return QStringLiteral("ERR %1 %2").arg(command, error);
+        m_model.SetCommandBehaviour(command == u"store" ? DriveCommand::Store : DriveCommand::FactoryReset,
+                                    *behaviour);
+        return QStringLiteral("OK");
+    }
+    if (command == u"pace" && OnOff(words)) {
+        m_pacing = *OnOff(words);
+        return QStringLiteral("OK");
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> Simulator::LineCommand(const QStringList& words)
+{
+    const QString& command = words.first();
+    if (command == u"quit" && words.size() == 1) {
+        m_quit = true;
+        return QStringLiteral("OK");
+    }
+    if (command == u"log" && words.size() == 1)
+        return m_server.IsRecording() ? QStringLiteral("OK on") : QStringLiteral("OK off");
+    if (command == u"log" && OnOff(words)) {
+        m_server.SetRecording(*OnOff(words));
         return QStringLiteral("OK");
     }
     if (command == u"vanish" && words.size() == 1) {
@@ -420,7 +589,7 @@ QString Simulator::HandleCommand(const QString& line)
             return QStringLiteral("ERR %1").arg(error);
         return QStringLiteral("PORT %1").arg(m_port.ClientPath());
     }
-    return QStringLiteral("ERR unknown command: %1").arg(line);
+    return std::nullopt;
 }
 
 QString Simulator::FaultsCommand(const QStringList& words)
@@ -486,6 +655,10 @@ int main(int argc, char** argv)
 
     Simulator simulator(options, LoadParameters(options));
     QString error;
+    if (!options.logPath.isEmpty() && !simulator.OpenLog(options.logPath, error)) {
+        std::fprintf(stderr, "drovaext-sim: %s\n", qPrintable(error));
+        return 1;
+    }
     if (!simulator.OpenPort(error)) {
         std::fprintf(stderr, "drovaext-sim: %s\n", qPrintable(error));
         return 1;

@@ -5,7 +5,7 @@
 
 #include "Database.h"
 #include "DriveModel.h"
-#include "ParameterDatabase.h"
+#include "ParameterTable.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -160,7 +160,7 @@ TEST(SimConformance, StorePersistsAcrossARestartAndFactoryResetUndoesIt)
 
 TEST(SimConformance, AlarmsAreRaisedReadAndCleared)
 {
-    SimDrive drive(SimDriveOptions{.extraArgs = {QStringLiteral("--seed"), QStringLiteral("3")}});
+    SimDrive drive(SimDriveOptions{.seed = 3});
     ASSERT_EQ(drive.Command(QStringLiteral("alarm 7")), QStringLiteral("OK"));
     ASSERT_EQ(drive.Command(QStringLiteral("alarm 9")), QStringLiteral("OK"));
     EXPECT_EQ(MbRead(drive.Port(), Alarm).front(), 9);

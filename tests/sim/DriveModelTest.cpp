@@ -66,6 +66,15 @@ TEST_F(SimDriveModel, IdentificationIsReadOnly)
     EXPECT_EQ(Read(DriverCode), 258);
 }
 
+// A row of a parameter table as the database gives it: every column as text.
+ParameterRow Row(int address, const char* name, int value, const char* range)
+{
+    return ParameterRow{.address = QString::number(address),
+                        .parameterName = QString::fromLatin1(name),
+                        .parameterValue = QString::number(value),
+                        .range = QString::fromLatin1(range)};
+}
+
 TEST(SimParameterRange, AcceptsByTheRegistersSignedness)
 {
     struct Case
@@ -90,9 +99,8 @@ TEST(SimParameterRange, AcceptsByTheRegistersSignedness)
     };
     for (const Case& c : cases) {
         QStringList warnings;
-        const ParameterTable table = BuildParameterTable(
-            QStringLiteral("t"), {{c.address, QStringLiteral("P"), 0, QString::fromLatin1(c.range)}},
-            warnings);
+        const ParameterTable table =
+            BuildParameterTable(QStringLiteral("t"), {Row(c.address, "P", 0, c.range)}, warnings);
         ASSERT_EQ(table.parameters.size(), 1u);
         EXPECT_EQ(table.parameters[0].Accepts(c.value), c.accepted)
             << "address " << c.address << " range " << c.range << " value " << c.value;
@@ -104,11 +112,9 @@ TEST(SimParameterRange, FlagRowsMakeOneRegisterOfThreeBits)
     QStringList warnings;
     const ParameterTable table =
         BuildParameterTable(QStringLiteral("t"),
-                            {{255, QStringLiteral("Pulse EDGE select"), 1, QStringLiteral("0~1")},
-                             {255, QStringLiteral("Pulse input mode"), 0, QStringLiteral("0~1")},
-                             {255, QStringLiteral("Motor DIRECTION"), 1, QStringLiteral("0~1")},
-                             {7, QStringLiteral("Hold delay"), 9000, QStringLiteral("50~5000")},
-                             {7, QStringLiteral("Twice"), 60, QStringLiteral("50~5000")}},
+                            {Row(255, "Pulse EDGE select", 1, "0~1"), Row(255, "Pulse input mode", 0, "0~1"),
+                             Row(255, "Motor DIRECTION", 1, "0~1"), Row(7, "Hold delay", 9000, "50~5000"),
+                             Row(7, "Twice", 60, "50~5000"), Row(70000, "Beyond", 0, "0~1")},
                             warnings);
     const ParameterDef* flags = table.Find(255);
     ASSERT_NE(flags, nullptr);
@@ -117,8 +123,8 @@ TEST(SimParameterRange, FlagRowsMakeOneRegisterOfThreeBits)
     EXPECT_FALSE(flags->Accepts(8));
     ASSERT_NE(table.Find(7), nullptr);
     EXPECT_EQ(table.Find(7)->name, QStringLiteral("Hold delay"));
-    EXPECT_EQ(warnings.size(), 2)
-        << warnings.join(u'\n').toStdString(); // default out of range, address twice
+    EXPECT_EQ(warnings.size(), 3)
+        << warnings.join(u'\n').toStdString(); // default out of range, address twice, no register
 }
 
 TEST_F(SimDriveModel, AParameterWriteOutOfRangeChangesNothing)
@@ -186,6 +192,101 @@ TEST_F(SimDriveModel, AFailedStoreIsReportedNotHidden)
     now += 2s;
     EXPECT_EQ(Read(Store), 2);
     EXPECT_EQ(reports.size(), 1);
+}
+
+struct CommandCase
+{
+    const char* name;
+    DriveCommand command;
+    CommandBehaviour behaviour;
+    std::vector<std::pair<std::chrono::milliseconds, uint16_t>> statusAt; // after the write of 1
+    bool carriedOut;                                                      // restored and stored
+};
+
+class SimDriveCommands : public SimDriveModel, public ::testing::WithParamInterface<CommandCase>
+{
+};
+
+TEST_P(SimDriveCommands, EndAsChosen)
+{
+    const CommandCase& c = GetParam();
+    QTemporaryDir folder;
+    const QString state = folder.filePath(QStringLiteral("nv.txt"));
+    drive = MakeModel({}, BuiltInParameters(), state);
+    drive->SetCommandBehaviour(c.command, c.behaviour);
+    const uint16_t commandRegister = c.command == DriveCommand::Store ? Store : FactoryReset;
+    ASSERT_EQ(Write(0, 2500), ModbusException::None);
+    ASSERT_EQ(Write(commandRegister, 1), ModbusException::None);
+    const RtuClock::time_point start = now;
+    for (const auto& [at, status] : c.statusAt) {
+        now = start + at;
+        EXPECT_EQ(Read(commandRegister), status) << "at " << at.count() << " ms";
+    }
+    const uint16_t expected = c.command == DriveCommand::FactoryReset ? (c.carriedOut ? 1000 : 2500) : 2500;
+    EXPECT_EQ(Read(0), expected) << "the value the drive holds";
+    EXPECT_EQ(QFile::exists(state), c.carriedOut) << "the non-volatile memory";
+    EXPECT_TRUE(reports.isEmpty()) << reports.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, SimDriveCommands,
+    ::testing::Values(
+        CommandCase{"StoreByDefault", DriveCommand::Store, {}, {{0ms, 1}, {999ms, 1}, {1000ms, 0}}, true},
+        CommandCase{"StoreBusy250", DriveCommand::Store, {.busyMs = 250}, {{249ms, 1}, {250ms, 0}}, true},
+        CommandCase{"StoreAtOnce", DriveCommand::Store, {.busyMs = 0}, {{0ms, 0}}, true},
+        CommandCase{
+            "StoreNever", DriveCommand::Store, {.outcome = CommandBehaviour::NeverDone}, {{1h, 1}}, false},
+        CommandCase{"StoreFails",
+                    DriveCommand::Store,
+                    {.outcome = CommandBehaviour::Failed, .busyMs = 100},
+                    {{99ms, 1}, {100ms, 2}, {1h, 2}},
+                    false},
+        CommandCase{"ResetBusy50", DriveCommand::FactoryReset, {.busyMs = 50}, {{49ms, 1}, {50ms, 0}}, true},
+        CommandCase{"ResetNever",
+                    DriveCommand::FactoryReset,
+                    {.outcome = CommandBehaviour::NeverDone},
+                    {{1h, 1}},
+                    false},
+        CommandCase{"ResetFails",
+                    DriveCommand::FactoryReset,
+                    {.outcome = CommandBehaviour::Failed, .busyMs = 0},
+                    {{0ms, 2}},
+                    false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SimDriveModel, ACommandRestartedTakesTheBehaviourChosenSince)
+{
+    drive->SetCommandBehaviour(DriveCommand::Store, {.outcome = CommandBehaviour::NeverDone});
+    ASSERT_EQ(Write(Store, 1), ModbusException::None);
+    drive->SetCommandBehaviour(DriveCommand::Store, {.busyMs = 10});
+    now += 1s;
+    EXPECT_EQ(Read(Store), 1) << "a running command changed its course";
+    ASSERT_EQ(Write(Store, 1), ModbusException::None);
+    now += 10ms;
+    EXPECT_EQ(Read(Store), 0);
+    EXPECT_EQ(Read(FactoryReset), 0) << "the store's behaviour reached the reset";
+}
+
+TEST(SimCommandBehaviour, TextsNameTheOutcomeAndTheTime)
+{
+    const std::pair<const char*, CommandBehaviour> good[] = {
+        {"busy", {}},
+        {"busy 250", {.busyMs = 250}},
+        {" busy  0 ", {.busyMs = 0}},
+        {"busy 600000", {.busyMs = 600000}},
+        {"never", {.outcome = CommandBehaviour::NeverDone}},
+        {"fail", {.outcome = CommandBehaviour::Failed}},
+        {"fail 0x10", {.outcome = CommandBehaviour::Failed, .busyMs = 16}},
+    };
+    for (const auto& [text, expected] : good) {
+        QString error;
+        EXPECT_EQ(ParseCommandBehaviour(QString::fromLatin1(text), error), expected) << text;
+    }
+    for (const char* bad : {"", "busy -1", "busy 600001", "busy 1 2", "never 5", "fail x", "done"}) {
+        QString error;
+        EXPECT_FALSE(ParseCommandBehaviour(QString::fromLatin1(bad), error)) << bad;
+        EXPECT_TRUE(error.contains(QLatin1String("busy [MS], never or fail [MS]"))) << bad;
+    }
 }
 
 TEST_F(SimDriveModel, StoredValuesOutOfRangeOrUnknownAreIgnored)

@@ -3,6 +3,7 @@
 #include "RtuFraming.h"
 #include "DriveModel.h"
 #include "FaultInjector.h"
+#include "RequestRecordPrinter.h"
 #include "RtuServer.h"
 #include "RtuSlave.h"
 
@@ -124,6 +125,15 @@ RtuFrame Tail(const RtuFrame& frame, size_t n)
     return RtuFrame(frame.begin() + static_cast<std::ptrdiff_t>(n), frame.end());
 }
 
+// A block write whose four data words are the bytes of a valid write-single frame, sent with a
+// wrong CRC: a slave that looks for frames inside rejected bytes carries out the hidden write.
+RtuFrame BlockWriteHidingAWrite(const RtuFrame& hidden)
+{
+    std::vector<uint8_t> body{1, 0x10, 0x00, 21, 0x00, uint8_t(hidden.size() / 2), uint8_t(hidden.size())};
+    body.insert(body.end(), hidden.begin(), hidden.end());
+    return WithBadCrc(Request(body));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, SimFramingCases,
     ::testing::Values(
@@ -135,18 +145,30 @@ INSTANTIATE_TEST_SUITE_P(
             {{0ms, Head(kBlockWrite, 1)}, {1ms, Head(Tail(kBlockWrite, 1), 6)}, {2ms, Tail(kBlockWrite, 7)}},
             {kBlockWrite}},
         FramingCase{"SplitByASilenceIsDropped",
-                    {{0ms, Head(kRead, 5)}, {30ms, Tail(kRead, 5)}, {31ms, kWrite}},
+                    {{0ms, Head(kRead, 5)}, {30ms, Tail(kRead, 5)}, {60ms, kWrite}},
                     {kWrite}},
-        FramingCase{"GarbageBeforeAFrame", {{0ms, Concat({{0xFF, 0x00, 0x13}, kRead})}}, {kRead}},
-        FramingCase{"GarbageThatLooksLikeAFunction", {{0ms, Concat({{0x01, 0x03, 0x00}, kWrite})}}, {kWrite}},
+        FramingCase{"GarbageBeforeASilence", {{0ms, {0xFF, 0x00, 0x13}}, {30ms, kRead}}, {kRead}},
+        FramingCase{"GarbageGluedToAFrameTakesItAlong", {{0ms, Concat({{0xFF, 0x00, 0x13}, kRead})}}, {}},
+        FramingCase{"GarbageThatLooksLikeAFunction", {{0ms, {0x01, 0x03, 0x00}}, {30ms, kWrite}}, {kWrite}},
         FramingCase{
-            "BadCrcIsDroppedAndTheNextFrameKept", {{0ms, Concat({WithBadCrc(kRead), kWrite})}}, {kWrite}},
+            "GarbageThatLooksLikeAFunctionGluedToAFrame", {{0ms, Concat({{0x01, 0x03, 0x00}, kWrite})}}, {}},
+        FramingCase{"BadCrcIsDroppedAndTheFrameAfterASilenceKept",
+                    {{0ms, WithBadCrc(kRead)}, {30ms, kWrite}},
+                    {kWrite}},
+        FramingCase{"BadCrcTakesTheRestOfItsBurstAlong",
+                    {{0ms, WithBadCrc(kRead)}, {5ms, kWrite}, {10ms, kRead}, {40ms, kRead}},
+                    {kRead}},
         FramingCase{"OtherStationIsFramedForTheSlaveToIgnore",
                     {{0ms, Concat({kOtherStation, kRead})}},
                     {kOtherStation, kRead}},
         FramingCase{"UnknownFunctionEndsAtTheGap",
                     {{0ms, Request({1, 0x2B, 0x0E, 0x01, 0x00})}},
                     {Request({1, 0x2B, 0x0E, 0x01, 0x00})}},
+        FramingCase{"AWriteHiddenInABadBlockWriteIsNeverFramed", {{0ms, BlockWriteHidingAWrite(kWrite)}}, {}},
+        FramingCase{"AWriteHiddenInABadBlockWriteSentSlowly",
+                    {{0ms, Head(BlockWriteHidingAWrite(kWrite), 10)},
+                     {5ms, Tail(BlockWriteHidingAWrite(kWrite), 10)}},
+                    {}},
         FramingCase{
             "NoiseOnlyLeavesNothing", {{0ms, {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}}}, {}}),
     [](const ::testing::TestParamInfo<FramingCase>& info) { return std::string(info.param.name); });
@@ -286,6 +308,163 @@ TEST_F(SimLine, SilenceNeitherHearsNorAnswers)
     EXPECT_EQ(model.Peek(22), 100);
     faults.SetSettings({});
     EXPECT_EQ(Exchange(kWrite), kWrite);
+}
+
+TEST_F(SimLine, EveryRequestIsRecordedWithItsArrivalAndWhatBecameOfIt)
+{
+    server.SetRecording(true);
+    now += 5ms;
+    Exchange(kRead, 10ms);                 // at 5 ms
+    Exchange(WriteRequest(1, 22, 0), 3ms); // at 15 ms: below the speed's range
+    Exchange(ReadRequest(2, 253, 1), 1ms); // at 18 ms: another station's
+    faults.SetSettings({.loss = 1.0});
+    Exchange(kBlockWrite, 2ms); // at 19 ms: carried out, reply lost
+    faults.SetSettings({.badCrc = 1.0});
+    Exchange(kRead, 1ms); // at 21 ms
+    faults.SetSettings({.silent = true});
+    Exchange(kWrite); // at 22 ms: not heard
+    const std::vector<RequestRecord> expected = {
+        {.timeUs = 5000, .station = 1, .function = 3, .address = 253, .count = 1, .reply = ReplyKind::Ok},
+        {.timeUs = 15000,
+         .station = 1,
+         .function = 6,
+         .address = 22,
+         .values = {0},
+         .reply = ReplyKind::Exception,
+         .exceptionCode = 3},
+        {.timeUs = 18000, .station = 2, .function = 3, .address = 253, .count = 1, .reply = ReplyKind::None},
+        {.timeUs = 19000, .station = 1, .function = 16, .address = 24, .values = {5000, 3, 1}},
+        {.timeUs = 21000,
+         .station = 1,
+         .function = 3,
+         .address = 253,
+         .count = 1,
+         .reply = ReplyKind::Corrupt},
+        {.timeUs = 22000, .station = 1, .function = 6, .address = 22, .values = {300}},
+    };
+    EXPECT_EQ(server.TakeRequests(), expected);
+    EXPECT_TRUE(server.TakeRequests().empty()) << "records were handed out twice";
+
+    server.SetRecording(false);
+    faults.SetSettings({});
+    Exchange(kRead);
+    EXPECT_TRUE(server.TakeRequests().empty()) << "recorded while off";
+}
+
+TargetedFailure Failure(const char* text)
+{
+    QString error;
+    const std::optional<TargetedFailure> failure = ParseTargetedFailure(QString::fromLatin1(text), error);
+    EXPECT_TRUE(failure) << text << ": " << error.toStdString();
+    return failure.value_or(TargetedFailure{});
+}
+
+TEST_F(SimLine, TargetedFailuresHitEveryRequestThatTouchesTheirRegisters)
+{
+    faults.AddFailure(Failure("read 22,253 noreply"));
+    faults.AddFailure(Failure("write 24-25 exception 4"));
+    const auto exception = [](uint8_t function, uint8_t code) {
+        return Request({1, uint8_t(function | 0x80), code});
+    };
+    struct Case
+    {
+        RtuFrame request;
+        std::vector<uint8_t> reply;
+    };
+    const Case cases[] = {
+        {ReadRequest(1, 253, 1), {}},
+        {ReadRequest(1, 22, 1), {}},
+        {ReadRequest(1, 21, 2), {}}, // a block that covers 22 fails whole
+        {ReadRequest(1, 73, 1), Request({1, 0x03, 2, 0x00, 0x06})},
+        {ReadRequest(1, 24, 1), Request({1, 0x03, 2, 0x27, 0x10})}, // reads of 24 are untouched
+        {WriteRequest(1, 22, 300), WriteRequest(1, 22, 300)},       // and so are writes of 22
+        {WriteRequest(1, 25, 3), exception(0x06, 4)},
+        {WriteMultipleRequest(1, 26, {1, 1}), Request({1, 0x10, 0x00, 26, 0x00, 2})},
+        {WriteMultipleRequest(1, 23, {1, 1}), exception(0x10, 4)},
+        {ReadRequest(2, 253, 1), {}}, // another station's: none of the drive's business
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Exchange(c.request), c.reply)
+            << "function " << int(c.request[1]) << " at " << (c.request[2] << 8 | c.request[3]);
+    EXPECT_EQ(model.Peek(25), 1) << "a failed write was carried out";
+    EXPECT_EQ(model.Peek(22), 300);
+    EXPECT_EQ(faults.Count(SimFault::FailReadNoReply), 3u);
+    EXPECT_EQ(faults.Count(SimFault::FailWriteException), 2u);
+
+    // A broadcast write that fails is not carried out either; the newest failure decides.
+    Exchange(WriteRequest(RtuSlave::kBroadcast, 25, 5));
+    EXPECT_EQ(model.Peek(25), 1);
+    faults.AddFailure(Failure("read 250-260 exception 2"));
+    EXPECT_EQ(Exchange(ReadRequest(1, 253, 1)), exception(0x03, 2));
+    faults.ClearFailures();
+    EXPECT_EQ(Exchange(ReadRequest(1, 253, 1)), Request({1, 0x03, 2, 0x01, 0x01}));
+    EXPECT_EQ(Exchange(WriteRequest(1, 25, 3)), WriteRequest(1, 25, 3));
+}
+
+TEST(SimTargetedFailure, TextsNameTheRequestsTheRegistersAndTheFate)
+{
+    struct Case
+    {
+        const char* text;
+        bool onWrite;
+        std::vector<std::pair<uint16_t, uint16_t>> registers;
+        std::optional<uint8_t> exception;
+    };
+    const Case good[] = {
+        {"read 101,255 noreply", false, {{101, 101}, {255, 255}}, std::nullopt},
+        {"write 22 exception 3", true, {{22, 22}}, 3},
+        {" read  0x65-120,0xFFFF  exception 0 ", false, {{101, 120}, {65535, 65535}}, 0},
+        {"write 0-65535 exception 255", true, {{0, 65535}}, 255},
+    };
+    for (const Case& c : good) {
+        SCOPED_TRACE(c.text);
+        const TargetedFailure failure = Failure(c.text);
+        EXPECT_EQ(failure.onWrite, c.onWrite);
+        ASSERT_EQ(failure.registers.size(), c.registers.size());
+        for (size_t i = 0; i < c.registers.size(); ++i) {
+            EXPECT_EQ(failure.registers[i].first, c.registers[i].first);
+            EXPECT_EQ(failure.registers[i].last, c.registers[i].second);
+        }
+        EXPECT_EQ(failure.exception, c.exception);
+    }
+    for (const char* bad :
+         {"", "read", "read 22", "peek 22 noreply", "read 22 exception", "read 22 exception 256",
+          "read 22 noreply 3", "read 120-101 noreply", "read 70000 noreply", "read 1,,2 noreply",
+          "read -1 noreply", "write 22 exception x", "read 22 refuse"}) {
+        QString error;
+        EXPECT_FALSE(ParseTargetedFailure(QString::fromLatin1(bad), error)) << bad;
+        EXPECT_TRUE(error.contains(QLatin1String("read|write"))) << bad;
+    }
+}
+
+TEST_F(SimLine, PacedRepliesLeaveAfterTheWireTimeAndTheTurnaround)
+{
+    struct Case
+    {
+        int baud;
+        RtuFrame request;
+        size_t replyBytes;
+        std::chrono::nanoseconds due; // after the request's arrival
+    };
+    const Case cases[] = {
+        {38400, kRead, 7, 3'906'250ns + 1ms}, // 15 bytes of 10 bits
+        {9600, kRead, 7, 15'625'000ns + 1ms},
+        {115200, kWrite, 8, 1'388'888ns + 1ms},
+        {38400, ReadRequest(1, 3000, 1), 5, 3'385'416ns + 1ms}, // an exception reply
+        {115200, ReadRequest(1, 24, 5), 15, 1'996'527ns + 1ms}, // 8 + 15 bytes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.baud);
+        server.SetPacingBaud(c.baud);
+        const RtuClock::time_point arrival = now;
+        server.Receive(c.request.data(), c.request.size(), arrival);
+        ASSERT_EQ(server.NextDeadline(), arrival + c.due);
+        EXPECT_TRUE(server.TakeDueOutput(arrival + c.due - 1ns).empty()) << "left early";
+        EXPECT_EQ(server.TakeDueOutput(arrival + c.due).size(), c.replyBytes);
+        now += 1s;
+    }
+    server.SetPacingBaud(0);
+    EXPECT_EQ(Exchange(kRead).size(), 7u) << "unpaced replies leave at once";
 }
 
 TEST_F(SimLine, SharesOfLossAreRoughlyKept)

@@ -132,15 +132,20 @@ TEST(SimProgram, HelpDescribesOptionsAndCommands)
 {
     const auto [status, output] = RunShell(Program() + QStringLiteral(" --help"));
     EXPECT_EQ(status, 0);
-    for (const char* word : {"--publish", "--state", "--delay-ms", "faults loss=F crc=F delay=MS", "appear"})
+    for (const char* word :
+         {"--publish", "--state", "--delay-ms", "faults loss=F crc=F delay=MS", "appear", "--fail",
+          "fail read|write LIST noreply", "fail clear", "--log", "log on|off", "--seed", "--store", "--reset",
+          "store busy [MS]|never|fail [MS]", "reset busy", "--pace", "pace on|off"})
         EXPECT_TRUE(output.contains(QLatin1String(word))) << word << " missing from:\n"
                                                           << output.toStdString();
 }
 
 TEST(SimProgram, RefusesBadOptions)
 {
-    for (const char* options : {"--baud 12345", "--station 0", "--loss 1.5", "--link /tmp/x --publish",
-                                "--bogus", "--drive-code abc", "--alarm 0"}) {
+    for (const char* options :
+         {"--baud 12345", "--station 0", "--loss 1.5", "--link /tmp/x --publish", "--bogus",
+          "--drive-code abc", "--alarm 0", "--fail 'read 22'", "--fail 'write 22 exception 300'",
+          "--store sometimes", "--reset 'busy -5'"}) {
         const auto [status, output] =
             RunShell(Program() + u' ' + QLatin1String(options) + QStringLiteral(" </dev/null"));
         EXPECT_EQ(status, 2) << options << ":\n" << output.toStdString();
@@ -263,6 +268,22 @@ TEST(SimProgram, ConsoleCommandsAnswerOneLineEach)
         {"silent maybe", "ERR unknown command: silent maybe"},
         {"faults loss=2", "ERR faults wants loss=F crc=F delay=MS (shares 0..1, ms 0..60000): loss=2"},
         {"faults delay=5", "OK loss=0 crc=0 delay=5"},
+        {"fail read 22 noreply", "OK"},
+        {"fail write 0x10-0x12 exception 7", "OK"},
+        {"fail clear", "OK"},
+        {"fail read 22",
+         "ERR fail wants read|write ADDRESSES noreply|exception CODE (ADDRESSES such as 101,110-120; CODE "
+         "0..255): read 22"},
+        {"log", "OK on"},
+        {"log off", "OK"},
+        {"log", "OK off"},
+        {"log maybe", "ERR unknown command: log maybe"},
+        {"store busy 5", "OK"},
+        {"reset never", "OK"},
+        {"store later", "ERR store wants busy [MS], never or fail [MS] (MS 0..600000): later"},
+        {"pace on", "OK"},
+        {"pace off", "OK"},
+        {"pace", "ERR unknown command: pace"},
         {"frobnicate", "ERR unknown command: frobnicate"},
     };
     for (const auto& [command, reply] : exchanges)
@@ -354,11 +375,15 @@ TEST(SimProgram, FramesArriveSplitPaddedAndMisaddressed)
         }
     }
 
-    // Garbage in front.
+    // Garbage in front: a frame begins after a silence, so one glued to garbage is lost with it.
     RtuFrame padded{0x00, 0xFF, 0x42};
+    client.Send(padded);
+    EXPECT_TRUE(client.Receive(1, 100ms).empty());
+    client.Send(read);
+    EXPECT_EQ(client.Receive(7), ReadReply(257));
     padded.insert(padded.end(), read.begin(), read.end());
     client.Send(padded);
-    EXPECT_EQ(client.Receive(7), ReadReply(257));
+    EXPECT_TRUE(client.Receive(1, 100ms).empty());
 
     // Another station's request, and a damaged one, get nothing; the next good one its answer only.
     client.Send(ReadRequest(2, 253));
@@ -373,6 +398,24 @@ TEST(SimProgram, FramesArriveSplitPaddedAndMisaddressed)
     client.Send(WriteRequest(0, 22, 444));
     EXPECT_TRUE(client.Receive(1, 200ms).empty());
     EXPECT_EQ(drive.Command(QStringLiteral("get 22")), QStringLiteral("OK 444"));
+}
+
+TEST(SimProgram, AWriteHiddenInTheDataOfADamagedBlockWriteIsNotCarriedOut)
+{
+    SimDrive drive;
+    RawClient client(drive.Port());
+    const RtuFrame hidden = WriteRequest(1, 22, 300);
+    std::vector<uint8_t> body{1, 0x10, 0x00, 21, 0x00, uint8_t(hidden.size() / 2), uint8_t(hidden.size())};
+    body.insert(body.end(), hidden.begin(), hidden.end());
+    RtuFrame hostile = Request(body);
+    hostile.back() ^= 0x55;
+
+    client.Send(hostile);
+    EXPECT_TRUE(client.Receive(1, 200ms).empty()) << "a damaged frame was answered";
+    EXPECT_EQ(drive.Command(QStringLiteral("get 22")), QStringLiteral("OK 100"));
+    // The line is usable again after the silence.
+    client.Send(ReadRequest(1, 22));
+    EXPECT_EQ(client.Receive(7), ReadReply(100));
 }
 
 TEST(SimProgram, ServesThousandsOfExchangesAcrossReconnects)
