@@ -2,7 +2,13 @@
 // bytes without the pacing of a baud rate: what is measured is the software's share of an exchange.
 // "Time" is the round trip (the link, the kernel and the simulator); "CPU" is the link's own work in
 // this process. The counters give the wire time the same exchange needs on a real line, for comparison.
+//
+// The same exchanges are measured directly on CVXCOM and through the drive session from this thread
+// (which hands each request to the session's thread and waits for its result), and once against a
+// simulated drive that paces its replies like a real line at 38400 baud.
 #include "CVXCOM.h"
+#include "DriveRegisters.h"
+#include "DriveSession.h"
 #include "SimDrive.h"
 
 #include <benchmark/benchmark.h>
@@ -14,9 +20,18 @@
 namespace {
 
 constexpr uint8_t Station = 1;
-constexpr uint16_t DriveCodeRegister = 253;
-constexpr uint16_t MoveSpeedRegister = 22;
-constexpr uint16_t SampleMemory = 4096;
+constexpr uint16_t DriveCodeRegister = DriveRegister::DriverCode;
+constexpr uint16_t MoveSpeedRegister = DriveRegister::MoveSpeed;
+constexpr uint16_t SampleMemory = SampleMemory::Base;
+// A reply may come 1 ms after the request's and the reply's bytes have crossed the line.
+constexpr double TurnaroundUs = 1000;
+
+// Starts a simulated drive without its request log, which benchmarks do not read.
+void QuietLog(SimDrive& sim)
+{
+    if (!sim.Command(QStringLiteral("log off")).startsWith(QLatin1String("OK")))
+        throw std::runtime_error("the simulated drive refused to stop its request log");
+}
 
 // One simulated drive and one open link for the whole run.
 struct Session
@@ -26,20 +41,21 @@ struct Session
 
     Session()
     {
+        QuietLog(sim);
         link.ConfigCom(sim.Port().toLocal8Bit().constData(), "38400", "8", "NONE", "1");
         link.SetReceiveTimeOut(500);
         if (!link.OpenCom())
             throw std::runtime_error(link.LastErrorText());
-        FillSampleMemory();
+        FillSampleMemory(); // also the first exchange, which waits for a quiet line
     }
 
     // Sample memory answers once a capture has completed: channel 1 in use, start, wait.
     void FillSampleMemory()
     {
-        link.WriteAddressValue(Station, 65, 1);
-        link.WriteAddressValue(Station, 20, 1);
+        link.WriteAddressValue(Station, DriveRegister::ChannelCode1, 1);
+        link.WriteAddressValue(Station, DriveRegister::Capture, 1);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (link.ReadAddressValue(Station, 218) != 2) {
+        while (link.ReadAddressValue(Station, DriveRegister::CaptureStatus) != DriveRegister::CaptureComplete) {
             if (std::chrono::steady_clock::now() > deadline)
                 throw std::runtime_error("the simulated drive never completed its capture");
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -105,6 +121,62 @@ void BlockRead50(benchmark::State& state)
     ReportWireTime(state, 8, 5 + 2 * 50);
 }
 BENCHMARK(BlockRead50);
+
+// The drive session over a simulated drive of its own.
+struct SessionOverSim
+{
+    SimDrive sim;
+    DriveSession session;
+
+    explicit SessionOverSim(const QStringList& simArguments = {}) : sim(SimDriveOptions{.extraArgs = simArguments})
+    {
+        QuietLog(sim);
+        const ConnectResult result = session.ConnectNow({.port = sim.Port(), .identify = false});
+        if (!result.Opened())
+            throw std::runtime_error(result.openFailure.text.toStdString());
+        // The first exchange waits until the line has been quiet for a receive timeout; not measured.
+        session.ReadNow(DriveCodeRegister);
+    }
+};
+
+SessionOverSim& SharedSession()
+{
+    static SessionOverSim session;
+    return session;
+}
+
+// One single read through the session, handed over from this thread: compare with SingleRead.
+void SessionSingleRead(benchmark::State& state)
+{
+    DriveSession& session = SharedSession().session;
+    for (auto _ : state) {
+        const RegisterRead read = session.ReadNow(DriveCodeRegister);
+        if (!read.Ok()) {
+            state.SkipWithError(read.status.text.toStdString().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(read.value);
+    }
+    ReportWireTime(state, 8, 5 + 2);
+}
+BENCHMARK(SessionSingleRead);
+
+// A single read against a drive whose replies take the time of the line at 38400 baud: 15 bytes of
+// 10 bits, 3.906 ms, and the 1 ms turnaround.
+void PacedSingleRead38400(benchmark::State& state)
+{
+    static SessionOverSim paced({QStringLiteral("--pace")});
+    for (auto _ : state) {
+        const RegisterRead read = paced.session.ReadNow(DriveCodeRegister);
+        if (!read.Ok()) {
+            state.SkipWithError(read.status.text.toStdString().c_str());
+            break;
+        }
+    }
+    const double wireUs = 10.0 * (8 + 7) / 38400 * 1e6;
+    state.counters["expected_ms"] = (wireUs + TurnaroundUs) / 1000;
+}
+BENCHMARK(PacedSingleRead38400)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

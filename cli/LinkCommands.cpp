@@ -108,6 +108,8 @@ int Bench(CliRun& run, int64_t reads)
     int64_t failures = 0;
     QString lastFailure;
     run.Session().RunNow(JobKind::Exclusive, [&](JobContext& job) {
+        // The first exchange after opening waits until the line has been quiet; it is not timed.
+        job.Read(DriveRegister::DriverCode);
         for (; done < reads && job.Stopped().Ok(); ++done) {
             const Clock::time_point start = Clock::now();
             const RegisterRead read = job.Read(DriveRegister::DriverCode);
