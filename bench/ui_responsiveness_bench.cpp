@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <stdexcept>
 
 namespace {
 
@@ -28,7 +29,8 @@ struct Desktop
     Desktop() : window(session, settings.Read())
     {
         window.show();
-        QTest::qWaitForWindowExposed(&window);
+        if (!QTest::qWaitForWindowExposed(&window))
+            throw std::runtime_error("the main window was never shown");
         QTest::qWait(200);
     }
 

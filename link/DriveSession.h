@@ -46,7 +46,7 @@ struct ConnectRequest
     uint16_t receiveTimeoutMs = 500;
     // How long the line must be quiet before the first request (default: the receive timeout), so
     // that a reply still on its way to an earlier user of the port is never taken for an answer.
-    std::optional<uint16_t> openingDrainMs;
+    std::optional<uint16_t> openingDrainMs{};
     // Identify the drive once the port is open; without, the port is only opened for plain register
     // access at the station.
     bool identify = true;
