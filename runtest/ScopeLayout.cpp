@@ -21,6 +21,13 @@ int LastDivisor(int64_t count, std::initializer_list<int> candidates)
     return found;
 }
 
+// std::trunc without a call into the maths library on processors without a rounding instruction: a
+// value this large is whole already, and a smaller one converts exactly through 64 bits.
+double Truncated(double value)
+{
+    return std::fabs(value) < 4.5e15 ? double(int64_t(value)) : value;
+}
+
 // Tenths of a span, truncated, in 64 bits: spans of long captures and of large values do not fit 32.
 int64_t Tenths(double span)
 {
@@ -68,13 +75,11 @@ ScopeFrame ScopeModel::Layout(const ScopeTextMeasure& measure, QSize client)
     const ScopeLevel& level = CurrentLevel();
     const int decimals = ChannelLabelDecimals(m_level);
 
-    std::array<QString, kChannelCount> bottomLabel;
     std::array<int, kChannelCount> labelWidth{};
     for (size_t slot = 0; slot < kChannelCount; ++slot) {
         const QString top = FormatScopeLabel(level.channel[slot].maximum, decimals);
-        bottomLabel[slot] = FormatScopeLabel(level.channel[slot].minimum, decimals);
-        labelWidth[slot] =
-            std::max(measure.LabelSize(top).width(), measure.LabelSize(bottomLabel[slot]).width());
+        const QString bottom = FormatScopeLabel(level.channel[slot].minimum, decimals);
+        labelWidth[slot] = std::max(measure.LabelSize(top).width(), measure.LabelSize(bottom).width());
     }
     const QSize zero = measure.LabelSize(QStringLiteral("0"));
     const int cw = zero.width();
@@ -136,8 +141,10 @@ ScopeFrame ScopeModel::Layout(const ScopeTextMeasure& measure, QSize client)
         const size_t slot = size_t(channel - 1);
         const ValueRange& range = level.channel[slot];
         const double step = std::fabs(range.Span()) / 10;
+        // Channel 3 goes beyond channel 2's widest label: a zoomed range's bottom label (say "0.0") can
+        // be much narrower than its top one, and channel 3's labels would cover channel 2's.
         if (channel == 2)
-            m_channel2LabelWidth = measure.LabelSize(bottomLabel[slot]).width();
+            m_channel2LabelWidth = labelWidth[slot];
         for (int j = 0; j <= 10; ++j) {
             const QString text = FormatScopeLabel(range.maximum - j * step, decimals);
             const QSize size = measure.LabelSize(text);
@@ -164,13 +171,13 @@ ScopeFrame ScopeModel::Layout(const ScopeTextMeasure& measure, QSize client)
 
 double ScopeModel::ColumnOf(double index) const
 {
-    return m_plot.left + std::trunc((index - CurrentLevel().index.minimum) / m_indexScale);
+    return m_plot.left + Truncated((index - CurrentLevel().index.minimum) / m_indexScale);
 }
 
 double ScopeModel::RowOf(int channel, double value) const
 {
     const size_t slot = size_t(channel - 1);
-    return m_plot.bottom - std::trunc((value - CurrentLevel().channel[slot].minimum) / m_channelScale[slot]);
+    return m_plot.bottom - Truncated((value - CurrentLevel().channel[slot].minimum) / m_channelScale[slot]);
 }
 
 TraceColumns ScopeModel::NewColumns() const
@@ -178,41 +185,51 @@ TraceColumns ScopeModel::NewColumns() const
     return TraceColumns(m_plot.left, m_plot.IsEmpty() ? m_plot.left - 1 : m_plot.right);
 }
 
-bool ScopeModel::HasScales() const
+void ScopeModel::AddTraceVertices(TraceColumns& columns, int channel, const Trace& points, size_t count,
+                                  double indexFactor) const
 {
-    return !m_plot.IsEmpty() && m_indexScale > 0 && std::isfinite(m_indexScale);
+    // ColumnOf and RowOf, with the level's values held in locals for the length of the trace.
+    const size_t slot = size_t(channel - 1);
+    const double left = m_plot.left;
+    const double bottom = m_plot.bottom;
+    const double indexMinimum = CurrentLevel().index.minimum;
+    const double valueMinimum = CurrentLevel().channel[slot].minimum;
+    const double indexScale = m_indexScale;
+    const double valueScale = m_channelScale[slot];
+    for (size_t i = 0; i < count; ++i) {
+        columns.AddVertex(left + Truncated((points[i].index * indexFactor - indexMinimum) / indexScale),
+                          bottom - Truncated((points[i].value - valueMinimum) / valueScale));
+    }
+}
+
+bool ScopeModel::CanDraw(int channel) const
+{
+    if (channel < 1 || channel > kChannelCount || m_plot.IsEmpty() || !(m_indexScale > 0) ||
+        !std::isfinite(m_indexScale))
+        return false;
+    const double scale = m_channelScale[size_t(channel - 1)];
+    return scale > 0 && std::isfinite(scale);
 }
 
 TraceColumns ScopeModel::TraceOf(int channel) const
 {
     TraceColumns columns = NewColumns();
-    if (channel < 1 || channel > kChannelCount || !HasScales())
-        return columns;
-    const double scale = m_channelScale[size_t(channel - 1)];
-    if (!(scale > 0) || !std::isfinite(scale))
-        return columns;
-    const Trace& points = Points(channel);
-    const size_t count = DrawnPointCount(channel);
-    for (size_t i = 0; i < count; ++i)
-        columns.AddVertex(ColumnOf(points[i].index), RowOf(channel, points[i].value));
+    if (CanDraw(channel))
+        AddTraceVertices(columns, channel, Points(channel), DrawnPointCount(channel), 1.0);
     return columns;
 }
 
 std::optional<TraceColumns> ScopeModel::PreviousTraceOf(int channel) const
 {
-    if (channel < 1 || channel > kChannelCount || !HasScales())
+    if (!CanDraw(channel))
         return std::nullopt;
-    const size_t slot = size_t(channel - 1);
-    const PreviousCapture& previous = m_previous[slot];
-    const double scale = m_channelScale[slot];
-    if (previous.points.empty() || previous.code == 0 || previous.code != m_codes[slot] || !(scale > 0) ||
-        !std::isfinite(scale))
+    const PreviousCapture& previous = m_previous[size_t(channel - 1)];
+    if (previous.points.empty() || previous.code == 0 || previous.code != ChannelCode(channel))
         return std::nullopt;
     // Sample indices of the previous capture, moved onto the current time base.
     const double indexFactor =
         previous.timePerSample > 0 && m_timePerSample > 0 ? previous.timePerSample / m_timePerSample : 1.0;
     TraceColumns columns = NewColumns();
-    for (const tagDISFORCE& point : previous.points)
-        columns.AddVertex(ColumnOf(point.index * indexFactor), RowOf(channel, point.value));
+    AddTraceVertices(columns, channel, previous.points, previous.points.size(), indexFactor);
     return columns;
 }

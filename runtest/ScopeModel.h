@@ -233,8 +233,11 @@ private:
     ScopeLevel& Current() { return m_levels[size_t(m_level)]; }
     void StoreChannelRange(ScopeLevel& level, int channel, double minimum, double maximum);
     int SampleAtColumn(int x) const;
-    bool HasScales() const;
+    // A trace of the channel can be mapped: the plot has room and the scales are positive.
+    bool CanDraw(int channel) const;
     TraceColumns NewColumns() const;
+    void AddTraceVertices(TraceColumns& columns, int channel, const Trace& points, size_t count,
+                          double indexFactor) const;
 
     std::array<ScopeLevel, kLevelCount> m_levels{};
     int m_level = 0;
@@ -254,7 +257,7 @@ private:
     double m_indexScale = 0;                            // sample indices per pixel
     std::array<double, kChannelCount> m_channelScale{}; // raw units per pixel
     int m_verticalSubdivisions = 0;
-    int m_channel2LabelWidth = 0; // width of channel 2's bottom label when it was last drawn
+    int m_channel2LabelWidth = 0; // width of channel 2's wider label when it was last drawn
 
     QPoint m_zoomStart;
     QPoint m_zoomEnd;

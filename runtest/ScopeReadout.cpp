@@ -9,6 +9,8 @@ namespace {
 
 const QString kGap = QStringLiteral("   ");
 const QString kNoValue = QStringLiteral("\u2014");
+// Marks the measured channel's line and its step-response lines.
+const QString kMeasuredMarker = QStringLiteral("\u25B8 ");
 
 QString Milliseconds(double ms, const QString& unit)
 {
@@ -92,11 +94,14 @@ std::vector<ReadoutLine> CursorReadout(const ScopeModel& model, std::optional<in
     if (!a && !b)
         return lines;
     lines.push_back({TimeLine(model, a, b)});
+    const bool measuring = a && b && measuredChannel && model.IsChannelDrawn(*measuredChannel);
     for (int channel = 1; channel <= ScopeModel::kChannelCount; ++channel) {
-        if (model.IsChannelDrawn(channel))
-            lines.push_back({ValueLine(model, channel, a, b), channel});
+        if (model.IsChannelDrawn(channel)) {
+            const QString marker = measuring && channel == *measuredChannel ? kMeasuredMarker : QString();
+            lines.push_back({marker + ValueLine(model, channel, a, b), channel});
+        }
     }
-    if (!a || !b || !measuredChannel || !model.IsChannelDrawn(*measuredChannel))
+    if (!measuring)
         return lines;
     const std::optional<StepResponse> step =
         MeasureStep(SamplesBetweenCursors(model, *measuredChannel), model.TimePerSample());
@@ -106,18 +111,18 @@ std::vector<ReadoutLine> CursorReadout(const ScopeModel& model, std::optional<in
     const int decimals = ChannelLabelDecimals(model.Level());
     const auto ms = [&unit](double v) { return Milliseconds(v, unit); };
     const auto percent = [](double v) { return QString::number(v, 'f', 1) + QStringLiteral(" %"); };
-    const QString name = QuantityName(model.ChannelCode(*measuredChannel));
     lines.push_back(
-        {name + QStringLiteral(": ") +
+        {kMeasuredMarker +
              QStringList{Labelled(GetLangText(TextId::RiseTimeLabel), Optional(step->riseTime, ms)),
-                         Labelled(GetLangText(TextId::OvershootLabel), Optional(step->overshoot, percent)),
-                         Labelled(GetLangText(TextId::SettlingTimeLabel), Optional(step->settlingTime, ms))}
+                         Labelled(GetLangText(TextId::OvershootLabel), Optional(step->overshoot, percent))}
                  .join(kGap),
          *measuredChannel});
     lines.push_back(
-        {QStringList{Labelled(GetLangText(TextId::PeakLabel), FormatScopeLabel(step->peak, decimals)),
-                     Labelled(GetLangText(TextId::MeanLabel), FormatScopeLabel(step->mean, decimals + 1))}
-             .join(kGap),
+        {kMeasuredMarker +
+             QStringList{Labelled(GetLangText(TextId::SettlingTimeLabel), Optional(step->settlingTime, ms)),
+                         Labelled(GetLangText(TextId::PeakLabel), FormatScopeLabel(step->peak, decimals)),
+                         Labelled(GetLangText(TextId::MeanLabel), FormatScopeLabel(step->mean, decimals + 1))}
+                 .join(kGap),
          *measuredChannel});
     return lines;
 }

@@ -20,6 +20,7 @@ struct ReadoutLine
 // The samples of a channel from one cursor to the other, both included; empty unless both are placed.
 std::vector<double> SamplesBetweenCursors(const ScopeModel& model, int channel);
 
-// Nothing when no cursor is placed. The step-response lines belong to measuredChannel when both cursors
-// are placed and it is drawn.
+// Nothing when no cursor is placed. When both cursors are placed and measuredChannel is drawn, its line
+// and two lines of its step response (rise time and overshoot; settling time, peak and mean) are marked
+// with a small triangle.
 std::vector<ReadoutLine> CursorReadout(const ScopeModel& model, std::optional<int> measuredChannel);

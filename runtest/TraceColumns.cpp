@@ -5,24 +5,17 @@
 
 namespace {
 
-// Vertices within this distance of the origin are rasterised exactly in 64-bit integers; a segment
-// reaching further is first cut to this square, which moves its visible part by less than a pixel.
-constexpr double kExactLimit = 1 << 20;
-
-bool WithinExactLimit(double x, double y)
-{
-    return std::fabs(x) <= kExactLimit && std::fabs(y) <= kExactLimit;
-}
-
-// Cuts the segment to the square of kExactLimit (Liang-Barsky); false when nothing of it is inside.
+// Cuts the segment to the square of TraceColumns::kExactLimit (Liang-Barsky); false when nothing of it
+// is inside.
 bool ClipToExactLimit(double& x0, double& y0, double& x1, double& y1)
 {
+    constexpr double kLimit = TraceColumns::kExactLimit;
     double enter = 0;
     double leave = 1;
     const double dx = x1 - x0;
     const double dy = y1 - y0;
     const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {x0 + kExactLimit, kExactLimit - x0, y0 + kExactLimit, kExactLimit - y0};
+    const double q[4] = {x0 + kLimit, kLimit - x0, y0 + kLimit, kLimit - y0};
     for (int i = 0; i < 4; ++i) {
         if (p[i] == 0) {
             if (q[i] < 0)
@@ -49,29 +42,38 @@ bool ClipToExactLimit(double& x0, double& y0, double& x1, double& y1)
 } // namespace
 
 TraceColumns::TraceColumns(int firstColumn, int lastColumn)
-    : m_firstColumn(firstColumn), m_lastColumn(lastColumn),
-      m_spans(size_t(std::max(lastColumn - firstColumn + 1, 0)))
+    : m_firstColumn(firstColumn), m_spans(size_t(std::max(lastColumn - firstColumn + 1, 0)))
 {}
 
-void TraceColumns::AddVertex(double x, double y)
+void TraceColumns::AddFarVertex(double x, double y)
 {
     if (!std::isfinite(x) || !std::isfinite(y)) {
         m_hasVertex = false;
+        m_lastIsExact = false;
         return;
     }
-    double x0 = m_hasVertex ? m_lastX : x;
-    double y0 = m_hasVertex ? m_lastY : y;
-    m_hasVertex = true;
-    m_lastX = x;
-    m_lastY = y;
-
+    double x0 = x;
+    double y0 = y;
+    if (m_lastIsExact) {
+        x0 = double(m_lastColumn);
+        y0 = double(m_lastRow);
+    } else if (m_hasVertex) {
+        x0 = m_lastX;
+        y0 = m_lastY;
+    }
     double x1 = x;
     double y1 = y;
-    if (!WithinExactLimit(x0, y0) || !WithinExactLimit(x1, y1)) {
-        if (!ClipToExactLimit(x0, y0, x1, y1))
-            return;
+    if (ClipToExactLimit(x0, y0, x1, y1))
+        AddExactSegment(int64_t(x0), int64_t(y0), int64_t(x1), int64_t(y1));
+    m_hasVertex = true;
+    m_lastIsExact = std::fabs(x) <= kExactLimit && std::fabs(y) <= kExactLimit;
+    if (m_lastIsExact) {
+        m_lastColumn = int64_t(x);
+        m_lastRow = int64_t(y);
+    } else {
+        m_lastX = x;
+        m_lastY = y;
     }
-    AddSegment(int64_t(x0), int64_t(y0), int64_t(x1), int64_t(y1));
 }
 
 void TraceColumns::AddSegment(int64_t x0, int64_t y0, int64_t x1, int64_t y1)
@@ -88,7 +90,7 @@ void TraceColumns::AddSegment(int64_t x0, int64_t y0, int64_t x1, int64_t y1)
         return;
     }
     const int64_t first = std::max<int64_t>(x0, m_firstColumn);
-    const int64_t last = std::min<int64_t>(x1, m_lastColumn);
+    const int64_t last = std::min<int64_t>(x1, m_firstColumn + int64_t(m_spans.size()) - 1);
     for (int64_t column = first; column <= last; ++column) {
         const int64_t k = column - x0;
         if (rise <= dx) {
@@ -102,20 +104,5 @@ void TraceColumns::AddSegment(int64_t x0, int64_t y0, int64_t x1, int64_t y1)
             const int64_t lastStep = k == dx ? rise : ((2 * k + 1) * rise + 2 * dx - 1) / (2 * dx) - 1;
             Cover(column, y0 + direction * firstStep, y0 + direction * lastStep);
         }
-    }
-}
-
-void TraceColumns::Cover(int64_t column, int64_t rowA, int64_t rowB)
-{
-    if (column < m_firstColumn || column > m_lastColumn)
-        return;
-    ColumnSpan& span = m_spans[size_t(column - m_firstColumn)];
-    const auto top = int32_t(std::min(rowA, rowB));
-    const auto bottom = int32_t(std::max(rowA, rowB));
-    if (span.IsEmpty()) {
-        span = {top, bottom};
-    } else {
-        span.top = std::min(span.top, top);
-        span.bottom = std::max(span.bottom, bottom);
     }
 }

@@ -14,7 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include <cstring>
+#include <limits>
 
 namespace {
 
@@ -60,6 +60,12 @@ QFont ScopeFont()
     if (height > kCellHeight)
         font.setPixelSize(kCellHeight * kCellHeight / height);
     return font;
+}
+
+// A channel's colour made light enough to read on the readout's dark panel.
+QColor Legible(const QColor& colour)
+{
+    return colour.lightness() < 140 ? colour.lighter(170) : colour;
 }
 
 QRgb Dimmed(QRgb colour)
@@ -119,17 +125,20 @@ void Cscope::EnsureLayers()
         layer->fill(kLayerGround);
     }
     m_gridLayer.fill(kOutside);
+    m_tracedArea = QRect();
+    m_drawnTraces.clear();
 }
 
 void Cscope::DrawGrid(const ScopeFrame& frame)
 {
     ++m_draws.grid;
-    m_gridLayer.fill(kOutside);
     const PixelRect& plot = frame.plot;
+    const QRect plotArea = plot.IsEmpty() ? QRect() : ClosedRect(plot);
+    FillOutside(m_gridLayer, plotArea, kOutside);
     DrawFrame(m_gridLayer, {0, 0, m_gridLayer.width() - 1, m_gridLayer.height() - 1}, kMajorGrid);
     if (plot.IsEmpty())
         return;
-    FillRect(m_gridLayer, ClosedRect(plot), m_background.rgb());
+    FillRect(m_gridLayer, plotArea, m_background.rgb());
     DrawFrame(m_gridLayer, plot, kMajorGrid);
     for (const int x : frame.minorColumns)
         DrawColumn(m_gridLayer, x, plot.top + 1, plot.bottom - 1, kMinorGrid);
@@ -151,19 +160,31 @@ void Cscope::DrawTraces()
 {
     ++m_draws.traces;
     const PixelRect& plot = m_model.Plot();
-    if (plot.IsEmpty())
+    const QRect area = plot.IsEmpty() ? QRect() : ClosedRect(plot);
+    // Only what the last traces covered needs the ground again, unless the plot has moved.
+    if (area == m_tracedArea) {
+        for (const TraceColumns& drawn : m_drawnTraces)
+            DrawColumns(m_traceLayer, drawn, area, kLayerGround);
+    } else {
+        FillRect(m_traceLayer, area, kLayerGround);
+        m_tracedArea = area;
+    }
+    m_drawnTraces.clear();
+    if (area.isEmpty())
         return;
-    const QRect area = ClosedRect(plot);
-    FillRect(m_traceLayer, area, kLayerGround);
     for (int channel = 1; channel <= ScopeModel::kChannelCount; ++channel) {
         if (!m_model.IsChannelDrawn(channel))
             continue;
-        if (const std::optional<TraceColumns> previous = m_model.PreviousTraceOf(channel))
+        if (std::optional<TraceColumns> previous = m_model.PreviousTraceOf(channel)) {
             DrawColumns(m_traceLayer, *previous, area, Dimmed(ChannelRgb(channel)));
+            m_drawnTraces.push_back(std::move(*previous));
+        }
     }
     for (int channel = 1; channel <= ScopeModel::kChannelCount; ++channel) {
-        if (m_model.IsChannelDrawn(channel))
-            DrawColumns(m_traceLayer, m_model.TraceOf(channel), area, ChannelRgb(channel));
+        if (m_model.IsChannelDrawn(channel)) {
+            m_drawnTraces.push_back(m_model.TraceOf(channel));
+            DrawColumns(m_traceLayer, m_drawnTraces.back(), area, ChannelRgb(channel));
+        }
     }
 }
 
@@ -184,9 +205,8 @@ void Cscope::Compose(QImage& target) const
         target = QImage(m_gridLayer.size(), m_gridLayer.format());
     if (target.isNull())
         return;
-    std::memcpy(target.bits(), m_gridLayer.constBits(), size_t(m_gridLayer.sizeInBytes()));
-    if (!m_model.Plot().IsEmpty())
-        OrInto(target, m_traceLayer, ClosedRect(m_model.Plot()));
+    const QRect traces = m_model.Plot().IsEmpty() ? QRect() : ClosedRect(m_model.Plot());
+    ComposeOr(target, m_gridLayer, m_traceLayer, traces);
     if (m_model.IsZoomBoxActive())
         OrInto(target, m_overlayLayer, target.rect());
 }
@@ -237,16 +257,48 @@ void Cscope::PaintCursors(QPainter& painter) const
     int width = 0;
     for (const ReadoutLine& line : lines)
         width = std::max(width, metrics.horizontalAdvance(line.text));
-    const QRect panel(plot.left + 4, plot.top + 4, width + 8, int(lines.size()) * metrics.height() + 6);
+    const QRect panel = ReadoutPlace(QSize(width + 8, int(lines.size()) * metrics.height() + 6));
     painter.setPen(QColor::fromRgb(kMajorGrid));
     painter.setBrush(QColor(0, 0, 0, 200));
     painter.drawRect(panel);
     int baseline = panel.top() + 3 + metrics.ascent();
     for (const ReadoutLine& line : lines) {
-        painter.setPen(line.channel != 0 ? m_channelColors[size_t(line.channel - 1)] : QColor(Qt::white));
+        painter.setPen(line.channel != 0 ? Legible(m_channelColors[size_t(line.channel - 1)])
+                                         : QColor(Qt::white));
         painter.drawText(panel.left() + 4, baseline, line.text);
         baseline += metrics.height();
     }
+}
+
+QRect Cscope::ReadoutPlace(QSize size) const
+{
+    // The corner of the plot where the panel hides the fewest trace pixels.
+    const PixelRect& plot = m_model.Plot();
+    constexpr int kInset = 4;
+    const QPoint corners[] = {{plot.left + kInset, plot.top + kInset},
+                              {plot.right - kInset - size.width(), plot.top + kInset},
+                              {plot.left + kInset, plot.bottom - kInset - size.height()},
+                              {plot.right - kInset - size.width(), plot.bottom - kInset - size.height()}};
+    QRect best;
+    int64_t fewest = std::numeric_limits<int64_t>::max();
+    for (const QPoint& corner : corners) {
+        const QRect place(corner, size);
+        int64_t hidden = 0;
+        for (const TraceColumns& trace : m_drawnTraces) {
+            const std::vector<ColumnSpan>& spans = trace.Spans();
+            for (int x = std::max(place.left(), trace.FirstColumn());
+                 x <= std::min(place.right(), trace.FirstColumn() + int(spans.size()) - 1); ++x) {
+                const ColumnSpan& span = spans[size_t(x - trace.FirstColumn())];
+                hidden +=
+                    std::max(0, std::min(span.bottom, place.bottom()) - std::max(span.top, place.top()) + 1);
+            }
+        }
+        if (hidden < fewest) {
+            fewest = hidden;
+            best = place;
+        }
+    }
+    return best;
 }
 
 void Cscope::resizeEvent(QResizeEvent*)

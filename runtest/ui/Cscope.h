@@ -19,6 +19,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 class QMenu;
 
@@ -112,6 +113,8 @@ private:
     void DrawOverlay();
     void Compose(QImage& target) const;
     void PaintCursors(QPainter& painter) const;
+    // Where the cursor readout of that size goes.
+    QRect ReadoutPlace(QSize size) const;
     void ChooseColorFor(ColorRole role, const QColor& start, const QString& title);
     void ExportFailed(const QString& path, const QString& reason);
     QRgb ChannelRgb(int channel) const { return m_channelColors[size_t(channel - 1)].rgb(); }
@@ -127,6 +130,9 @@ private:
     QImage m_overlayLayer;
     mutable QImage m_composition;
     LayerDraws m_draws;
+    // The traces now in the trace layer and the plot area they were drawn for.
+    std::vector<TraceColumns> m_drawnTraces;
+    QRect m_tracedArea;
 
     std::optional<ScopeCursor> m_draggedCursor;
     std::optional<int> m_measuredChannel;

@@ -4,7 +4,7 @@
 
 namespace {
 
-// Zooming through many levels makes new labels each time; beyond this many the cache starts afresh.
+// Zooming through many levels makes new labels each time; beyond this many texts a cache starts afresh.
 constexpr qsizetype kMostImages = 1024;
 
 } // namespace
@@ -15,12 +15,23 @@ ScopeTextCache::ScopeTextCache(const QFont& labelFont, const QFont& titleFont)
 
 QSize ScopeTextCache::LabelSize(const QString& text) const
 {
-    return {m_labelMetrics.horizontalAdvance(text), m_labelMetrics.height()};
+    return Size(text, ScopeText::Font::Label);
 }
 
 QSize ScopeTextCache::TitleSize(const QString& text) const
 {
-    return {m_titleMetrics.horizontalAdvance(text), m_titleMetrics.height()};
+    return Size(text, ScopeText::Font::Title);
+}
+
+QSize ScopeTextCache::Size(const QString& text, ScopeText::Font font) const
+{
+    const std::pair key(text, int(font));
+    if (const auto found = m_sizes.constFind(key); found != m_sizes.constEnd())
+        return *found;
+    if (m_sizes.size() >= kMostImages)
+        m_sizes.clear();
+    const QFontMetrics& metrics = font == ScopeText::Font::Title ? m_titleMetrics : m_labelMetrics;
+    return *m_sizes.insert(key, QSize(metrics.horizontalAdvance(text), metrics.height()));
 }
 
 const QFont& ScopeTextCache::Font(ScopeText::Font font) const

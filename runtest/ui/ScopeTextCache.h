@@ -1,7 +1,7 @@
 // The oscilloscope's texts, measured with its fonts and rendered once into small transparent images that
 // each redraw places. The labels of a view repeat from one redraw to the next (every channel redraws
-// after its capture, and cyclic sampling repeats), so shaping and rasterising a text once and copying
-// it afterwards keeps a redraw cheap.
+// after its capture, and cyclic sampling repeats), so shaping, measuring and rasterising a text once and
+// copying it afterwards keeps a redraw cheap.
 #pragma once
 
 #include "ScopeModel.h"
@@ -39,9 +39,12 @@ private:
         return qHashMulti(seed, key.text, int(key.font), key.colour);
     }
 
+    QSize Size(const QString& text, ScopeText::Font font) const;
+
     QFont m_labelFont;
     QFont m_titleFont;
     QFontMetrics m_labelMetrics;
     QFontMetrics m_titleMetrics;
+    mutable QHash<std::pair<QString, int>, QSize> m_sizes;
     QHash<Key, QImage> m_images;
 };

@@ -143,7 +143,7 @@ TEST_F(Layout, ChannelLabelsAndTitlesSitOnTheirSides)
     EXPECT_EQ(x(1, 0), plot.left - 21 - 5); // right-aligned to the plot
     EXPECT_EQ(x(1, 10), plot.left - 28 - 5);
     EXPECT_EQ(x(2, 0), plot.right + 8);
-    EXPECT_EQ(x(3, 0), plot.right + 28 + 18); // beyond channel 2's bottom label
+    EXPECT_EQ(x(3, 0), plot.right + 28 + 18); // beyond channel 2's labels
     EXPECT_EQ(x(4, 0), 5);
     const auto title = [&](int channel) { return TextsOf(frame, channel, ScopeText::Font::Title)[0]; };
     const int width1 = int(title(1).text.size()) * 7;
@@ -166,6 +166,9 @@ TEST_F(Layout, ChannelThreeMovesRightWhenChannelTwosLabelsAreWider)
     EXPECT_EQ(channel3Left(), 28 + 18);
     model.SetChannelRange(2, -20000, 20000);
     EXPECT_EQ(channel3Left(), 42 + 18);
+    // A narrow bottom label does not pull channel 3 over channel 2's wider top label.
+    model.SetChannelRange(2, 0, 20000);
+    EXPECT_EQ(channel3Left(), 35 + 18);
 }
 
 TEST_F(Layout, HiddenChannelsAndChannelsWithoutAQuantityGetNoLabelsYetKeepTheirMargin)

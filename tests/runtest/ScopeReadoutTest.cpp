@@ -81,7 +81,7 @@ TEST_F(Cursors, ReadoutGivesTimesValuesAndTheStepResponseBetweenTheCursors)
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0].text, QStringLiteral("A 50.00 ms   B 150.00 ms   \u0394 100.00 ms"));
     EXPECT_EQ(lines[0].channel, 0);
-    EXPECT_EQ(lines[1].text, QStringLiteral("Speed Command(rpm)   A 0   B 100   \u0394 100"));
+    EXPECT_EQ(lines[1].text, QStringLiteral("\u25B8 Speed Command(rpm)   A 0   B 100   \u0394 100"));
     EXPECT_EQ(lines[1].channel, 1);
     EXPECT_EQ(lines[2].text, QStringLiteral("Speed Feedback(rpm)   A 17   B 50   \u0394 33"));
     // A first-order rise of 5 ms sampled every millisecond.
@@ -89,11 +89,11 @@ TEST_F(Cursors, ReadoutGivesTimesValuesAndTheStepResponseBetweenTheCursors)
     ASSERT_TRUE(step && step->riseTime && step->settlingTime);
     EXPECT_NEAR(*step->riseTime, 5 * std::log(9.0), 0.2);
     EXPECT_EQ(lines[3].text,
-              QStringLiteral("Speed Command(rpm): Rise time %1 ms   Overshoot 0.0 %   Settling time %2 ms")
-                  .arg(*step->riseTime, 0, 'f', 2)
-                  .arg(*step->settlingTime, 0, 'f', 2));
+              QStringLiteral("\u25B8 Rise time %1 ms   Overshoot 0.0 %").arg(*step->riseTime, 0, 'f', 2));
     EXPECT_EQ(lines[3].channel, 1);
-    EXPECT_TRUE(lines[4].text.startsWith(QStringLiteral("Peak 100   Mean "))) << lines[4].text.toStdString();
+    EXPECT_TRUE(lines[4].text.startsWith(
+        QStringLiteral("\u25B8 Settling time %1 ms   Peak 100   Mean ").arg(*step->settlingTime, 0, 'f', 2)))
+        << lines[4].text.toStdString();
 }
 
 TEST_F(Cursors, OneCursorShowsItsTimeAndValuesOnly)
