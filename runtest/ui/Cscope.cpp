@@ -15,6 +15,7 @@
 #include <QPainter>
 
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -314,14 +315,17 @@ void Cscope::mousePressEvent(QMouseEvent* event)
         return;
     const QPoint point = event->position().toPoint();
     if (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) {
+        // The click is the cursor's; its release must not end a zoom box.
+        m_press = Press::CursorPlaced;
         PlaceCursor(event->modifiers() & Qt::ShiftModifier ? ScopeCursor::A : ScopeCursor::B, point.x());
         return;
     }
-    if (m_model.Plot().Contains(point)) {
-        m_draggedCursor = m_model.CursorAt(point.x());
-        if (m_draggedCursor)
-            return;
+    m_draggedCursor = m_model.Plot().Contains(point) ? m_model.CursorAt(point.x()) : std::nullopt;
+    if (m_draggedCursor) {
+        m_press = Press::CursorDragged;
+        return;
     }
+    m_press = Press::ZoomBox;
     if (m_model.PressZoomBox(point)) {
         setCursor(Qt::CrossCursor);
         m_zoomCursorShown = true;
@@ -344,7 +348,7 @@ void Cscope::mouseMoveEvent(QMouseEvent* event)
         }
         return;
     }
-    if (m_draggedCursor) {
+    if (m_press == Press::CursorDragged) {
         const PixelRect& plot = m_model.Plot();
         PlaceCursor(*m_draggedCursor, std::clamp(point.x(), plot.left, plot.right));
         return;
@@ -359,10 +363,9 @@ void Cscope::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    if (m_draggedCursor) {
-        m_draggedCursor.reset();
+    const Press press = std::exchange(m_press, Press::None);
+    if (press == Press::CursorPlaced || press == Press::CursorDragged)
         return;
-    }
     if (m_zoomCursorShown) {
         unsetCursor();
         m_zoomCursorShown = false;

@@ -134,6 +134,15 @@ private:
     std::vector<TraceColumns> m_drawnTraces;
     QRect m_tracedArea;
 
+    // What the left button's press started: its move and release belong to it.
+    enum class Press
+    {
+        None,
+        ZoomBox,
+        CursorPlaced,
+        CursorDragged
+    };
+    Press m_press = Press::None;
     std::optional<ScopeCursor> m_draggedCursor;
     std::optional<int> m_measuredChannel;
     bool m_zoomCursorShown = false;

@@ -266,6 +266,36 @@ TEST_F(CscopeTest, CursorsAreDrawnOverTheView)
     EXPECT_NE(Pixel(*column, Plot().bottom - 40), qRgb(255, 255, 255));
 }
 
+TEST_F(CscopeTest, ModifierClicksPlaceTheCursorsAndADragMovesOneWithoutZooming)
+{
+    const auto send = [this](QEvent::Type type, int x, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        const QPoint point(x, Plot().top + 40);
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, point, m_scope.mapToGlobal(point), button, held, modifiers);
+        QCoreApplication::sendEvent(&m_scope, &event);
+    };
+    const int columnA = int(m_scope.Model().ColumnOf(50));
+    const int columnB = int(m_scope.Model().ColumnOf(150));
+    send(QEvent::MouseButtonPress, columnA, Qt::ShiftModifier);
+    send(QEvent::MouseButtonRelease, columnA, Qt::ShiftModifier);
+    send(QEvent::MouseButtonPress, columnB, Qt::ControlModifier);
+    send(QEvent::MouseButtonRelease, columnB, Qt::ControlModifier);
+    EXPECT_EQ(m_scope.Model().Cursor(ScopeCursor::A), 50);
+    EXPECT_EQ(m_scope.Model().Cursor(ScopeCursor::B), 150);
+
+    const Cscope::LayerDraws before = m_scope.Draws();
+    send(QEvent::MouseButtonPress, columnA + 2);
+    send(QEvent::MouseMove, int(m_scope.Model().ColumnOf(80)));
+    send(QEvent::MouseButtonRelease, int(m_scope.Model().ColumnOf(80)));
+    EXPECT_EQ(m_scope.Model().Cursor(ScopeCursor::A), 80);
+    EXPECT_EQ(m_scope.Model().Cursor(ScopeCursor::B), 150);
+    EXPECT_EQ(m_scope.ZoomLevel(), 0);
+    EXPECT_FALSE(m_scope.Model().HasZoomed());
+    EXPECT_EQ(m_scope.Draws().overlay, before.overlay);
+    EXPECT_EQ(m_scope.Draws().grid, before.grid);
+}
+
 TEST_F(CscopeTest, ExportsWriteTheCaptureAndTheViewOrSayWhyNot)
 {
     QTemporaryDir directory;
