@@ -61,14 +61,7 @@ TextId PageCaption(int page)
 // Verdana with a character cell 25 pixels high, as the caption bar was designed for.
 QFont CaptionFont()
 {
-    QFont font;
-    font.setFamilies(DialogFontFamilies());
-    constexpr int kCellHeight = 25;
-    font.setPixelSize(kCellHeight);
-    const int height = QFontMetrics(font).height();
-    if (height > kCellHeight)
-        font.setPixelSize(kCellHeight * kCellHeight / height);
-    return font;
+    return FontWithCellHeight(DialogFontFamilies(), 25);
 }
 
 } // namespace

@@ -198,6 +198,24 @@
     X(TriggerLevelLabel, 41118)                                                                              \
     X(SampleIntervalLabel, 41124) /* followed by the base period in parentheses */                           \
     X(CyclicSamplingRadio, 41125)                                                                            \
+    /* oscilloscope: cursors, measurements, exports, comparison */                                           \
+    X(ScopeCursorAItem, 41130)                                                                               \
+    X(ScopeCursorBItem, 41131)                                                                               \
+    X(ScopeRemoveCursorsItem, 41132)                                                                         \
+    X(ScopeKeepPreviousItem, 41133)                                                                          \
+    X(ScopeSaveCsvItem, 41134)                                                                               \
+    X(ScopeSavePngItem, 41135)                                                                               \
+    X(CsvFileFilter, 41136)                                                                                  \
+    X(PngFileFilter, 41137)                                                                                  \
+    X(ExportFailedCaption, 41138)                                                                            \
+    X(ExportFailedText, 41139) /* format: %s path, %s reason */                                              \
+    X(CsvTimeHeading, 41140)                                                                                 \
+    X(RiseTimeLabel, 41141)                                                                                  \
+    X(OvershootLabel, 41142)                                                                                 \
+    X(SettlingTimeLabel, 41143)                                                                              \
+    X(PeakLabel, 41144)                                                                                      \
+    X(MeanLabel, 41145)                                                                                      \
+    X(ScopeToolTip, 41146)                                                                                   \
     /* IO function editor, parameter list, diagnostic pages */                                               \
     X(IoFunctionLabel, 43002)                                                                                \
     X(RangeColumn, 43910)                                                                                    \

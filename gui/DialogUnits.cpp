@@ -23,3 +23,15 @@ DialogUnits::DialogUnits(const QFont& font)
     m_averageCharWidth = (metrics.horizontalAdvance(kAlphabet) / 26 + 1) / 2;
     m_charHeight = metrics.height();
 }
+
+QFont FontWithCellHeight(const QStringList& families, int cellHeight)
+{
+    QFont font;
+    font.setFamilies(families);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(cellHeight);
+    const int height = QFontMetrics(font).height();
+    if (height > cellHeight)
+        font.setPixelSize(cellHeight * cellHeight / height);
+    return font;
+}

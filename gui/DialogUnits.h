@@ -12,6 +12,9 @@
 QStringList DialogFontFamilies();
 // The font of the main window and its pages: those families at 9 pt.
 QFont DialogFont();
+// A font of those families whose character cell is at most `cellHeight` pixels high, as fonts given by
+// their cell height are drawn (the caption bar's, the oscilloscope's labels).
+QFont FontWithCellHeight(const QStringList& families, int cellHeight);
 
 class DialogUnits
 {

@@ -10,6 +10,7 @@ packages=(
   libmodbus-dev
   libsqlcipher-dev sqlcipher
   libgtest-dev googletest libbenchmark-dev
+  libqcustomplot-dev
   socat mbpoll
   fonts-noto-cjk fonts-dejavu-core
   xvfb xauth

@@ -45,11 +45,6 @@ uint64_t Mix(uint64_t x)
 
 } // namespace
 
-bool IsQuantityCode(uint16_t code)
-{
-    return code == 0 || (code <= Quantity::PhaseBCurrent && (code & (code - 1)) == 0);
-}
-
 void MotorModel::StartMotion(const MotionSettings& settings, int64_t nowUs)
 {
     m_restPosition = CommandAt(nowUs).position;

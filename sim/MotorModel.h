@@ -4,6 +4,8 @@
 // noise comes from a hash of the seed, the quantity and the time.
 #pragma once
 
+#include "Quantities.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -18,24 +20,6 @@ struct MotionSettings
     bool reverse = false;   // first move in the negative direction
     bool roundTrip = false; // moves alternate direction; otherwise each move goes the same way
 };
-
-// The quantity codes of the drive's capture channels, one bit each.
-namespace Quantity {
-inline constexpr uint16_t PositionError = 0x0001;
-inline constexpr uint16_t SpeedFeedback = 0x0002;
-inline constexpr uint16_t PositionFeedback = 0x0004;
-inline constexpr uint16_t SpeedCommand = 0x0008;
-inline constexpr uint16_t PositionCommand = 0x0010;
-inline constexpr uint16_t QCurrent = 0x0020;
-inline constexpr uint16_t TotalCurrent = 0x0040;
-inline constexpr uint16_t BusVoltage = 0x0080;
-inline constexpr uint16_t AccelCommand = 0x0100;
-inline constexpr uint16_t AccelFeedback = 0x0200;
-inline constexpr uint16_t PhaseACurrent = 0x0400;
-inline constexpr uint16_t PhaseBCurrent = 0x0800;
-} // namespace Quantity
-// True for 0 (no quantity) and the twelve codes above.
-bool IsQuantityCode(uint16_t code);
 
 class MotorModel
 {
