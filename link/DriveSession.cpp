@@ -160,6 +160,7 @@ public:
     void Close() override { m_link.CloseCom(); }
     bool Reopen(const QString& port) override;
     QString PortName() const { return QString::fromStdString(m_link.PortName()); }
+    QString Port() override { return PortName(); }
     LinkStatistics Statistics() const { return m_link.Statistics(); }
 
     // Jobs of the session itself, run on this thread.

@@ -54,10 +54,14 @@ LinkSupervisor::Event LinkSupervisor::Watch(TimePoint now)
         m_deadline = now + WatchInterval;
         return {};
     }
-    // A device that fails with an input/output error is gone, whatever the port list says (a port
-    // that vanished and came back under the same path within a second).
-    if (probe.status.error == LinkError::IoError)
-        return LoseLink(now);
+    // A device that fails with an input/output error is gone, whatever the port list says: a port
+    // that vanished and came back under the same path within a second is a new device there, so its
+    // path counts as one that has appeared since the loss.
+    if (probe.status.error == LinkError::IoError) {
+        QStringList ports = m_scanPorts();
+        ports.removeAll(m_link.Port());
+        return LoseLink(now, ports);
+    }
     m_state = State::CheckingLoss;
     m_deadline = now + LossCheckDelay;
     return {};
@@ -80,14 +84,9 @@ LinkSupervisor::Event LinkSupervisor::CheckLoss(TimePoint now)
     return LoseLink(now, ports);
 }
 
-LinkSupervisor::Event LinkSupervisor::LoseLink(TimePoint now)
+LinkSupervisor::Event LinkSupervisor::LoseLink(TimePoint now, QStringList portsAtLoss)
 {
-    return LoseLink(now, m_scanPorts());
-}
-
-LinkSupervisor::Event LinkSupervisor::LoseLink(TimePoint now, const QStringList& ports)
-{
-    m_lostPorts = ports;
+    m_lostPorts = std::move(portsAtLoss);
     m_link.Close();
     m_state = State::Searching;
     m_deadline = now + ReconnectInterval;

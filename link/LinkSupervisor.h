@@ -35,6 +35,7 @@ public:
         virtual RegisterRead ProbeDriveCode() = 0; // register 253 at the drive's station
         virtual void Close() = 0;
         virtual bool Reopen(const QString& port) = 0; // at ReconnectBaud, 8 data bits, no parity, 1 stop bit
+        virtual QString Port() = 0;                   // the path of the open (or last opened) port
 
     protected:
         ~Link() = default;
@@ -79,8 +80,7 @@ private:
     Event Watch(TimePoint now);
     Event CheckLoss(TimePoint now);
     Event Reconnect(TimePoint now);
-    Event LoseLink(TimePoint now);
-    Event LoseLink(TimePoint now, const QStringList& ports);
+    Event LoseLink(TimePoint now, QStringList portsAtLoss);
 
     Link& m_link;
     PortScanner m_scanPorts;

@@ -37,6 +37,7 @@ public:
         return {uint16_t(drives[port]), {}};
     }
     void Close() override { open = false; }
+    QString Port() override { return port; }
     bool Reopen(const QString& path) override
     {
         reopened << path;
@@ -116,15 +117,24 @@ TEST_F(LinkSupervisorTest, AVanishedPortIsLostOnceAndFoundAgainOnAnotherPath)
     EXPECT_TRUE(m_supervisor.PresentPorts().contains(QStringLiteral("/dev/ttyUSB1")));
 }
 
-TEST_F(LinkSupervisorTest, AnInputOutputErrorLosesTheLinkEvenWhenThePortIsStillListed)
+// The device node came back under the same path within a second: the port list never changed, but
+// the open device is the old one, which fails with input/output errors.
+TEST_F(LinkSupervisorTest, AnInputOutputErrorLosesTheLinkAndTheSamePathIsReopened)
 {
     m_supervisor.Start(m_now);
     m_link.silent = true;
-    m_link.failure = LinkError::IoError; // the device node came back under the same path
-    const std::vector<Event> events = RunFor(2s);
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].kind, Event::Lost);
+    m_link.failure = LinkError::IoError;
+    const std::vector<Event> lost = RunFor(2s);
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_EQ(lost[0].kind, Event::Lost);
     EXPECT_FALSE(m_link.open);
+
+    m_link.silent = false;
+    const std::vector<Event> back = RunFor(1s);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].kind, Event::Back);
+    EXPECT_EQ(back[0].port, QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(m_link.reopened, QStringList{QStringLiteral("/dev/ttyUSB0")});
 }
 
 TEST_F(LinkSupervisorTest, APortWithoutAKnownDriveIsClosedAgainAndTheSearchGoesOn)
@@ -236,6 +246,26 @@ TEST_F(SessionWatchTest, AVanishedDriveIsReportedLostOnceAndBackWhenItReappears)
     // A reconnection always opens at 38400 baud, whatever the connection had chosen.
     EXPECT_EQ(drive.Command(QStringLiteral("line")), QStringLiteral("OK baud=38400"));
     EXPECT_EQ(m_session.Context().driverCode, 257);
+}
+
+// Gone and back under the same published path before the watch's next probe: the probe of the old,
+// closed terminal fails with an input/output error, and the watch reopens the path.
+TEST_F(SessionWatchTest, ADriveBackUnderTheSamePathAtOnceIsReopened)
+{
+    SimDrive drive(Published());
+    Connect(drive.Port());
+    int lost = 0;
+    QStringList back;
+    QObject::connect(&m_session, &DriveSession::LinkLost, [&] { ++lost; });
+    QObject::connect(&m_session, &DriveSession::LinkBack, [&](const QString& port) { back << port; });
+    ASSERT_TRUE(drive.Command(QStringLiteral("vanish")).startsWith(QLatin1String("OK")));
+    const QString reply = drive.Command(QStringLiteral("appear"));
+    ASSERT_EQ(reply.mid(5).trimmed(), drive.Port()) << "the published link keeps its path";
+
+    ASSERT_TRUE(AdvanceUntil([&] { return !back.isEmpty(); }));
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(back, QStringList{drive.Port()});
+    EXPECT_TRUE(m_session.ReadNow(DriveRegister::DriverCode).Ok());
 }
 
 TEST_F(SessionWatchTest, AReconnectionToAnotherDriveTypeIdentifiesItAnew)
