@@ -40,6 +40,14 @@ struct Desktop
         window.Connection().findChild<QPushButton*>(QStringLiteral("connectButton"))->click();
     }
 
+    // Connects and waits until the information page shows the drive; not measured.
+    void ConnectAndSettle(const QString& port)
+    {
+        Connect(port);
+        GapMeter settle;
+        settle.RunUntil([this] { return window.CurrentPage() == CMainDlg::InformationPage; }, std::chrono::seconds(10));
+    }
+
     TestSettings settings;
     MessageRecorder messages;
     DriveSession session;
@@ -79,9 +87,7 @@ void WatchASilentDriveFor30Seconds(benchmark::State& state)
     for (auto _ : state) {
         Desktop desktop;
         SimDrive drive(Published());
-        desktop.Connect(drive.Port());
-        GapMeter settle;
-        settle.RunUntil([&] { return desktop.window.CurrentPage() == CMainDlg::InformationPage; }, std::chrono::seconds(10));
+        desktop.ConnectAndSettle(drive.Port());
         GapMeter meter;
         meter.Beside([&] { return drive.Command(QStringLiteral("silent on")); });
         meter.RunUntil([] { return false; }, std::chrono::seconds(30));
@@ -95,9 +101,7 @@ void SearchPastASilentDrive(benchmark::State& state)
     for (auto _ : state) {
         Desktop desktop;
         SimDrive drive(Published());
-        desktop.Connect(drive.Port());
-        GapMeter settle;
-        settle.RunUntil([&] { return desktop.window.CurrentPage() == CMainDlg::InformationPage; }, std::chrono::seconds(10));
+        desktop.ConnectAndSettle(drive.Port());
         GapMeter meter;
         meter.Beside([&] { return drive.Command(QStringLiteral("vanish")); });
         meter.RunUntil([&] { return !desktop.session.IsLinkOpen(); }, std::chrono::seconds(10));
