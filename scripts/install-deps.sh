@@ -13,6 +13,7 @@ packages=(
   socat mbpoll
   fonts-noto-cjk fonts-dejavu-core
   xvfb xauth
+  qt6-svg-dev
 )
 
 missing=()
