@@ -51,7 +51,9 @@ start_simulator() {
 check_build() {
   rm -rf "$work"
   mkdir -p "$work"
-  "${CPACK:-cpack}" --config "$build_dir/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 ||
+  # gzip instead of the package's xz: a third of the time, while the other tests run beside it.
+  "${CPACK:-cpack}" --config "$build_dir/CPackConfig.cmake" -B "$work" -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip \
+    >"$work/cpack.log" 2>&1 ||
     { cat "$work/cpack.log" >&2; fail "cpack could not build the package"; finish; }
   local deb
   deb=$(package_file)
