@@ -67,11 +67,16 @@ void ApplyFlag(const QString& argument, ParsedArguments& parsed)
         parsed.version = true;
     else if (argument == u"--stats")
         parsed.options.stats = true;
+    else if (argument == u"--list-commands")
+        parsed.listCommands = true;
+    else if (argument == u"--list-ports")
+        parsed.listPorts = true;
 }
 
 bool IsFlag(const QString& argument)
 {
-    return argument == u"--help" || argument == u"-h" || argument == u"--version" || argument == u"--stats";
+    return argument == u"--help" || argument == u"-h" || argument == u"--version" || argument == u"--stats" ||
+           argument == u"--list-commands" || argument == u"--list-ports";
 }
 
 // Splits the arguments into options (applied) and words (returned).
@@ -113,7 +118,7 @@ ParsedArguments ParseArguments(const QStringList& arguments)
 {
     ParsedArguments parsed;
     QStringList words = ReadOptions(arguments, parsed);
-    if (parsed.help || parsed.version) {
+    if (parsed.help || parsed.version || parsed.listCommands || parsed.listPorts) {
         parsed.error.clear();
         return parsed;
     }
@@ -163,6 +168,8 @@ QString HelpText()
         "  --lang 4|9                language of names and texts: 4 Chinese, 9 English (default: the\n"
         "                            language of Init/EnvSetting.ini, as the application reads it)\n"
         "  --stats                   at the end, the link's statistics as one line on standard error\n"
+        "  --list-ports              the serial ports present now, as the application lists them\n"
+        "  --list-commands           the commands' words, one command a line (for shell completion)\n"
         "  --version                 the tool's version\n"
         "  -h, --help                this text\n"
         "\n"
@@ -177,5 +184,13 @@ QString HelpText()
         "  5  DATA.db cannot be read\n"
         "Every failure prints one line on standard error.\n")
                 .arg(QString::fromStdString(SupportedBaudRatesText()));
+    return text;
+}
+
+QString CommandListText()
+{
+    QString text;
+    for (const CliCommand& command : AllCommands())
+        text += command.words.join(u' ') + u'\n';
     return text;
 }

@@ -13,9 +13,13 @@ struct ParsedArguments
     CommandAction action;
     bool help = false;
     bool version = false;
+    bool listCommands = false;
+    bool listPorts = false;
     QString error; // empty when the command line is usable
 };
 
 ParsedArguments ParseArguments(const QStringList& arguments);
 
 QString HelpText();
+// The words of every registered command, one command a line: what shell completion offers.
+QString CommandListText();

@@ -6,6 +6,7 @@
 #include "CLanguageManager.h"
 #include "Database.h"
 #include "DriveSession.h"
+#include "SerialPorts.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -104,6 +105,15 @@ int main(int argc, char** argv)
         return CliRun::Fail(ExitBadArguments, parsed.error);
     if (parsed.help) {
         std::fputs(HelpText().toUtf8().constData(), stdout);
+        return ExitSuccess;
+    }
+    if (parsed.listPorts) {
+        for (const QString& port : ScanPorts())
+            std::printf("%s\n", qPrintable(port));
+        return ExitSuccess;
+    }
+    if (parsed.listCommands) {
+        std::fputs(CommandListText().toUtf8().constData(), stdout);
         return ExitSuccess;
     }
     if (parsed.version) {

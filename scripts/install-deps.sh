@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs every Debian package needed to build, run and test DrovaExt.
+# Installs every Debian package needed to build, run, test and package DrovaExt.
 # Idempotent: packages already present are left alone, and the package lists
 # are refreshed only when something is missing.
 set -euo pipefail
@@ -14,6 +14,8 @@ packages=(
   socat mbpoll
   fonts-noto-cjk fonts-dejavu-core
   xvfb xauth
+  qt6-svg-dev
+  dpkg-dev file lintian help2man desktop-file-utils appstream bash-completion udev
 )
 
 missing=()

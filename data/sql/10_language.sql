@@ -106,7 +106,7 @@ INSERT INTO LanguageTable (LanId, CHINESE, ENGLISH) VALUES
 (40205, '串口 %s 不存在。', 'The serial port %s does not exist.'),
 (40206, '驱动器无应答，请检查连接线、端口、波特率和站号。', 'No drive answered. Check the cable, the port, the baud rate and the station number.'),
 (40207, '连接失败', 'Connection Failed'),
-(40208, '没有打开串口 %s 的权限。请把当前用户加入 %s 组，然后重新登录。', 'You may not open the serial port %s. Add your user to the group %s and log in again.'),
+(40208, '没有打开串口 %s 的权限。请把当前用户加入 %s 组，然后重新登录；或者用给该串口加上“uaccess”标记的 udev 规则，让桌面上的当前用户无须加入该组即可使用它。DrovaExt 安装包已为常见的 USB 转串口适配器提供了这样的规则。', 'You may not open the serial port %s. Add your user to the group %s and log in again, or give the user at the desktop access to the port with a udev rule that tags it "uaccess". The DrovaExt package brings such a rule for the common USB-serial adapters.'),
 (40209, '串口 %s 无法以所选设置打开。', 'The serial port %s could not be opened with the chosen settings.'),
 (40300, '代码', 'Code'),
 (40301, '名称', 'Name'),

@@ -3,9 +3,12 @@
 // resource list drovaext.qrc.
 //
 // Usage: QT_QPA_PLATFORM=offscreen drovaext-facegen <res directory>
+//        QT_QPA_PLATFORM=offscreen drovaext-facegen --icon-theme <directory>
 //
 // Everything is drawn with vector shapes, so the images can be regenerated at
-// any time; the committed PNGs are this program's output.
+// any time; the committed PNGs are this program's output. --icon-theme draws
+// only the application icon, into the hicolor theme's folders below the
+// directory: one PNG per size, drawn at that size, and the SVG.
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,12 +22,14 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QSaveFile>
+#include <QSvgGenerator>
 #include <QTextStream>
 
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <string_view>
 
 namespace {
 
@@ -505,6 +510,22 @@ QImage renderIcon(int size)
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
+// The icon as an SVG file of the 256 design: the same shapes, scalable.
+bool saveIconSvg(const QString &path)
+{
+    QSvgGenerator svg;
+    svg.setFileName(path);
+    svg.setSize(QSize(int(kIconGrid), int(kIconGrid)));
+    svg.setViewBox(QRectF(0, 0, kIconGrid, kIconGrid));
+    svg.setTitle(QStringLiteral("DrovaExt"));
+    QPainter p;
+    if (!p.begin(&svg))
+        return false;
+    p.setRenderHint(QPainter::Antialiasing);
+    drawMotorMark(p, kIconGrid);
+    return p.end();
+}
+
 QImage renderLogo()
 {
     constexpr int kWidth = 220;
@@ -572,6 +593,22 @@ bool writeResourceList(const QDir &root, const QStringList &files)
     return file.commit();
 }
 
+// The sizes of the hicolor icon theme that desktops look for, 16 to 256.
+constexpr std::array kThemeIconSizes{16, 22, 24, 32, 48, 64, 128, 256};
+
+bool writeIconTheme(const QDir &root)
+{
+    bool ok = true;
+    for (int size : kThemeIconSizes)
+        ok = savePng(renderIcon(size), root, QStringLiteral("hicolor/%1x%1/apps/drovaext.png").arg(size)) && ok;
+    const QString svgPath = root.filePath(QStringLiteral("hicolor/scalable/apps/drovaext.svg"));
+    if (!QDir().mkpath(QFileInfo(svgPath).absolutePath()) || !saveIconSvg(svgPath)) {
+        std::fprintf(stderr, "drovaext-facegen: cannot write %s\n", qPrintable(svgPath));
+        ok = false;
+    }
+    return ok;
+}
+
 bool fontAvailable()
 {
     if (QFontDatabase::families().contains(kFontFamily))
@@ -586,8 +623,11 @@ bool fontAvailable()
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
+    if (argc == 3 && argv[1] == std::string_view("--icon-theme"))
+        return writeIconTheme(QDir(QString::fromLocal8Bit(argv[2]))) ? 0 : 1;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: drovaext-facegen <res directory>\n");
+        std::fprintf(stderr, "usage: drovaext-facegen <res directory>\n"
+                             "       drovaext-facegen --icon-theme <directory>\n");
         return 2;
     }
     if (!fontAvailable())

@@ -25,11 +25,13 @@ SimDriveOptions Published(int driveCode = 257, int features = 6)
 // Moves the session's clock until the condition holds.
 bool AdvanceUntil(TestWindow& shell, const std::function<bool()>& condition, int steps = 30)
 {
-    for (int i = 0; i < steps && !condition(); ++i) {
-        shell.clock->Advance(LinkSupervisor::ReconnectInterval);
-        ProcessEventsFor(20);
-    }
-    return condition();
+    return StepUntil([&] { shell.clock->Advance(LinkSupervisor::ReconnectInterval); }, condition, steps);
+}
+
+// Moves the session's clock `steps` times, letting the session work a little after each.
+void Advance(TestWindow& shell, int steps)
+{
+    StepUntil([&] { shell.clock->Advance(LinkSupervisor::ReconnectInterval); }, [] { return false; }, steps, 50);
 }
 
 TEST(LinkWatchWindow, AReconnectionToAnotherDriveIsToldOnceAndClosesAPageItLacks)
@@ -49,7 +51,7 @@ TEST(LinkWatchWindow, AReconnectionToAnotherDriveIsToldOnceAndClosesAPageItLacks
 
     SimDrive second(Published(258, 0));
     ASSERT_TRUE(AdvanceUntil(shell, [&] { return !messages.Messages().empty(); }));
-    AdvanceUntil(shell, [] { return false; }, 8);
+    Advance(shell, 8);
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(messages.Messages()[0].text,
               FormatLangText(TextId::OtherDriveText, shell.Context().driverTypeName, 258));
@@ -91,7 +93,7 @@ TEST(LinkWatchWindow, TheUsersOwnConnectionEndsTheSearch)
     shell.window.SwitchPage(CMainDlg::ConnectionPage);
     ASSERT_TRUE(shell.ConnectAndWait(chosen.Port()));
     ASSERT_TRUE(lost.Command(QStringLiteral("appear")).startsWith(QLatin1String("PORT ")));
-    AdvanceUntil(shell, [] { return false; }, 8);
+    Advance(shell, 8);
     EXPECT_EQ(shell.session.PortName(), chosen.Port());
     EXPECT_EQ(shell.session.LinkWatchState(), LinkSupervisor::State::Watching);
     EXPECT_TRUE(messages.Messages().empty());

@@ -345,9 +345,12 @@ TEST_F(LinkTest, FaultyLineGivesRightValuesOrFailuresNeverWrongOnes)
             ASSERT_EQ(value, expected) << "read " << i << " of register " << address;
         } else if (m_link.LastError() == LinkError::Timeout) {
             ++timeouts;
-        } else {
-            ASSERT_EQ(m_link.LastError(), LinkError::BadCrc) << m_link.LastErrorText();
+        } else if (m_link.LastError() == LinkError::BadCrc) {
             ++badCrcs;
+        } else {
+            // A reply so late on a loaded machine that it meets the next request's window is refused
+            // as malformed; it is a failure, never a value.
+            ASSERT_EQ(m_link.LastError(), LinkError::BadReply) << m_link.LastErrorText();
         }
     }
     EXPECT_GT(timeouts, 100);

@@ -209,14 +209,11 @@ protected:
     // Moves the session's clock one step at a time until the condition holds.
     bool AdvanceUntil(const std::function<bool()>& condition, int steps = 40)
     {
-        for (int i = 0; i < steps; ++i) {
-            if (condition())
-                return true;
-            m_clock->Advance(500ms);
-            ProcessEventsFor(20);
-        }
-        return condition();
+        return StepUntil([this] { m_clock->Advance(500ms); }, condition, steps);
     }
+
+    // Moves the clock `steps` times, letting the session work a little after each.
+    void Advance(int steps) { StepUntil([this] { m_clock->Advance(500ms); }, [] { return false; }, steps, 50); }
 
     ScopedSimPortDirectory m_simDirectory;
     std::shared_ptr<ManualSessionClock> m_clock = std::make_shared<ManualSessionClock>();
@@ -235,7 +232,7 @@ TEST_F(SessionWatchTest, AVanishedDriveIsReportedLostOnceAndBackWhenItReappears)
     ASSERT_TRUE(drive.Command(QStringLiteral("vanish")).startsWith(QLatin1String("OK")));
     ASSERT_TRUE(AdvanceUntil([&] { return lost == 1; }));
     EXPECT_FALSE(m_session.IsLinkOpen());
-    AdvanceUntil([] { return false; }, 6);
+    Advance(6);
     EXPECT_EQ(lost, 1);
 
     const QString reply = drive.Command(QStringLiteral("appear"));
@@ -280,7 +277,7 @@ TEST_F(SessionWatchTest, AReconnectionToAnotherDriveTypeIdentifiesItAnew)
 
     SimDrive second(Published(258, 1));
     ASSERT_TRUE(AdvanceUntil([&] { return !others.empty(); }));
-    AdvanceUntil([] { return false; }, 6);
+    Advance(6);
     ASSERT_EQ(others.size(), 1u) << "told once";
     EXPECT_EQ(others[0].context.driverCode, 258);
     EXPECT_EQ(m_session.Context().driverCode, 258);
@@ -296,7 +293,7 @@ TEST_F(SessionWatchTest, ASilentDriveKeepsItsLinkAndIsProbedAgain)
     int lost = 0;
     QObject::connect(&m_session, &DriveSession::LinkLost, [&] { ++lost; });
     drive.Command(QStringLiteral("silent on"));
-    AdvanceUntil([] { return false; }, 20);
+    Advance(20);
     EXPECT_EQ(lost, 0);
     EXPECT_TRUE(m_session.IsLinkOpen());
     EXPECT_NE(m_session.LinkWatchState(), State::Idle);
