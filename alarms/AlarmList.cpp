@@ -12,7 +12,7 @@ constexpr size_t LongestHistoryFrame = 127;
 
 AlarmRow SingleTextRow(const QString& text)
 {
-    return {text, {}, {}, {}};
+    return {text, {}, {}, {}, true};
 }
 
 // The message for a failed lookup: the table could not be opened, or the database failed at the

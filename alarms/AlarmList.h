@@ -57,13 +57,15 @@ struct AlarmClearResult
 // the drive AlarmClearSettleTime and reads the list again, whether the write went through or not.
 AlarmClearResult ClearAlarms(JobContext& job, AlarmList list);
 
-// One row of an alarm list: code, name, grade and what to do, as text.
+// One row of an alarm list: code, name, grade and what to do, as text; or a single text that stands
+// for the whole list (no alarm, a failed read), in the code column.
 struct AlarmRow
 {
     QString code;
     QString name;
     QString grade;
     QString dispose;
+    bool singleText = false;
 
     bool operator==(const AlarmRow&) const = default;
 };

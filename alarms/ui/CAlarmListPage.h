@@ -6,7 +6,7 @@
 #include "AlarmList.h"
 #include "DriveJob.h"
 
-#include <QTreeWidget>
+#include <QTableWidget>
 #include <QWidget>
 
 class DriveSession;
@@ -16,8 +16,9 @@ class CAlarmListPage : public QWidget
     Q_OBJECT
 
 public:
-    // Pixel widths of the columns code, name, grade and advice.
-    static constexpr int ColumnWidths[4] = {60, 100, 60, 400};
+    static constexpr int ColumnCount = 4;
+    // Pixel widths of the columns code, name, grade and advice at the least.
+    static constexpr int ColumnWidths[ColumnCount] = {60, 100, 60, 400};
 
     CAlarmListPage(DriveSession& session, AlarmList list, QWidget* parent = nullptr);
 
@@ -29,7 +30,7 @@ public:
     void Clear();
     bool IsWorking() const { return m_job.IsPending(); }
 
-    const QTreeWidget& List() const { return m_list; }
+    const QTableWidget& List() const { return m_list; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -37,10 +38,11 @@ protected:
 private:
     void Submit(JobKind kind, JobFunction work);
     void Show(const AlarmCodes& codes);
+    void FitColumns(const std::vector<AlarmRow>& rows);
 
     DriveSession& m_session;
     const AlarmList m_kind;
-    QTreeWidget m_list;
+    QTableWidget m_list;
     DriveJob m_job;
 };
 

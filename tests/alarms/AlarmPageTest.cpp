@@ -41,7 +41,7 @@ protected:
     {
         SelectTab(tab);
         m_page.findChild<QPushButton*>(QString::fromLatin1(button))->click();
-        EXPECT_TRUE(WaitUntil([&] { return !List(tab).IsWorking() && List(tab).List().topLevelItemCount() > 0; }, 10000));
+        EXPECT_TRUE(WaitUntil([&] { return !List(tab).IsWorking() && List(tab).List().rowCount() > 0; }, 10000));
         return Rows(tab);
     }
     std::vector<QString> Read(CAlarm::Tab tab) { return Press("readButton", tab); }
@@ -51,11 +51,9 @@ protected:
     std::vector<QString> Rows(CAlarm::Tab tab)
     {
         std::vector<QString> rows;
-        const QTreeWidget& list = List(tab).List();
-        for (int i = 0; i < list.topLevelItemCount(); ++i) {
-            const QTreeWidgetItem* item = list.topLevelItem(i);
-            rows.push_back(item->text(0) + u'|' + item->text(1) + u'|' + item->text(2));
-        }
+        const QTableWidget& list = List(tab).List();
+        for (int i = 0; i < list.rowCount(); ++i)
+            rows.push_back(list.item(i, 0)->text() + u'|' + list.item(i, 1)->text() + u'|' + list.item(i, 2)->text());
         return rows;
     }
 
@@ -78,7 +76,7 @@ TEST_F(AlarmPage, ShowsTheRaisedAlarmWithNameGradeAndAdvice)
 {
     m_drive.Command(QStringLiteral("alarm 9"));
     EXPECT_EQ(Read(CAlarm::CurrentAlarmTab), std::vector<QString>{QStringLiteral("9|Overload|Moderate")});
-    EXPECT_TRUE(m_page.CurrentAlarm().List().topLevelItem(0)->text(3).startsWith(QLatin1String("The load exceeds")));
+    EXPECT_TRUE(m_page.CurrentAlarm().List().item(0, 3)->text().startsWith(QLatin1String("The load exceeds")));
     EXPECT_TRUE(m_messages.Messages().empty());
 }
 
@@ -130,6 +128,7 @@ TEST_F(AlarmPage, AFailedReadSaysSoAndNeverNoAlarm)
         SCOPED_TRACE(c.fault);
         m_drive.Command(QString::fromLatin1(c.fault));
         EXPECT_EQ(Read(c.tab), std::vector<QString>{QString::fromLatin1(c.row)});
+        EXPECT_EQ(List(c.tab).List().columnSpan(0, 0), 4); // the whole text shows across the list
         m_drive.Command(QStringLiteral("fail clear"));
         m_drive.Command(QStringLiteral("silent off"));
     }
@@ -204,8 +203,7 @@ TEST_F(ChineseAlarmPage, NamesTheAlarmAndTheFailureInChinese)
     EXPECT_EQ(Clear(CAlarm::CurrentAlarmTab), std::vector<QString>{QStringLiteral("无报警||")});
     m_drive.Command(QStringLiteral("silent on"));
     EXPECT_EQ(Read(CAlarm::CurrentAlarmTab), std::vector<QString>{QStringLiteral("驱动器无应答||")});
-    const QTreeWidget& list = m_page.CurrentAlarm().List();
-    EXPECT_EQ(list.headerItem()->text(1), QStringLiteral("名称"));
+    EXPECT_EQ(m_page.CurrentAlarm().List().horizontalHeaderItem(1)->text(), QStringLiteral("名称"));
 }
 
 } // namespace
