@@ -8,10 +8,10 @@
 // reads that reached the drive per window.
 #include "CObjDictionary.h"
 #include "CRegisterMonitor.h"
+#include "DesktopBenchmarkMain.h"
 #include "DesktopTest.h"
 #include "DriveSession.h"
 #include "GapMeter.h"
-#include "Database.h"
 #include "Settings.h"
 #include "SimDrive.h"
 
@@ -116,11 +116,5 @@ BENCHMARK(ReadThreeWindowsFromASilentDrive)->Iterations(1)->Unit(benchmark::kMil
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    OpenDatabase();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunDesktopBenchmarks(argc, argv);
 }
