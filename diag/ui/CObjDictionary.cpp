@@ -2,6 +2,7 @@
 
 #include "CLanguageManager.h"
 #include "DiagnosticText.h"
+#include "DiagnosticWindows.h"
 #include "DialogUnits.h"
 #include "DriveSession.h"
 #include "LinkFailureText.h"

@@ -6,7 +6,6 @@
 
 #include "CDiagnosticArea.h"
 #include "CPage.h"
-#include "DiagnosticWindows.h"
 
 class DriveSession;
 struct AppSettings;
