@@ -16,6 +16,11 @@ int CliRun::Fail(ExitCode code, const QString& text)
     return code;
 }
 
+QString HexDigits(uint32_t value, int digits)
+{
+    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+}
+
 bool Operands::Missing(int index, const char* name, bool hasFallback)
 {
     if (!m_error.isEmpty() || index < m_texts.size())

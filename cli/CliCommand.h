@@ -57,6 +57,9 @@ private:
     const Identification* m_identification;
 };
 
+// The value in upper-case hexadecimal, zero-padded to `digits`, without "0x".
+QString HexDigits(uint32_t value, int digits);
+
 // A command's text operands, checked one by one before the port is touched. The first problem is
 // kept; later checks then do nothing.
 class Operands

@@ -1,12 +1,14 @@
 // The one place where the commands of drovaext-cli are registered: each subsystem adds its list.
+#include "AlarmCommands.h"
 #include "CliCommand.h"
+#include "DiagCommands.h"
 #include "LinkCommands.h"
 
 const std::vector<CliCommand>& AllCommands()
 {
     static const std::vector<CliCommand> commands = [] {
         std::vector<CliCommand> all;
-        for (std::vector<CliCommand> (*list)() : {LinkCommands})
+        for (std::vector<CliCommand> (*list)() : {LinkCommands, AlarmCommands, DiagCommands})
             for (CliCommand& command : list())
                 all.push_back(std::move(command));
         return all;

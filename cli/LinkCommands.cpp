@@ -8,11 +8,6 @@ namespace {
 
 constexpr int64_t HighestAddress = 0xFFFF;
 
-QString Hex(unsigned value, int digits)
-{
-    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
-}
-
 int LinkFailure(const LinkStatus& status)
 {
     return CliRun::Fail(ExitLinkFailure, status.text);
@@ -32,7 +27,7 @@ QString FeatureNames(int32_t features)
 
 void PrintRegister(int64_t address, uint16_t value)
 {
-    CliRun::Print(QStringLiteral("%1: %2 (0x%3)").arg(address).arg(int16_t(value)).arg(Hex(value, 4)));
+    CliRun::Print(QStringLiteral("%1: %2 (0x%3)").arg(address).arg(int16_t(value)).arg(HexDigits(value, 4)));
 }
 
 // ADDR COUNT must stay within the register space.
@@ -55,7 +50,7 @@ int Identify(CliRun& run)
     CliRun::Print(QStringLiteral("Drive type:       %1").arg(typeName));
     CliRun::Print(QStringLiteral("Protocol version: %1").arg(context.protocolVersion));
     CliRun::Print(QStringLiteral("Feature bits:     0x%1 (%2)")
-                      .arg(Hex(uint16_t(context.features), 4), FeatureNames(context.features)));
+                      .arg(HexDigits(uint16_t(context.features), 4), FeatureNames(context.features)));
     CliRun::Print(QStringLiteral("Firmware version: %1")
                       .arg(drive.firmware ? FirmwareVersionText(*drive.firmware) : QStringLiteral("not readable")));
     return ExitSuccess;
@@ -92,7 +87,7 @@ int Frame(CliRun& run, int64_t first, int64_t count)
     QStringList bytes;
     bytes.reserve(qsizetype(block.frame.size()));
     for (uint8_t byte : block.frame)
-        bytes << Hex(byte, 2);
+        bytes << HexDigits(byte, 2);
     CliRun::Print(bytes.join(u' '));
     return ExitSuccess;
 }

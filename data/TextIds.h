@@ -99,6 +99,16 @@
     X(CurrentAlarmTab, 40102)                                                                                \
     X(AlarmHistoryTab, 40103)                                                                                \
     X(NoAlarmRow, 40104)                                                                                     \
+    /* failed exchanges, said in place of a value; failed writes */                                          \
+    X(DriveDidNotAnswer, 40110)                                                                              \
+    X(NoDriveConnected, 40111)                                                                               \
+    X(DriveReplyDamaged, 40112)                                                                              \
+    X(DriveRefusedRequest, 40113) /* format: %d, the drive's exception code */                               \
+    X(UnknownAlarm, 40114) /* name of an alarm code without a row in the alarm table */                      \
+    X(NoSuchObjectEntry, 40115)                                                                              \
+    X(NoSuchRegister, 40116)                                                                                 \
+    X(WriteFailedText, 40117) /* format: %s, why the write failed */                                         \
+    X(WriteFailedCaption, 40118)                                                                             \
     /* trapezoidal-wave panel */                                                                             \
     X(TWaveSpeedLabel, 40150)                                                                                \
     X(TWaveDwellLabel, 40151)                                                                                \

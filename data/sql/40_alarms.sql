@@ -1,7 +1,6 @@
 -- Alarm texts by the code the drive reports in register 16 and in its history (registers 16 to 25).
--- Code 0 means no alarm and has no row. Code -1 is what a failed read yields, so the current-alarm
--- list says that the drive did not answer instead of showing an empty list. A code with several
--- possible causes has one row per cause.
+-- Code 0 means no alarm and has no row. A code with several possible causes has one row per cause.
+-- A read that failed is no code and has no row here: the alarm page says so in words of its own.
 -- Grades: 严重/Severe stops the motor and needs a power cycle or repair; 一般/Moderate stops the motor
 -- until the cause is removed and the alarm cleared; 警告/Warning stops motion only.
 
@@ -10,7 +9,6 @@ BEGIN;
 DROP TABLE IF EXISTS AlarmTable;
 CREATE TABLE AlarmTable (AlarmCode SMALLINT, AlarmName TEXT, Grade TEXT, Dispose TEXT);
 INSERT INTO AlarmTable (AlarmCode, AlarmName, Grade, Dispose) VALUES
-(-1, '驱动器无应答', '警告', '读取报警时驱动器未应答: 检查串口、波特率、站号及通信线缆后重新读取'),
 (1, '过流', '严重', '检查电机线是否短路或对地短路; 核对电机额定电流与电流环增益; 排除后断电重启'),
 (2, '过压', '严重', '检查电源电压是否超出规格; 急减速时回馈能量过大, 延长减速时间或加装泄放电路'),
 (3, '欠压', '一般', '检查电源电压与容量及接线端子是否松动; 加速时电压跌落则换用功率更大的电源'),
@@ -40,7 +38,6 @@ INSERT INTO AlarmTable (AlarmCode, AlarmName, Grade, Dispose) VALUES
 DROP TABLE IF EXISTS AlarmTable_EN;
 CREATE TABLE AlarmTable_EN (AlarmCode SMALLINT, AlarmName TEXT, Grade TEXT, Dispose TEXT);
 INSERT INTO AlarmTable_EN (AlarmCode, AlarmName, Grade, Dispose) VALUES
-(-1, 'No reply from drive', 'Warning', 'The drive did not answer the alarm read: check the port, baud rate, station number and cable, then read again'),
 (1, 'Over-current', 'Severe', 'Check the motor leads for a short circuit or a short to earth; check the rated current and current-loop gains; power cycle once fixed'),
 (2, 'Over-voltage', 'Severe', 'Check that the supply voltage is within rating; energy fed back on hard braking: lengthen the deceleration or add a brake circuit'),
 (3, 'Under-voltage', 'Moderate', 'Check the supply voltage, its capacity and loose terminals; use a stronger supply if the voltage sags during acceleration'),

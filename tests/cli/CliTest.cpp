@@ -1,14 +1,13 @@
 // drovaext-cli run as a program against the simulated drive: what it prints, and how it fails.
 #include "CADO.h"
+#include "CliProcess.h"
 #include "Database.h"
-#include "ExeDir.h"
 #include "SimDrive.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -16,31 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct CliRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// Runs the tool, through `wrapper` (a program and its arguments) when given, with `environment` added.
-CliRun RunCli(const QStringList& arguments, const QStringList& wrapper = {},
-              const QStringList& environment = {})
-{
-    const QString cli = GetExeDir() + QStringLiteral("/drovaext-cli");
-    QProcess process;
-    if (!environment.isEmpty())
-        process.setEnvironment(QProcess::systemEnvironment() + environment);
-    if (wrapper.isEmpty())
-        process.start(cli, arguments);
-    else
-        process.start(wrapper.first(), wrapper.mid(1) + QStringList{cli} + arguments);
-    EXPECT_TRUE(process.waitForFinished(60000)) << "drovaext-cli did not finish";
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "drovaext-cli crashed";
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
 
 // The drive type name as DATA.db holds it, read here with a query of the test's own.
 QString DriverTypeInDatabase(int code, int protocol)

@@ -214,8 +214,10 @@ check_completion() {
   local commands
   commands=$("$cli" --list-commands | cut -d' ' -f1 | sort -u | paste -sd ' ')
   expect_completion "$commands" "$cli" ""
-  expect_completion "read" "$cli" --port /dev/ttyUSB0 --station 3 re
-  expect_completion "read" "$cli" --stats --port=/dev/ttyUSB0 re
+  local startingWithRe
+  startingWithRe=$(printf '%s\n' $commands | grep '^re' | paste -sd ' ')
+  expect_completion "$startingWithRe" "$cli" --port /dev/ttyUSB0 --station 3 re
+  expect_completion "$startingWithRe" "$cli" --stats --port=/dev/ttyUSB0 re
   expect_completion "" "$cli" identify ""
   expect_completion "--baud" "$cli" --ba
   expect_completion "115200" "$cli" --baud 11
