@@ -163,6 +163,7 @@ RowWriteOutcome WriteRowAndReadBack(JobContext& job, const std::vector<TransferR
 
 CommandOutcome RunDriveCommand(JobContext& job, uint16_t commandRegister)
 {
+    job.Progress(0, 0); // no count: the drive decides when it is done
     // A command that never reached the drive must not pass for one the drive finished: its register
     // would read 0 all the same.
     if (const LinkStatus written = job.Write(commandRegister, 1); !written.Ok())

@@ -87,7 +87,7 @@ RowWriteOutcome WriteRowAndReadBack(JobContext& job, const std::vector<TransferR
 
 // The store and factory-reset commands: 1 written to the command register; after CommandSettleTime up
 // to CommandAttempts reads, CommandPollInterval apart, until the register reads 0 while a drive is
-// connected (use mode 1).
+// connected (use mode 1). Progress is reported as 0 of 0: there is nothing to count.
 inline constexpr std::chrono::milliseconds CommandSettleTime{3000};
 inline constexpr std::chrono::milliseconds CommandPollInterval{200};
 inline constexpr int CommandAttempts = 10;
@@ -108,10 +108,10 @@ CommandOutcome RunDriveCommand(JobContext& job, uint16_t commandRegister);
 // What a backup of the drive's values reads and where it goes.
 struct BackupRequest
 {
-    std::vector<ParameterListRow> rows; // the drive type's whole table, every class
-    FlagCatalogueTexts flagNames;
-    QString folder;
-    QDateTime time;
+    std::vector<ParameterListRow> rows{}; // the drive type's whole table, every class
+    FlagCatalogueTexts flagNames{};
+    QString folder{};
+    QDateTime time{};
 };
 
 // The guard before a change to the drive (download, store, factory reset).

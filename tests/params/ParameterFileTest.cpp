@@ -2,6 +2,8 @@
 // a round trip, and the reader facing bytes that are no parameter file.
 #include "ParameterFile.h"
 
+#include "DataTestSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -165,6 +167,8 @@ TEST(ParameterFileReader, HeaderLines)
 
 TEST(ParameterFileReader, BytesThatAreNoParameterFile)
 {
+    OpenBuiltDatabase(); // the reasons are the catalogue's
+    const CatalogueSettings english(LangCodeSetting(9));
     const QByteArray header = Utf16(QStringLiteral("DriverCode|257\r\nDriverType|T\r\n"));
     QByteArray everyByte;
     for (int i = 0; i < 4096; ++i)
@@ -175,25 +179,32 @@ TEST(ParameterFileReader, BytesThatAreNoParameterFile)
         QByteArray bytes;
         FileProblem problem;
         int line;
+        QString reason;
+    };
+    const QString notUtf16 = QStringLiteral("it is not UTF-16LE text (an odd number of bytes, or 8-bit text such as UTF-8)");
+    const QString bom = QStringLiteral("it starts with a byte-order mark");
+    const auto badCharacter = [](int line) {
+        return QStringLiteral("line %1 holds a character that is not text (a NUL, a control character or a broken "
+                              "surrogate pair)").arg(line);
     };
     const Case cases[] = {
-        {"empty", QByteArray(), FileProblem::BadSize, 0},
-        {"UTF-16LE byte-order mark", QByteArray("\xFF\xFE") + header, FileProblem::ByteOrderMark, 0},
-        {"UTF-16BE byte-order mark", QByteArray("\xFE\xFF\x00\x44", 4), FileProblem::ByteOrderMark, 0},
-        {"UTF-8 byte-order mark", QByteArray("\xEF\xBB\xBF") + "DriverCode|257\r\n", FileProblem::ByteOrderMark, 0},
-        {"UTF-8 text", QByteArray("DriverCode|257\r\nDriverType|x\r\n"), FileProblem::NotUtf16, 0},
+        {"empty", QByteArray(), FileProblem::BadSize, 0, "its size of 0 bytes does not fit a parameter file"},
+        {"UTF-16LE byte-order mark", QByteArray("\xFF\xFE") + header, FileProblem::ByteOrderMark, 0, bom},
+        {"UTF-16BE byte-order mark", QByteArray("\xFE\xFF\x00\x44", 4), FileProblem::ByteOrderMark, 0, bom},
+        {"UTF-8 byte-order mark", QByteArray("\xEF\xBB\xBF") + "DriverCode|257\r\n", FileProblem::ByteOrderMark, 0, bom},
+        {"UTF-8 text", QByteArray("DriverCode|257\r\nDriverType|x\r\n"), FileProblem::NotUtf16, 0, notUtf16},
         {"UTF-8 Chinese text", QString::fromUtf8("DriverCode|257\r\nDriverType|步进驱动\r\n").toUtf8(),
-         FileProblem::NotUtf16, 0},
-        {"an odd byte count", header + "\x31", FileProblem::NotUtf16, 0},
-        {"a NUL character", header + Units({u'1', 0, u'2', u'\r', u'\n'}), FileProblem::BadCharacter, 3},
-        {"a control character", header + Units({u'1', u'|', 0x0001}), FileProblem::BadCharacter, 3},
-        {"a noncharacter", Units({u'D', 0xFFFF, u'\r', u'\n'}), FileProblem::BadCharacter, 1},
-        {"a lone high surrogate at a line end", header + Units({u'1', 0xD83D, u'\r', u'\n'}), FileProblem::BadCharacter, 3},
-        {"a lone low surrogate", Units({u'D', u'\n', 0xDE00, u'1'}), FileProblem::BadCharacter, 2},
-        {"a high surrogate before a high one", header + Units({0xD83D, 0xD83D, 0xDE00}), FileProblem::BadCharacter, 3},
-        {"binary bytes", everyByte, FileProblem::NotUtf16, 0},
-        {"binary bytes after a line", header + Units({0x0007, 0x1B5A}), FileProblem::BadCharacter, 3},
-        {"a line one unit too long", header + Utf16(QString(MaxParameterLineUnits + 1, u'a')), FileProblem::LineTooLong, 3},
+         FileProblem::NotUtf16, 0, notUtf16},
+        {"an odd byte count", header + "\x31", FileProblem::NotUtf16, 0, notUtf16},
+        {"a NUL character", header + Units({u'1', 0, u'2', u'\r', u'\n'}), FileProblem::BadCharacter, 3, badCharacter(3)},
+        {"a control character", header + Units({u'1', u'|', 0x0001}), FileProblem::BadCharacter, 3, badCharacter(3)},
+        {"a noncharacter", Units({u'D', 0xFFFF, u'\r', u'\n'}), FileProblem::BadCharacter, 1, badCharacter(1)},
+        {"a lone high surrogate at a line end", header + Units({u'1', 0xD83D, u'\r', u'\n'}), FileProblem::BadCharacter, 3, badCharacter(3)},
+        {"a lone low surrogate", Units({u'D', u'\n', 0xDE00, u'1'}), FileProblem::BadCharacter, 2, badCharacter(2)},
+        {"a high surrogate before a high one", header + Units({0xD83D, 0xD83D, 0xDE00}), FileProblem::BadCharacter, 3, badCharacter(3)},
+        {"binary bytes", everyByte, FileProblem::NotUtf16, 0, notUtf16},
+        {"binary bytes after a line", header + Units({0x0007, 0x1B5A}), FileProblem::BadCharacter, 3, badCharacter(3)},
+        {"a line one unit too long", header + Utf16(QString(MaxParameterLineUnits + 1, u'a')), FileProblem::LineTooLong, 3, "line 3 is longer than 65536 characters"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,7 +213,7 @@ TEST(ParameterFileReader, BytesThatAreNoParameterFile)
         EXPECT_EQ(read.line, c.line);
         EXPECT_FALSE(read.content.has_value());
         EXPECT_EQ(read.size, c.bytes.size());
-        EXPECT_FALSE(DescribeFileProblem(read).isNull());
+        EXPECT_EQ(DescribeFileProblem(read), c.reason);
     }
 }
 
