@@ -1,12 +1,13 @@
 // The one place where the commands of drovaext-cli are registered: each subsystem adds its list.
 #include "CliCommand.h"
 #include "LinkCommands.h"
+#include "ParamsCommands.h"
 
 const std::vector<CliCommand>& AllCommands()
 {
     static const std::vector<CliCommand> commands = [] {
         std::vector<CliCommand> all;
-        for (std::vector<CliCommand> (*list)() : {LinkCommands})
+        for (std::vector<CliCommand> (*list)() : {LinkCommands, ParamsCommands})
             for (CliCommand& command : list())
                 all.push_back(std::move(command));
         return all;

@@ -118,6 +118,15 @@ TransferOutcome ReadRows(JobContext& job, const std::vector<TransferRow>& rows, 
     return outcome;
 }
 
+TransferOutcome ReadValuesInto(JobContext& job, std::vector<ParameterListRow>& rows, const FlagCatalogueTexts& flagNames)
+{
+    const std::vector<TransferRow> transferRows = TransferRowsOf(rows, flagNames);
+    return ReadRows(job, transferRows, [&](int row, const RegisterRead& read) {
+        const TransferRow& target = transferRows[size_t(row)];
+        rows[size_t(row)].value = read.Ok() ? FormatParamValue(*target.address, target.flag, read.value) : QString();
+    });
+}
+
 TransferOutcome DownloadRows(JobContext& job, const std::vector<TransferRow>& rows)
 {
     TransferOutcome outcome;
@@ -194,11 +203,7 @@ GuardOutcome GuardChange(JobContext& job, const BackupRequest& backup)
     }
 
     ParameterFileContent content{.driverCode = drive.driverCode, .driverType = drive.driverTypeName, .rows = backup.rows};
-    const std::vector<TransferRow> rows = TransferRowsOf(content.rows, backup.flagNames);
-    outcome.backupRead = ReadRows(job, rows, [&](int row, const RegisterRead& read) {
-        if (read.Ok())
-            content.rows[size_t(row)].value = FormatParamValue(*rows[size_t(row)].address, rows[size_t(row)].flag, read.value);
-    });
+    outcome.backupRead = ReadValuesInto(job, content.rows, backup.flagNames);
     if (!outcome.backupRead.Complete() || !outcome.backupRead.failures.empty()) {
         outcome.result = GuardOutcome::BackupIncomplete;
         return outcome;

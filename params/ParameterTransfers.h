@@ -66,6 +66,10 @@ using RowReadSink = std::function<void(int row, const RegisterRead& read)>;
 // (on the job's thread) and reporting progress. A row without a register address is not read.
 TransferOutcome ReadRows(JobContext& job, const std::vector<TransferRow>& rows, const RowReadSink& onRead = {});
 
+// Reads every row's register into its value cell: the word as the list shows it, or no value at all
+// when the read failed (see ReadRows).
+TransferOutcome ReadValuesInto(JobContext& job, std::vector<ParameterListRow>& rows, const FlagCatalogueTexts& flagNames);
+
 // Writes every row's value in order and reports progress; nothing is read back. A row is not written,
 // and is named, when it has no register address, no valid value, or a value outside its Range. A row
 // at register 255 writes the word composed from the list's valid flag rows, so register 255 is written

@@ -77,6 +77,13 @@ QString DescribeTransferOutcome(const TransferOutcome& outcome, const std::vecto
                           DescribeRowFailures(outcome.failures, rows));
 }
 
+QString DescribeCommandFailure(TextId failedText, const CommandOutcome& command)
+{
+    if (command.result == CommandOutcome::NotSent)
+        return GetLangText(failedText) + u'\n' + DescribeLinkFailure(command.status);
+    return GetLangText(failedText);
+}
+
 QString DescribeGuardFailure(const GuardOutcome& outcome, int16_t identifiedDriverCode,
                              const std::vector<ParameterListRow>& backupRows)
 {

@@ -26,6 +26,10 @@ QString DescribeTransferOutcome(const TransferOutcome& outcome, const std::vecto
 // The early end of a transfer: the drive does not answer, or cancelled, with the rows handled.
 QString DescribeStop(const TransferOutcome& outcome);
 
+// A store or factory reset that did not end as done: `failedText` (StoreFailed or FactoryResetFailed),
+// and when the command never reached the drive, why.
+QString DescribeCommandFailure(TextId failedText, const CommandOutcome& command);
+
 // Why the guard stopped a change; empty when it passed.
 QString DescribeGuardFailure(const GuardOutcome& outcome, int16_t identifiedDriverCode,
                              const std::vector<ParameterListRow>& backupRows);

@@ -49,13 +49,6 @@ struct DownloadResult
     TransferOutcome transfer;
 };
 
-QString CommandFailureText(TextId text, const CommandOutcome& command)
-{
-    if (command.result == CommandOutcome::NotSent)
-        return GetLangText(text) + u'\n' + DescribeLinkFailure(command.status);
-    return GetLangText(text);
-}
-
 } // namespace
 
 struct CParameterManage::ChangeResult
@@ -375,7 +368,7 @@ void CParameterManage::OnStoreClicked()
         if (result.command.result == CommandOutcome::Done)
             ShowMessage(GetLangText(TextId::StoreSucceeded), StoreCaption, MessageIcon::None);
         else
-            ShowMessage(CommandFailureText(TextId::StoreFailed, result.command), StoreCaption);
+            ShowMessage(DescribeCommandFailure(TextId::StoreFailed, result.command), StoreCaption);
     });
 }
 
@@ -394,7 +387,7 @@ void CParameterManage::OnFactoryResetClicked()
         if (result.command.result == CommandOutcome::Done)
             ShowMessage(GetLangText(TextId::FactoryResetSucceeded), caption, MessageIcon::None);
         else
-            ShowMessage(CommandFailureText(TextId::FactoryResetFailed, result.command), caption);
+            ShowMessage(DescribeCommandFailure(TextId::FactoryResetFailed, result.command), caption);
     });
 }
 
