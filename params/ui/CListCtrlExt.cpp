@@ -38,25 +38,32 @@ std::optional<QColor> StateMark(RowState state)
 class ParameterRowDelegate final : public QStyledItemDelegate
 {
 public:
-    ParameterRowDelegate(const CListCtrlExt& list) : QStyledItemDelegate(const_cast<CListCtrlExt*>(&list)), m_list(list)
-    {}
+    explicit ParameterRowDelegate(CListCtrlExt& list) : QStyledItemDelegate(&list), m_list(list) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QStyleOptionViewItem cell(option);
-        cell.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
-        if (index.row() == m_list.HighlightedRow())
-            cell.backgroundBrush = kHighlight;
-        cell.palette.setColor(QPalette::Text, Qt::black);
+        QStyledItemDelegate::paint(painter, option, index);
         const auto state = RowState(index.data(ParameterModel::StateRole).toInt());
-        const bool valueCell = index.column() == CListCtrlExt::ValueColumn;
-        if (valueCell && state == RowState::Edited)
-            cell.font.setBold(true);
-        if (valueCell && state == RowState::Stale)
-            cell.palette.setColor(QPalette::Text, QColor(120, 120, 120));
-        QStyledItemDelegate::paint(painter, cell, index);
-        if (const std::optional<QColor> mark = StateMark(state); valueCell && mark)
+        if (const std::optional<QColor> mark = StateMark(state); mark && index.column() == CListCtrlExt::ValueColumn)
             painter->fillRect(QRect(option.rect.left(), option.rect.top(), 4, option.rect.height()), *mark);
+    }
+
+protected:
+    // The list's own colours in place of the style's selection.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        if (index.row() == m_list.HighlightedRow())
+            option->backgroundBrush = kHighlight;
+        option->palette.setColor(QPalette::Text, Qt::black);
+        if (index.column() != CListCtrlExt::ValueColumn)
+            return;
+        const auto state = RowState(index.data(ParameterModel::StateRole).toInt());
+        if (state == RowState::Edited)
+            option->font.setBold(true);
+        if (state == RowState::Stale)
+            option->palette.setColor(QPalette::Text, QColor(120, 120, 120));
     }
 
 private:

@@ -117,7 +117,7 @@ void CParameterManage::SetUpControls()
     m_progress.setObjectName(QStringLiteral("progress"));
     m_progress.setRange(0, 1);
     m_progress.setValue(0);
-    m_progress.setFormat(QStringLiteral("%v / %m"));
+    m_progress.setFormat(QString()); // nothing to count before the first transfer
     m_backupsButton.setObjectName(QStringLiteral("backupsButton"));
     m_backupsButton.setText(GetLangText(TextId::BackupsButton));
     m_backupsButton.setPopupMode(QToolButton::InstantPopup);
@@ -487,12 +487,18 @@ void CParameterManage::LayOut()
     const DialogUnits units(font());
     QPushButton* const buttons[] = {&m_openButton,     &m_saveButton,  &m_readButton,
                                     &m_downloadButton, &m_storeButton, &m_resetButton};
+    // A caption wider than the template's button widens all six alike, and what stands right of
+    // them moves along.
+    int buttonWidth = units.X(ButtonWidth);
+    for (QPushButton* button : buttons)
+        buttonWidth = std::max(buttonWidth, button->sizeHint().width());
+    const int shift = 6 * (buttonWidth - units.X(ButtonWidth));
     for (int i = 0; i < 6; ++i)
-        buttons[i]->setGeometry(units.Rect(ButtonLeft + ButtonWidth * i, 0, ButtonWidth, ButtonHeight));
-    m_classBox.setGeometry(QRect(units.Point(kClassBox.x(), kClassBox.y()),
+        buttons[i]->setGeometry(units.X(ButtonLeft) + buttonWidth * i, 0, buttonWidth, units.Y(ButtonHeight));
+    m_classBox.setGeometry(QRect(units.Point(kClassBox.x(), kClassBox.y()) + QPoint(shift, 0),
                                  QSize(units.X(ClassBoxWidth), m_classBox.sizeHint().height())));
-    m_backupsButton.setGeometry(units.Rect(BackupsLeft, 0, ButtonWidth, ButtonHeight));
-    m_cancelButton.setGeometry(units.Rect(CancelLeft, 0, ButtonWidth, ButtonHeight));
+    m_backupsButton.setGeometry(units.Rect(BackupsLeft, 0, ButtonWidth, ButtonHeight).translated(shift, 0));
+    m_cancelButton.setGeometry(units.Rect(CancelLeft, 0, ButtonWidth, ButtonHeight).translated(shift, 0));
 
     const QPoint listTopLeft = units.Point(kListTopLeft.x(), kListTopLeft.y());
     const int listRight = width() - ListRightMargin;
