@@ -9,7 +9,7 @@
 // The page's read posts every row to the UI thread, so the reads here do too.
 #include "CParameterManage.h"
 #include "CADO.h"
-#include "Database.h"
+#include "DesktopBenchmarks.h"
 #include "DesktopTest.h"
 #include "DriveSession.h"
 #include "GapMeter.h"
@@ -223,11 +223,5 @@ BENCHMARK(ReadDownloadAndStoreOnThePage)->Iterations(1)->Unit(benchmark::kMillis
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    OpenDatabase();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunDesktopBenchmarks(argc, argv);
 }

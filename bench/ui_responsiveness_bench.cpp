@@ -7,7 +7,7 @@
 // session runs on the steady clock: every wait is a real one.
 #include "CMainDlg.h"
 #include "GapMeter.h"
-#include "Database.h"
+#include "DesktopBenchmarks.h"
 #include "DesktopTest.h"
 #include "DriveSession.h"
 #include "Settings.h"
@@ -118,11 +118,5 @@ BENCHMARK(SearchPastASilentDrive)->Iterations(1)->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    OpenDatabase();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunDesktopBenchmarks(argc, argv);
 }

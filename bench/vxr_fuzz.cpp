@@ -204,11 +204,12 @@ private:
         if (a.driverCode != b.driverCode || a.driverType != b.driverType || a.rows.size() != b.rows.size())
             return false;
         for (size_t i = 0; i < a.rows.size(); ++i) {
-            const ParameterListRow& x = a.rows[i];
-            const ParameterListRow& y = b.rows[i];
-            if (x.address != y.address || x.number != y.number || x.name != y.name || x.value != y.value ||
-                x.range != y.range || x.units != y.units || x.remark != y.remark || x.fileLine != y.fileLine)
+            if (a.rows[i].fileLine != b.rows[i].fileLine)
                 return false;
+            for (QString ParameterListRow::*cell : kRowCells) {
+                if (a.rows[i].*cell != b.rows[i].*cell)
+                    return false;
+            }
         }
         return true;
     }

@@ -55,8 +55,7 @@ int TransferFailure(const TransferOutcome& outcome, const std::vector<ParameterL
 }
 
 // The guard before a change, then the change; the backup's path is printed once it is written.
-template <typename Change>
-int Guarded(CliRun& run, Change change)
+int Guarded(CliRun& run, const std::function<void(JobContext&)>& change)
 {
     int failure = ExitSuccess;
     const std::optional<std::vector<ParameterListRow>> table = WholeTable(run, failure);
@@ -65,16 +64,15 @@ int Guarded(CliRun& run, Change change)
     const BackupRequest backup{.rows = *table, .flagNames = CatalogueFlagNames(), .folder = BackupFolder(),
                                .time = QDateTime::currentDateTime()};
     GuardOutcome guard;
-    int result = ExitSuccess;
     run.Session().RunNow(JobKind::Exclusive, [&](JobContext& job) {
         guard = GuardChange(job, backup);
         if (guard.Ok())
-            result = change(job);
+            change(job);
     });
     if (!guard.Ok())
         return CliRun::Fail(ExitLinkFailure, DescribeGuardFailure(guard, run.Drive()->context.driverCode, backup.rows));
     CliRun::Print(QStringLiteral("Backup: %1").arg(guard.backup.path));
-    return result;
+    return ExitSuccess;
 }
 
 int Read(CliRun& run, const QString& out)
@@ -116,11 +114,7 @@ int Download(CliRun& run, const QString& path, bool force)
                                 .arg(drive.driverTypeName));
     const std::vector<TransferRow> rows = TransferRowsOf(file->rows, CatalogueFlagNames());
     TransferOutcome outcome;
-    const int guarded = Guarded(run, [&](JobContext& job) {
-        outcome = DownloadRows(job, rows);
-        return ExitSuccess;
-    });
-    if (guarded != ExitSuccess)
+    if (const int guarded = Guarded(run, [&](JobContext& job) { outcome = DownloadRows(job, rows); }); guarded != ExitSuccess)
         return guarded;
     if (!outcome.Complete() || !outcome.failures.empty())
         return TransferFailure(outcome, file->rows, TextId::DownloadRowsFailed);
@@ -165,11 +159,8 @@ int Diff(CliRun& run, const QString& path)
 int Command(CliRun& run, uint16_t commandRegister, TextId succeeded, TextId failed)
 {
     CommandOutcome outcome;
-    const int guarded = Guarded(run, [&](JobContext& job) {
-        outcome = RunDriveCommand(job, commandRegister);
-        return ExitSuccess;
-    });
-    if (guarded != ExitSuccess)
+    if (const int guarded = Guarded(run, [&](JobContext& job) { outcome = RunDriveCommand(job, commandRegister); });
+        guarded != ExitSuccess)
         return guarded;
     if (outcome.result != CommandOutcome::Done)
         return CliRun::Fail(ExitLinkFailure, DescribeCommandFailure(failed, outcome));

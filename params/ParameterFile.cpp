@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QtEndian>
-#include <array>
 
 namespace {
 
@@ -14,7 +13,6 @@ constexpr char16_t LineFeed = 0x000A;
 constexpr char16_t CarriageReturn = 0x000D;
 constexpr char16_t Tab = 0x0009;
 constexpr QChar FieldSeparator = u'|';
-constexpr int RowFields = 7;
 
 // The bytes as little-endian code units, read without ever touching a byte past the end.
 class CodeUnits
@@ -101,24 +99,17 @@ std::optional<QString> HeaderValue(const QString& line)
 
 ParameterListRow RowOfLine(const QString& line, int lineNumber)
 {
-    std::array<QString, RowFields> fields;
+    ParameterListRow row{.fileLine = lineNumber};
     qsizetype start = 0;
-    for (int field = 0; field < RowFields - 1 && start <= line.size(); ++field) {
+    for (size_t field = 0; field < kRowCells.size() - 1 && start <= line.size(); ++field) {
         const qsizetype separator = line.indexOf(FieldSeparator, start);
         const qsizetype end = separator < 0 ? line.size() : separator;
-        fields[size_t(field)] = line.mid(start, end - start);
+        row.*kRowCells[field] = line.mid(start, end - start);
         start = separator < 0 ? line.size() + 1 : separator + 1;
     }
     if (start <= line.size())
-        fields[RowFields - 1] = line.mid(start);
-    return {.address = fields[0],
-            .number = fields[1],
-            .name = fields[2],
-            .value = fields[3],
-            .range = fields[4],
-            .units = fields[5],
-            .remark = fields[6],
-            .fileLine = lineNumber};
+        row.*kRowCells.back() = line.mid(start);
+    return row;
 }
 
 void AppendLine(QByteArray& bytes, const QString& line)
@@ -137,12 +128,10 @@ QByteArray FormatParameterFile(const ParameterFileContent& content)
     AppendLine(bytes, QStringLiteral("DriverCode|%1").arg(content.driverCode));
     AppendLine(bytes, QStringLiteral("DriverType|%1").arg(content.driverType));
     for (const ParameterListRow& row : content.rows) {
-        const QString cells[RowFields] = {row.address, row.number, row.name,  row.value,
-                                          row.range,   row.units,  row.remark};
-        QString line;
-        for (int i = 0; i < RowFields; ++i)
-            line += (i ? QString(FieldSeparator) : QString()) + cells[i];
-        AppendLine(bytes, line);
+        QStringList cells;
+        for (QString ParameterListRow::*cell : kRowCells)
+            cells << row.*cell;
+        AppendLine(bytes, cells.join(FieldSeparator));
     }
     return bytes;
 }

@@ -10,26 +10,6 @@ constexpr std::array<TextId, ParameterModel::ColumnCount> kHeaders = {
     TextId::RangeColumn,          TextId::UnitsColumn,  TextId::RemarkColumn,
 };
 
-const QString& Cell(const ParameterListRow& row, int column)
-{
-    switch (column) {
-    case ParameterModel::AddressColumn:
-        return row.address;
-    case ParameterModel::NumberColumn:
-        return row.number;
-    case ParameterModel::NameColumn:
-        return row.name;
-    case ParameterModel::ValueColumn:
-        return row.value;
-    case ParameterModel::RangeColumn:
-        return row.range;
-    case ParameterModel::UnitsColumn:
-        return row.units;
-    default:
-        return row.remark;
-    }
-}
-
 } // namespace
 
 ParameterListRow ParameterListRow::FromTable(const ParameterRow& row)
@@ -76,7 +56,7 @@ QVariant ParameterModel::data(const QModelIndex& index, int role) const
     const ParameterListRow& row = Row(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return Cell(row, index.column());
+        return row.*kRowCells[size_t(index.column())];
     case StateRole:
         return int(row.state);
     case Qt::ToolTipRole:

@@ -8,6 +8,7 @@
 #include "ParameterRules.h"
 
 #include <QAbstractTableModel>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -35,6 +36,13 @@ struct ParameterListRow
     RowState state = RowState::NotRead;
 
     static ParameterListRow FromTable(const ParameterRow& row);
+};
+
+// The seven cells of a row in column order: Address, Number, ParameterName, ParameterValue, Range,
+// Units, Remark.
+inline constexpr std::array<QString ParameterListRow::*, 7> kRowCells = {
+    &ParameterListRow::address, &ParameterListRow::number, &ParameterListRow::name,   &ParameterListRow::value,
+    &ParameterListRow::range,   &ParameterListRow::units,  &ParameterListRow::remark,
 };
 
 // The catalogue's names of the three flags (texts 40521 to 40523).

@@ -43,19 +43,14 @@ bool Cancelled(const LinkStatus& status)
     return status.error == LinkError::Cancelled;
 }
 
-struct DownloadResult
+// A change to the drive behind its guard: the change's outcome when the guard let it happen.
+template <typename Outcome> struct Guarded
 {
     GuardOutcome guard;
-    TransferOutcome transfer;
+    Outcome outcome;
 };
 
 } // namespace
-
-struct CParameterManage::ChangeResult
-{
-    GuardOutcome guard;
-    CommandOutcome command;
-};
 
 CParameterManage::CParameterManage(DriveSession& session, const AppSettings&, QWidget* parent)
     : CPage(parent), m_session(session), m_model(CatalogueFlagNames()), m_openButton(this), m_saveButton(this),
@@ -319,44 +314,43 @@ void CParameterManage::OnDownloadClicked()
         StartDownload();
 }
 
-void CParameterManage::StartDownload()
+template <typename Outcome>
+void CParameterManage::RunGuarded(const QString& caption, std::function<Outcome(JobContext&)> change,
+                                  std::function<void(const Outcome&)> done)
 {
-    const QString caption = GetLangText(TextId::DownloadParametersButton);
     const std::optional<BackupRequest> backup = PrepareBackup(caption);
     if (!backup)
         return;
-    const std::vector<ParameterListRow> rows = m_model.Rows();
-    const std::vector<TransferRow> transferRows = TransferRowsOf(rows, m_model.FlagNames());
-    RunTransfer<DownloadResult>(
-        [backup = *backup, transferRows](JobContext& job) {
-            DownloadResult result{.guard = GuardChange(job, backup), .transfer = {}};
+    RunTransfer<Guarded<Outcome>>(
+        [backup = *backup, change = std::move(change)](JobContext& job) {
+            Guarded<Outcome> result{.guard = GuardChange(job, backup), .outcome = {}};
             if (result.guard.Ok())
-                result.transfer = DownloadRows(job, transferRows);
+                result.outcome = change(job);
             return result;
         },
-        [this, backup = *backup, rows, caption](const std::optional<DownloadResult>& result) {
+        [this, backup = *backup, caption, done = std::move(done)](const std::optional<Guarded<Outcome>>& result) {
             if (result && ReportGuard(result->guard, backup, caption))
-                ReportTransfer(result->transfer, rows, TextId::DownloadRowsFailed, caption);
+                done(result->outcome);
+        });
+}
+
+void CParameterManage::StartDownload()
+{
+    const QString caption = GetLangText(TextId::DownloadParametersButton);
+    const std::vector<ParameterListRow> rows = m_model.Rows();
+    const std::vector<TransferRow> transferRows = TransferRowsOf(rows, m_model.FlagNames());
+    RunGuarded<TransferOutcome>(
+        caption, [transferRows](JobContext& job) { return DownloadRows(job, transferRows); },
+        [this, rows, caption](const TransferOutcome& outcome) {
+            ReportTransfer(outcome, rows, TextId::DownloadRowsFailed, caption);
         });
 }
 
 void CParameterManage::StartCommand(uint16_t commandRegister, const QString& caption,
-                                    std::function<void(const ChangeResult&)> done)
+                                    std::function<void(const CommandOutcome&)> done)
 {
-    const std::optional<BackupRequest> backup = PrepareBackup(caption);
-    if (!backup)
-        return;
-    RunTransfer<ChangeResult>(
-        [backup = *backup, commandRegister](JobContext& job) {
-            ChangeResult result{.guard = GuardChange(job, backup), .command = {}};
-            if (result.guard.Ok())
-                result.command = RunDriveCommand(job, commandRegister);
-            return result;
-        },
-        [this, backup = *backup, caption, done = std::move(done)](const std::optional<ChangeResult>& result) {
-            if (result && ReportGuard(result->guard, backup, caption))
-                done(*result);
-        });
+    RunGuarded<CommandOutcome>(
+        caption, [commandRegister](JobContext& job) { return RunDriveCommand(job, commandRegister); }, std::move(done));
 }
 
 void CParameterManage::OnStoreClicked()
@@ -364,11 +358,11 @@ void CParameterManage::OnStoreClicked()
     if (IsBusy())
         return;
     // A store cancelled while it waits for the drive is not confirmed either.
-    StartCommand(DriveRegister::Store, StoreCaption, [](const ChangeResult& result) {
-        if (result.command.result == CommandOutcome::Done)
+    StartCommand(DriveRegister::Store, StoreCaption, [](const CommandOutcome& command) {
+        if (command.result == CommandOutcome::Done)
             ShowMessage(GetLangText(TextId::StoreSucceeded), StoreCaption, MessageIcon::None);
         else
-            ShowMessage(DescribeCommandFailure(TextId::StoreFailed, result.command), StoreCaption);
+            ShowMessage(DescribeCommandFailure(TextId::StoreFailed, command), StoreCaption);
     });
 }
 
@@ -380,14 +374,14 @@ void CParameterManage::OnFactoryResetClicked()
     if (ShowMessage(GetLangText(TextId::FactoryResetQuestion), caption, MessageIcon::Warning, MessageButtons::YesNo) !=
         MessageAnswer::Yes)
         return;
-    StartCommand(DriveRegister::FactoryReset, caption, [this, caption](const ChangeResult& result) {
+    StartCommand(DriveRegister::FactoryReset, caption, [this, caption](const CommandOutcome& command) {
         // The list keeps its rows; once the drive was asked, their values are no longer the drive's.
-        if (result.command.result != CommandOutcome::NotSent)
+        if (command.result != CommandOutcome::NotSent)
             m_model.MarkAllStale();
-        if (result.command.result == CommandOutcome::Done)
+        if (command.result == CommandOutcome::Done)
             ShowMessage(GetLangText(TextId::FactoryResetSucceeded), caption, MessageIcon::None);
         else
-            ShowMessage(DescribeCommandFailure(TextId::FactoryResetFailed, result.command), caption);
+            ShowMessage(DescribeCommandFailure(TextId::FactoryResetFailed, command), caption);
     });
 }
 

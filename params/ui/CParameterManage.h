@@ -52,8 +52,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    struct ChangeResult;
-
     void SetUpControls();
     void LayOut();
     void OnContextChanged(const DriveContext& context);
@@ -79,7 +77,13 @@ private:
     void SaveFile(const QString& path);
     void StartDownload();
     // Store or factory reset behind the guard.
-    void StartCommand(uint16_t commandRegister, const QString& caption, std::function<void(const ChangeResult&)> done);
+    void StartCommand(uint16_t commandRegister, const QString& caption, std::function<void(const CommandOutcome&)> done);
+    // A change to the drive as a transfer behind the guard (the drive code confirmed, the drive's values
+    // backed up); `done` gets the change's outcome only when the guard let it happen, else the guard's
+    // failure is told.
+    template <typename Outcome>
+    void RunGuarded(const QString& caption, std::function<Outcome(JobContext&)> change,
+                    std::function<void(const Outcome&)> done);
     // The backup of a change: the drive type's whole table; nothing when it cannot be loaded (said).
     std::optional<BackupRequest> PrepareBackup(const QString& caption);
     bool ReportGuard(const GuardOutcome& guard, const BackupRequest& backup, const QString& caption);

@@ -62,7 +62,10 @@ using Cells = std::array<QString, 7>;
 
 Cells CellsOf(const ParameterListRow& row)
 {
-    return {row.address, row.number, row.name, row.value, row.range, row.units, row.remark};
+    Cells cells;
+    for (size_t i = 0; i < kRowCells.size(); ++i)
+        cells[i] = row.*kRowCells[i];
+    return cells;
 }
 
 ParameterFileContent Parsed(const QByteArray& bytes)
