@@ -87,20 +87,26 @@ void CheckRead(benchmark::State& state, const TransferOutcome& outcome)
         state.SkipWithError("a register of the table could not be read");
 }
 
-// Runs the read in every iteration and reports its mean time beside `referenceMs`.
+// Runs the read in every iteration and reports its mean time, and its fastest, beside `referenceMs`:
+// the mean carries the scheduling delays of a busy machine, the fastest pass shows what the path
+// itself costs.
 template <typename Read> void MeasureAgainst(benchmark::State& state, double referenceMs, Read read)
 {
     using Clock = std::chrono::steady_clock;
     Clock::duration total{};
+    Clock::duration fastest = Clock::duration::max();
     int64_t passes = 0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         CheckRead(state, read());
-        total += Clock::now() - start;
+        const Clock::duration took = Clock::now() - start;
+        total += took;
+        fastest = std::min(fastest, took);
         ++passes;
     }
-    const double meanMs = std::chrono::duration<double, std::milli>(total).count() / double(std::max<int64_t>(passes, 1));
-    state.counters["ratio"] = meanMs / referenceMs;
+    using Ms = std::chrono::duration<double, std::milli>;
+    state.counters["ratio"] = Ms(total).count() / double(std::max<int64_t>(passes, 1)) / referenceMs;
+    state.counters["best_ratio"] = Ms(fastest).count() / referenceMs;
 }
 
 // A line at 115200 baud carries a request and its reply in 15 bytes of 10 bits; the drive answers 1 ms

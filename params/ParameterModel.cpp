@@ -89,18 +89,6 @@ std::optional<ParameterFlag> ParameterModel::FlagOf(const ParameterListRow& row)
     return FlagOfRow(ListedAddressOf(row.address), row.name, m_flagNames);
 }
 
-void ParameterModel::Clear()
-{
-    Replace({});
-}
-
-void ParameterModel::Append(const ParameterListRow& row)
-{
-    beginInsertRows({}, RowCount(), RowCount());
-    m_rows.push_back(row);
-    endInsertRows();
-}
-
 void ParameterModel::Replace(std::vector<ParameterListRow> rows)
 {
     beginResetModel();

@@ -87,8 +87,6 @@ public:
     // The flag a row stands for, by its Address and name.
     std::optional<ParameterFlag> FlagOf(const ParameterListRow& row) const;
 
-    void Clear();
-    void Append(const ParameterListRow& row);
     void Replace(std::vector<ParameterListRow> rows);
 
     // A value the user typed or chose: marked edited unless it shows the word last read from the drive.

@@ -139,19 +139,18 @@ void CParameterManage::FillClassList()
 
 void CParameterManage::LoadParameterList(const QString& classFilter)
 {
-    m_model.Clear();
     const bool everyClass = classFilter.isEmpty() || classFilter.contains(GetLangText(TextId::AllClassesEntry));
     const std::optional<QString> parameterClass = everyClass ? std::nullopt : std::optional(classFilter);
-    int loaded = 0;
+    // The list takes the rows in one step: those read before a database error stay.
+    std::vector<ParameterListRow> rows;
     try {
-        const bool opened = LoadParameterRows(g_Ado, m_session.Context().paramTableName, parameterClass,
-                                              [this, &loaded](const ParameterRow& row) {
-                                                  m_model.Append(ParameterListRow::FromTable(row));
-                                                  ++loaded;
-                                              });
+        const bool opened = LoadListRows(g_Ado, m_session.Context().paramTableName, parameterClass, rows);
+        m_model.Replace(std::move(rows));
         if (!opened)
             ShowMessage(GetLangText(TextId::DbRecordsetNotOpen), GetLangText(TextId::DbRecordsetNotOpenCaption));
     } catch (const CDbError& error) {
+        const int loaded = int(rows.size());
+        m_model.Replace(std::move(rows));
         ShowMessage(CADO::FormatDbError(error) + FormatLangText(TextId::DbErrorRowCount, loaded),
                     GetLangText(TextId::DbAccessFailed));
     }

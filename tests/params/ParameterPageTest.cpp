@@ -2,6 +2,7 @@
 // downloading with the backup first, store and factory reset with their boxes, opening and saving files
 // with the drive-code question, busy and Cancel, and restoring a backup.
 #include "CADO.h"
+#include "Database.h"
 #include "CLanguageManager.h"
 #include "DriveRegisters.h"
 #include "PageOverSim.h"
@@ -78,6 +79,30 @@ TEST(ParameterPage, ControlsColumnsAndLayout)
     EXPECT_EQ(progress.top(), listRect.y() + listRect.height() + 3);
     EXPECT_EQ(progress.height(), 15);
     EXPECT_TRUE(fixture.messages.Messages().empty());
+}
+
+TEST(ParameterPage, DatabaseFailuresAreToldWithTheTableAndTheRowsLoaded)
+{
+    TestSettings settings;
+    MessageRecorder messages;
+    DriveSession session;
+    GetLangText(TextId::AllClassesEntry); // the catalogue is loaded while the database is open
+    EXPECT_THROW(g_Ado.OpenConnection(QStringLiteral("Provider=SQLCipher;Database Password=x;Data Source=/nonexistent")),
+                 CDbError);
+    {
+        CParameterManage page(session, settings.Read());
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        EXPECT_TRUE(messages.Messages()[0].text.startsWith(QStringLiteral("Connect error:")));
+        EXPECT_EQ(messages.Messages()[0].caption, QStringLiteral("Database Error in Table ParameterTable_EN"));
+        EXPECT_EQ(Child<QComboBox>(page, "classBox").count(), 1);
+
+        page.LoadParameterList(QString());
+        ASSERT_EQ(messages.Messages().size(), 2u);
+        EXPECT_TRUE(messages.Messages()[1].text.endsWith(QStringLiteral(" (rows read before the error: 0)")));
+        EXPECT_EQ(messages.Messages()[1].caption, GetLangText(TextId::DbAccessFailed));
+        EXPECT_EQ(page.Model().RowCount(), 0);
+    }
+    OpenDatabase();
 }
 
 TEST(ParameterPage, ReadingShowsTheDrivesValuesAndMarksTheRowsThatFailed)
