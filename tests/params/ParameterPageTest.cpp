@@ -143,7 +143,12 @@ TEST(ParameterPage, AClassChosenReloadsThatClassAndReadsIt)
     ASSERT_FALSE(rows.empty());
     for (const ParameterListRow& row : rows)
         EXPECT_EQ(row.state, RowState::Read) << row.address.toStdString();
-    EXPECT_EQ(rows.size(), 23u);
+    g_Ado.OpenRecordset(QStringLiteral("Select Number from ParamTable_DVS257_EN Where Class = ?"), {QStringLiteral("Control")});
+    size_t inDatabase = 0;
+    for (; !g_Ado.IsEOF(); g_Ado.MoveNext())
+        ++inDatabase;
+    g_Ado.Close();
+    EXPECT_EQ(rows.size(), inDatabase);
     // A typed filter counts too; one holding the all-classes text loads every row.
     classBox.setEditText(QStringLiteral("x ") + GetLangText(TextId::AllClassesEntry));
     fixture.Press("readButton");
