@@ -8,7 +8,7 @@
 // reads that reached the drive per window.
 #include "CObjDictionary.h"
 #include "CRegisterMonitor.h"
-#include "DesktopBenchmarkMain.h"
+#include "DesktopBenchmarks.h"
 #include "DesktopTest.h"
 #include "DriveSession.h"
 #include "GapMeter.h"

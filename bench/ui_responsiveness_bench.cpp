@@ -7,7 +7,7 @@
 // session runs on the steady clock: every wait is a real one.
 #include "CMainDlg.h"
 #include "GapMeter.h"
-#include "DesktopBenchmarkMain.h"
+#include "DesktopBenchmarks.h"
 #include "DesktopTest.h"
 #include "DriveSession.h"
 #include "Settings.h"

@@ -3,6 +3,8 @@
 #include "CVXCOM.h"
 #include "TextConvert.h"
 
+#include <algorithm>
+
 namespace {
 
 bool IsNegativeNumber(QStringView text)
@@ -79,6 +81,36 @@ bool IsFlag(const QString& argument)
            argument == u"--list-commands" || argument == u"--list-ports";
 }
 
+// An option that some command declares: which command may take it is checked once the command is known.
+const CommandOption* FindCommandOption(const QString& name)
+{
+    for (const CliCommand& command : AllCommands()) {
+        for (const CommandOption& option : command.options) {
+            if (option.name == name)
+                return &option;
+        }
+    }
+    return nullptr;
+}
+
+// Takes a command's option, with its value after "=" or as the next argument when it takes one.
+void ReadCommandOption(const CommandOption& option, const QStringList& arguments, qsizetype& i, ParsedArguments& parsed)
+{
+    const QString& argument = arguments[i];
+    const qsizetype equals = argument.indexOf(u'=');
+    if (!option.takesValue) {
+        if (equals > 0)
+            parsed.error = QStringLiteral("%1 takes no value").arg(option.name);
+        parsed.commandOptions.insert(option.name, QString());
+    } else if (equals > 0) {
+        parsed.commandOptions.insert(option.name, argument.mid(equals + 1));
+    } else if (i + 1 < arguments.size()) {
+        parsed.commandOptions.insert(option.name, arguments[++i]);
+    } else {
+        parsed.error = QStringLiteral("%1 needs a value").arg(option.name);
+    }
+}
+
 // Splits the arguments into options (applied) and words (returned).
 QStringList ReadOptions(const QStringList& arguments, ParsedArguments& parsed)
 {
@@ -92,6 +124,8 @@ QStringList ReadOptions(const QStringList& arguments, ParsedArguments& parsed)
             optionsEnded = true;
         } else if (IsFlag(argument)) {
             ApplyFlag(argument, parsed);
+        } else if (const CommandOption* option = FindCommandOption(argument.section(u'=', 0, 0))) {
+            ReadCommandOption(*option, arguments, i, parsed);
         } else if (!argument.startsWith(QLatin1String("--")) || argument.size() == 2) {
             parsed.error = QStringLiteral("unknown option %1").arg(argument);
         } else {
@@ -134,10 +168,16 @@ ParsedArguments ParseArguments(const QStringList& arguments)
         return parsed;
     }
     const QString name = parsed.command->words.join(u' ');
-    Operands operands(name, words.mid(parsed.command->words.size()));
+    for (const QString& given : parsed.commandOptions.keys()) {
+        if (std::ranges::none_of(parsed.command->options, [&](const CommandOption& option) { return option.name == given; })) {
+            parsed.error = QStringLiteral("%1 is no option of %2").arg(given, name);
+            return parsed;
+        }
+    }
+    Operands operands(name, words.mid(parsed.command->words.size()), parsed.commandOptions);
     parsed.action = parsed.command->prepare(operands);
     parsed.error = operands.Error();
-    if (parsed.error.isEmpty() && parsed.options.port.isEmpty())
+    if (parsed.error.isEmpty() && parsed.command->needs != CommandNeeds::Nothing && parsed.options.port.isEmpty())
         parsed.error = QStringLiteral("no port given; use --port PATH");
     return parsed;
 }
@@ -153,9 +193,14 @@ QString HelpText()
     for (const CliCommand& command : AllCommands()) {
         const QString head = command.words.join(u' ') + (command.synopsis.isEmpty() ? QString() : u' ' + command.synopsis);
         const QStringList lines = command.description.split(u'\n');
-        text += QStringLiteral("  %1%2\n").arg(head.leftJustified(26), lines.first());
-        for (qsizetype i = 1; i < lines.size(); ++i)
-            text += QStringLiteral("  %1%2\n").arg(QString(26, u' '), lines[i]);
+        qsizetype next = 0;
+        // A head too long for its column stands on a line of its own.
+        if (head.size() < 26)
+            text += QStringLiteral("  %1%2\n").arg(head.leftJustified(26), lines[next++]);
+        else
+            text += QStringLiteral("  %1\n").arg(head);
+        for (; next < lines.size(); ++next)
+            text += QStringLiteral("  %1%2\n").arg(QString(26, u' '), lines[next]);
     }
     text += QStringLiteral(
         "\n"
@@ -177,7 +222,9 @@ QString HelpText()
         "\n"
         "Exit status:\n"
         "  0  success\n"
-        "  2  bad arguments (unknown command or option, a number out of range, no --port, bad baud)\n"
+        "  1  params diff found differences\n"
+        "  2  bad arguments (unknown command or option, a number out of range, no --port, bad baud),\n"
+        "     or a parameter file that cannot be read or written, or is of another drive\n"
         "  3  the port is missing, is no serial device, is busy or may not be opened\n"
         "  4  no reply or a bad reply from the drive, a refused request, no drive of a known kind, or\n"
         "     a failed item of a command that works on many (the failures are named)\n"

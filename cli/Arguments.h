@@ -9,6 +9,7 @@
 struct ParsedArguments
 {
     CliOptions options;
+    QMap<QString, QString> commandOptions; // the options of one command, by name (a flag's value is empty)
     const CliCommand* command = nullptr;
     CommandAction action;
     bool help = false;

@@ -3,6 +3,7 @@
 // command is one more entry there.
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -17,6 +18,7 @@ struct Identification;
 enum ExitCode
 {
     ExitSuccess = 0,
+    ExitDifferences = 1,     // a comparison found differences (params diff)
     ExitBadArguments = 2,    // unknown command or option, a number out of range, no --port
     ExitPortUnavailable = 3, // the port is missing, no serial device, busy, or not permitted
     ExitLinkFailure = 4,     // no reply, a bad reply, a refused request, an unknown drive, a failed row
@@ -65,7 +67,9 @@ QString HexDigits(uint32_t value, int digits);
 class Operands
 {
 public:
-    Operands(QString command, QStringList texts) : m_command(std::move(command)), m_texts(std::move(texts)) {}
+    Operands(QString command, QStringList texts, QMap<QString, QString> options = {})
+        : m_command(std::move(command)), m_texts(std::move(texts)), m_options(std::move(options))
+    {}
 
     // A whole number (decimal, or hexadecimal after 0x) from low to high; `fallback` when absent.
     int64_t Number(int index, const char* name, int64_t low, int64_t high, std::optional<int64_t> fallback = {});
@@ -74,6 +78,12 @@ public:
     // Refuses operands beyond `count`.
     void AtMost(int count);
     void Refuse(const QString& problem);
+    // The command's own options as given: a flag's presence, an option's value.
+    bool Flag(const QString& name) const { return m_options.contains(name); }
+    std::optional<QString> Option(const QString& name) const
+    {
+        return m_options.contains(name) ? std::optional(m_options.value(name)) : std::nullopt;
+    }
 
     const QString& Error() const { return m_error; }
     int Count() const { return int(m_texts.size()); }
@@ -83,17 +93,26 @@ private:
 
     QString m_command;
     QStringList m_texts;
+    QMap<QString, QString> m_options;
     QString m_error;
 };
 
 // What a command needs before it runs.
 enum class CommandNeeds
 {
-    Link,  // the port opened at the station
-    Drive, // the port opened and a drive of a known kind identified
+    Nothing, // no port: the command works on local files
+    Link,    // the port opened at the station
+    Drive,   // the port opened and a drive of a known kind identified
 };
 
 using CommandAction = std::function<int(CliRun&)>;
+
+// An option of one command alone, such as --force or --out FILE.
+struct CommandOption
+{
+    QString name;
+    bool takesValue = false;
+};
 
 struct CliCommand
 {
@@ -103,6 +122,7 @@ struct CliCommand
     CommandNeeds needs = CommandNeeds::Link;
     // Checks the operands (reporting problems through Operands) and returns what to run.
     std::function<CommandAction(Operands&)> prepare;
+    std::vector<CommandOption> options{}; // its own options, which may stand anywhere like the others
 };
 
 // Every command, in the order the help lists them.

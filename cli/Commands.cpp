@@ -3,12 +3,13 @@
 #include "CliCommand.h"
 #include "DiagCommands.h"
 #include "LinkCommands.h"
+#include "ParamsCommands.h"
 
 const std::vector<CliCommand>& AllCommands()
 {
     static const std::vector<CliCommand> commands = [] {
         std::vector<CliCommand> all;
-        for (std::vector<CliCommand> (*list)() : {LinkCommands, AlarmCommands, DiagCommands})
+        for (std::vector<CliCommand> (*list)() : {LinkCommands, ParamsCommands, AlarmCommands, DiagCommands})
             for (CliCommand& command : list())
                 all.push_back(std::move(command));
         return all;

@@ -75,6 +75,10 @@ int Run(const ParsedArguments& parsed)
     DriveSessionOptions sessionOptions;
     sessionOptions.database = &g_Ado; // this thread waits for every job and never uses it meanwhile
     DriveSession session(sessionOptions);
+    if (parsed.command->needs == CommandNeeds::Nothing) {
+        CliRun run(session, options, nullptr);
+        return parsed.action(run);
+    }
     ConnectRequest request;
     request.port = options.port;
     request.baud = options.baud;

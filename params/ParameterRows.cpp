@@ -17,7 +17,7 @@ QString FieldText(const CADO& ado, const char* column)
 
 } // namespace
 
-void LoadParameterRows(CADO& ado, const QString& table, const std::optional<QString>& parameterClass,
+bool LoadParameterRows(CADO& ado, const QString& table, const std::optional<QString>& parameterClass,
                        const ParameterRowSink& onRow)
 {
     const QString from = QStringLiteral("Select * from %1").arg(QuotedIdentifier(table));
@@ -25,6 +25,8 @@ void LoadParameterRows(CADO& ado, const QString& table, const std::optional<QStr
         ado.OpenRecordset(from + QStringLiteral(" Where Class = ? Order by Number asc"), {*parameterClass});
     else
         ado.OpenRecordset(from + QStringLiteral(" Order by Number asc"));
+    if (!ado.IsOpenSet())
+        return false;
     while (!ado.IsEOF()) {
         onRow(ParameterRow{
             .number = FieldText(ado, "Number"),
@@ -39,4 +41,18 @@ void LoadParameterRows(CADO& ado, const QString& table, const std::optional<QStr
         ado.MoveNext();
     }
     ado.Close();
+    return true;
+}
+
+bool LoadParameterClasses(CADO& ado, const QString& table, const std::function<void(const QString&)>& onClass)
+{
+    ado.OpenRecordset(QStringLiteral("Select distinct Class from %1 Order by Class ASC").arg(QuotedIdentifier(table)));
+    if (!ado.IsOpenSet())
+        return false;
+    while (!ado.IsEOF()) {
+        onClass(FieldText(ado, "Class"));
+        ado.MoveNext();
+    }
+    ado.Close();
+    return true;
 }

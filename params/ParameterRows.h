@@ -32,6 +32,11 @@ using ParameterRowSink = std::function<void(const ParameterRow&)>;
 // Reads the rows of `table` ordered by Number, all of them or only those of `parameterClass`, and
 // hands each to `onRow` as soon as it is read, so that a caller keeps the rows read before a
 // database error. The class is a bound parameter and the table name a quoted identifier: neither can
-// change what the query does. Throws CDbError (no such table, a failed read).
-void LoadParameterRows(CADO& ado, const QString& table, const std::optional<QString>& parameterClass,
+// change what the query does. False when the recordset did not open; throws CDbError (no such table,
+// a failed read).
+bool LoadParameterRows(CADO& ado, const QString& table, const std::optional<QString>& parameterClass,
                        const ParameterRowSink& onRow);
+
+// Reads the distinct classes of `table` in ascending order, handing each to `onClass` as it is read.
+// False when the recordset did not open; throws CDbError.
+bool LoadParameterClasses(CADO& ado, const QString& table, const std::function<void(const QString&)>& onClass);

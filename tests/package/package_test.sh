@@ -111,7 +111,8 @@ check_contents() {
   done
   local command
   while read -r command; do
-    zcat "$root/usr/share/man/man1/drovaext-cli.1.gz" | grep -q "^$command\b" ||
+    # roff writes a hyphen as "\-".
+    zcat "$root/usr/share/man/man1/drovaext-cli.1.gz" | sed 's/\\-/-/g' | grep -q "^$command\b" ||
       fail "the manual page of drovaext-cli lacks the command \"$command\""
   done < <("$bin/drovaext-cli" --list-commands)
   zcat "$root/usr/share/man/man1/drovaext-sim.1.gz" | grep -q 'publish' ||

@@ -1,5 +1,5 @@
-// The main function of a benchmark program of the desktop: an offscreen application over the built
-// DATA.db, then the registered benchmarks.
+// The main function of the desktop's benchmark programs: the registered benchmarks run inside an
+// offscreen QApplication, with DATA.db open as the application opens it.
 #pragma once
 
 #include "Database.h"

@@ -1,0 +1,233 @@
+// The parameter transfers against simulated DVS-258 drives (117 rows) over pseudo-terminals:
+//   (a) a read of the whole table through the drive session from a drive that paces its replies like a
+//       line at 115200 baud, beside the sum of its exchanges' wire times and turnarounds (goal: at most
+//       1.05 times that sum);
+//   (b) the same read from a drive that does not pace, beside the same number of raw exchanges of the
+//       link alone, as the link benchmark makes them (goal: at most 1.25 times);
+//   (c) the longest gap of the UI event loop while the page reads the table, downloads it and has the
+//       drive store it (goal: at most 20 ms).
+// The page's read posts every row to the UI thread, so the reads here do too.
+#include "CParameterManage.h"
+#include "CADO.h"
+#include "DesktopBenchmarks.h"
+#include "DesktopTest.h"
+#include "DriveSession.h"
+#include "GapMeter.h"
+#include "ParameterTransfers.h"
+#include "Settings.h"
+#include "SimDrive.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <benchmark/benchmark.h>
+#include <stdexcept>
+
+namespace {
+
+constexpr int DriveCode = 258;
+constexpr double TurnaroundMs = 1.0; // the simulated drive's pause before a paced reply
+constexpr int RequestBytes = 8;      // station, 03, address, count, CRC
+constexpr int ReplyBytes = 7;        // station, 03, byte count, one word, CRC
+
+SimDriveOptions Dvs258(bool paced)
+{
+    SimDriveOptions options;
+    options.driveCode = DriveCode;
+    if (paced)
+        options.extraArgs = {QStringLiteral("--pace")};
+    return options;
+}
+
+// A simulated DVS-258, its session connected and the drive identified, and its table's rows.
+struct TableDrive
+{
+    explicit TableDrive(bool paced, const QString& baud) : sim(Dvs258(paced)), session(WithDatabase())
+    {
+        if (!sim.Command(QStringLiteral("log off")).startsWith(QLatin1String("OK")))
+            throw std::runtime_error("the simulated drive kept its request log");
+        const ConnectResult connected = session.ConnectNow({.port = sim.Port(), .baud = baud});
+        if (!connected.Connected())
+            throw std::runtime_error("the simulated drive was not identified");
+        const DriveContext& drive = connected.identification->context;
+        std::vector<ParameterListRow> table;
+        LoadListRows(g_Ado, drive.paramTableName, std::nullopt, table);
+        rows = TransferRowsOf(table, CatalogueFlagNames());
+    }
+
+    static DriveSessionOptions WithDatabase()
+    {
+        DriveSessionOptions options;
+        options.database = &g_Ado; // used by the session only while this thread waits
+        return options;
+    }
+
+    // One read of the table, every row's result posted to this thread as the page's are.
+    TransferOutcome ReadTable()
+    {
+        TransferOutcome outcome;
+        std::vector<RegisterRead> shown(rows.size());
+        session.RunNow(JobKind::Exclusive, [&](JobContext& job) {
+            outcome = ReadRows(job, rows, [&](int row, const RegisterRead& read) {
+                job.Post([&shown, row, read] { shown[size_t(row)] = read; });
+            });
+        });
+        return outcome;
+    }
+
+    SimDrive sim;
+    DriveSession session;
+    std::vector<TransferRow> rows;
+};
+
+void CheckRead(benchmark::State& state, const TransferOutcome& outcome)
+{
+    if (!outcome.Complete() || !outcome.failures.empty())
+        state.SkipWithError("a register of the table could not be read");
+}
+
+// Runs the read in every iteration and reports its mean time, and its fastest, beside `referenceMs`:
+// the mean carries the scheduling delays of a busy machine, the fastest pass shows what the path
+// itself costs.
+template <typename Read> void MeasureAgainst(benchmark::State& state, double referenceMs, Read read)
+{
+    using Clock = std::chrono::steady_clock;
+    Clock::duration total{};
+    Clock::duration fastest = Clock::duration::max();
+    int64_t passes = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        CheckRead(state, read());
+        const Clock::duration took = Clock::now() - start;
+        total += took;
+        fastest = std::min(fastest, took);
+        ++passes;
+    }
+    using Ms = std::chrono::duration<double, std::milli>;
+    state.counters["ratio"] = Ms(total).count() / double(std::max<int64_t>(passes, 1)) / referenceMs;
+    state.counters["best_ratio"] = Ms(fastest).count() / referenceMs;
+}
+
+// A line at 115200 baud carries a request and its reply in 15 bytes of 10 bits; the drive answers 1 ms
+// after the request has arrived.
+double PacedExpectedMs(size_t exchanges)
+{
+    const double wireMs = 10.0 * (RequestBytes + ReplyBytes) / 115200 * 1000;
+    return double(exchanges) * (wireMs + TurnaroundMs);
+}
+
+void ReadTablePaced115200(benchmark::State& state)
+{
+    TableDrive drive(true, QStringLiteral("115200"));
+    drive.ReadTable(); // the first exchange after opening waits for a quiet line
+    const double expectedMs = PacedExpectedMs(drive.rows.size());
+    MeasureAgainst(state, expectedMs, [&] { return drive.ReadTable(); });
+    state.counters["rows"] = double(drive.rows.size());
+    state.counters["expected_ms"] = expectedMs;
+}
+BENCHMARK(ReadTablePaced115200)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+// The same without posting the rows: what the posting to the UI thread costs.
+void ReadTablePaced115200WithoutPosting(benchmark::State& state)
+{
+    TableDrive drive(true, QStringLiteral("115200"));
+    drive.ReadTable();
+    MeasureAgainst(state, PacedExpectedMs(drive.rows.size()), [&] {
+        TransferOutcome outcome;
+        drive.session.RunNow(JobKind::Exclusive, [&](JobContext& job) { outcome = ReadRows(job, drive.rows); });
+        return outcome;
+    });
+}
+BENCHMARK(ReadTablePaced115200WithoutPosting)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+// The raw exchanges of the link benchmark: single reads on the link itself, from this thread, of the
+// same registers.
+double RawReadsOfTheTableMs(const std::vector<TransferRow>& rows)
+{
+    SimDrive sim(Dvs258(false));
+    sim.Command(QStringLiteral("log off"));
+    CVXCOM link;
+    link.ConfigCom(sim.Port().toLocal8Bit().constData(), "38400", "8", "NONE", "1");
+    link.SetReceiveTimeOut(500);
+    if (!link.OpenCom())
+        throw std::runtime_error(link.LastErrorText());
+    uint16_t value = 0;
+    link.ReadRegister(1, DriveRegister::DriverCode, value); // waits for a quiet line: not timed
+    constexpr int Passes = 30;
+    const auto start = std::chrono::steady_clock::now();
+    for (int pass = 0; pass < Passes; ++pass) {
+        for (const TransferRow& row : rows) {
+            if (!link.ReadRegister(1, *row.address, value))
+                throw std::runtime_error(link.LastErrorText());
+        }
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / Passes;
+}
+
+void ReadTableUnpaced(benchmark::State& state)
+{
+    TableDrive drive(false, QStringLiteral("38400"));
+    drive.ReadTable();
+    const double rawMs = RawReadsOfTheTableMs(drive.rows);
+    MeasureAgainst(state, rawMs, [&] { return drive.ReadTable(); });
+    state.counters["raw_link_ms"] = rawMs;
+}
+BENCHMARK(ReadTableUnpaced)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+// The page shown over a session on the steady clock, connected to a drive that paces its replies at
+// 38400 baud; backups go to a folder of the benchmark.
+struct PageOnScreen
+{
+    PageOnScreen() : sim(Dvs258(true)), page(session, settings.Read())
+    {
+        qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
+        sim.Command(QStringLiteral("log off"));
+        sim.Command(QStringLiteral("store busy 1000"));
+        page.resize(1100, 600);
+        page.show();
+        if (!QTest::qWaitForWindowExposed(&page))
+            throw std::runtime_error("the page was never shown");
+        if (!session.ConnectNow({.port = sim.Port()}).Connected())
+            throw std::runtime_error("the simulated drive was not identified");
+        QTest::qWait(200);
+    }
+
+    // Presses the button and measures the event loop until the page is no longer busy.
+    double Press(const char* button)
+    {
+        GapMeter meter;
+        page.findChild<QPushButton*>(QLatin1String(button))->click();
+        meter.RunUntil([this] { return !page.IsBusy(); }, std::chrono::seconds(60));
+        if (page.IsBusy())
+            throw std::runtime_error("the page's work never ended");
+        return meter.LongestMs();
+    }
+
+    QTemporaryDir dataHome;
+    TestSettings settings;
+    MessageRecorder messages;
+    SimDrive sim;
+    DriveSession session;
+    CParameterManage page;
+};
+
+void ReadDownloadAndStoreOnThePage(benchmark::State& state)
+{
+    for (auto _ : state) {
+        PageOnScreen screen;
+        state.counters["read_gap_ms"] = screen.Press("readButton");
+        state.counters["download_gap_ms"] = screen.Press("downloadButton");
+        state.counters["store_gap_ms"] = screen.Press("storeButton");
+        if (screen.messages.Messages().size() != 1 || screen.messages.Messages()[0].icon != MessageIcon::None)
+            state.SkipWithError("the transfers did not all succeed");
+    }
+}
+BENCHMARK(ReadDownloadAndStoreOnThePage)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunDesktopBenchmarks(argc, argv);
+}

@@ -1,0 +1,139 @@
+#include "IoFunctionValue.h"
+
+#include "CLanguageManager.h"
+#include "TextConvert.h"
+
+namespace {
+
+constexpr uint32_t FunctionMask = 0x3F;
+constexpr uint32_t BContactBit = 0x80;
+constexpr uint32_t FilterShift = 8;
+constexpr uint32_t FilterMask = 0xF << FilterShift;
+
+// The text before the first ":", when that ":" has at least one character before it.
+std::optional<QStringView> EntryKey(QStringView entry)
+{
+    const qsizetype colon = entry.indexOf(u':');
+    if (colon < 1)
+        return std::nullopt;
+    return entry.left(colon);
+}
+
+} // namespace
+
+IoKind IoKindOfName(const QString& name)
+{
+    const QString upper = name.toUpper();
+    if (upper.contains(QLatin1String("SI")))
+        return IoKind::Input;
+    if (upper.contains(QLatin1String("SO")))
+        return IoKind::Output;
+    return IoKind::None;
+}
+
+std::optional<TextIdRange> IoFunctionTexts(int16_t driverCode, IoKind kind)
+{
+    if (kind == IoKind::None)
+        return std::nullopt;
+    const bool input = kind == IoKind::Input;
+    switch (driverCode) {
+    case 256:
+    case 257:
+        return input ? kIo256InputFunctions : kIo256OutputFunctions;
+    case 258:
+        return input ? kIo258InputFunctions : kIo258OutputFunctions;
+    default:
+        return std::nullopt;
+    }
+}
+
+QStringList IoFunctionEntries(int16_t driverCode, const QString& name)
+{
+    QStringList entries;
+    if (const std::optional<TextIdRange> texts = IoFunctionTexts(driverCode, IoKindOfName(name))) {
+        for (quint32 i = 0; i < texts->count(); ++i) {
+            if (const QString text = GetLangText(texts->at(i)); !text.isEmpty())
+                entries << text;
+        }
+    }
+    return entries;
+}
+
+const QStringList& FilterTimeEntries()
+{
+    static const QStringList entries = {
+        QStringLiteral("0:1ms"),    QStringLiteral("1:2ms"),    QStringLiteral("2:3ms"),    QStringLiteral("3:4ms"),
+        QStringLiteral("4:5ms"),    QStringLiteral("5:6ms"),    QStringLiteral("6:8ms"),    QStringLiteral("7:10ms"),
+        QStringLiteral("8:15ms"),   QStringLiteral("9:20ms"),   QStringLiteral("10:30ms"),  QStringLiteral("11:40ms"),
+        QStringLiteral("12:50ms"),  QStringLiteral("13:100ms"), QStringLiteral("14:200ms"), QStringLiteral("15:500ms"),
+    };
+    return entries;
+}
+
+uint32_t FunctionBits(uint32_t value)
+{
+    return value & FunctionMask;
+}
+
+bool IsBContact(uint32_t value)
+{
+    return (value & BContactBit) != 0;
+}
+
+uint32_t FilterIndexBits(uint32_t value)
+{
+    return (value & FilterMask) >> FilterShift;
+}
+
+std::optional<uint32_t> EntryFunctionCode(QStringView entry)
+{
+    const std::optional<QStringView> key = EntryKey(entry);
+    if (!key)
+        return std::nullopt;
+    return ParseHexText(*key);
+}
+
+std::optional<uint32_t> EntryFilterIndex(QStringView entry)
+{
+    const std::optional<QStringView> key = EntryKey(entry);
+    if (!key)
+        return std::nullopt;
+    return uint32_t(TextToInt(*key));
+}
+
+std::optional<int> FunctionEntryOf(const QStringList& entries, uint32_t value)
+{
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (EntryFunctionCode(entries[i]) == FunctionBits(value))
+            return int(i);
+    }
+    return std::nullopt;
+}
+
+std::optional<int> FilterEntryOf(const QStringList& entries, uint32_t value)
+{
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (EntryFilterIndex(entries[i]) == FilterIndexBits(value))
+            return int(i);
+    }
+    return std::nullopt;
+}
+
+uint32_t ComposeIoValue(uint32_t value, const std::optional<QString>& functionEntry, bool bContact,
+                        const QString& filterEntry)
+{
+    if (functionEntry) {
+        const qsizetype colon = functionEntry->indexOf(u':');
+        const uint32_t code = colon < 0 ? 0 : ParseHexText(QStringView(*functionEntry).left(colon));
+        value = code | (value & ~FunctionMask);
+    }
+    value = bContact ? value | BContactBit : value & ~BContactBit;
+    if (const std::optional<uint32_t> index = EntryFilterIndex(filterEntry))
+        value = (value & ~FilterMask) | ((*index << FilterShift) & FilterMask);
+    return value;
+}
+
+QString IoValueHexText(uint32_t value)
+{
+    return QString::number(value, 16).toUpper();
+}

@@ -1,0 +1,155 @@
+#include "ParameterModel.h"
+
+#include "CLanguageManager.h"
+#include "ParameterValues.h"
+
+namespace {
+
+constexpr std::array<TextId, ParameterModel::ColumnCount> kHeaders = {
+    TextId::AddressColumn,        TextId::NumberColumn, TextId::ParameterNameColumn, TextId::ParameterValueColumn,
+    TextId::RangeColumn,          TextId::UnitsColumn,  TextId::RemarkColumn,
+};
+
+} // namespace
+
+ParameterListRow ParameterListRow::FromTable(const ParameterRow& row)
+{
+    return {.address = row.address,
+            .number = row.number,
+            .name = row.parameterName,
+            .value = row.parameterValue,
+            .range = row.range,
+            .units = row.units,
+            .remark = row.remark};
+}
+
+FlagCatalogueTexts CatalogueFlagNames()
+{
+    return {GetLangText(TextId::EdgeFlagName), GetLangText(TextId::ModeFlagName), GetLangText(TextId::DirectionFlagName)};
+}
+
+bool LoadListRows(CADO& ado, const QString& table, const std::optional<QString>& parameterClass,
+                  std::vector<ParameterListRow>& rows)
+{
+    return LoadParameterRows(ado, table, parameterClass,
+                             [&rows](const ParameterRow& row) { rows.push_back(ParameterListRow::FromTable(row)); });
+}
+
+ParameterModel::ParameterModel(FlagCatalogueTexts flagNames, QObject* parent)
+    : QAbstractTableModel(parent), m_flagNames(std::move(flagNames))
+{}
+
+int ParameterModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : RowCount();
+}
+
+int ParameterModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant ParameterModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= RowCount())
+        return {};
+    const ParameterListRow& row = Row(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return row.*kRowCells[size_t(index.column())];
+    case StateRole:
+        return int(row.state);
+    case Qt::ToolTipRole:
+        if (index.column() != ValueColumn)
+            return {};
+        if (row.state == RowState::Failed)
+            return GetLangText(TextId::FirmwareUnreadable);
+        if (row.state == RowState::Edited && row.driveWord)
+            return FormatLangText(TextId::DriveValueTooltip,
+                                  FormatParamValue(ListedAddressOf(row.address), FlagOf(row), *row.driveWord));
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant ParameterModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+        return {};
+    if (role == Qt::DisplayRole)
+        return GetLangText(kHeaders[size_t(section)]);
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+    return {};
+}
+
+std::optional<ParameterFlag> ParameterModel::FlagOf(const ParameterListRow& row) const
+{
+    return FlagOfRow(ListedAddressOf(row.address), row.name, m_flagNames);
+}
+
+void ParameterModel::Replace(std::vector<ParameterListRow> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+void ParameterModel::SetValueText(int row, const QString& text)
+{
+    ParameterListRow& target = m_rows[size_t(row)];
+    target.value = text;
+    target.state = StateAgainstDrive(target);
+    RowChanged(row);
+}
+
+void ParameterModel::ApplyRead(int row, const RegisterRead& read)
+{
+    ParameterListRow& target = m_rows[size_t(row)];
+    if (read.Ok()) {
+        target.value = FormatParamValue(ListedAddressOf(target.address), FlagOf(target), read.value);
+        target.driveWord = read.value;
+        target.state = RowState::Read;
+    } else {
+        target.value.clear();
+        target.driveWord.reset();
+        target.state = RowState::Failed;
+    }
+    RowChanged(row);
+}
+
+void ParameterModel::ApplyComparison(int row, const RegisterRead& read)
+{
+    ParameterListRow& target = m_rows[size_t(row)];
+    if (read.Ok()) {
+        target.driveWord = read.value;
+        target.state = StateAgainstDrive(target);
+    } else {
+        target.driveWord.reset();
+        target.state = RowState::NotRead;
+    }
+    RowChanged(row);
+}
+
+void ParameterModel::MarkAllStale()
+{
+    for (ParameterListRow& row : m_rows) {
+        row.driveWord.reset();
+        row.state = RowState::Stale;
+    }
+    if (!m_rows.empty())
+        emit dataChanged(index(0, 0), index(RowCount() - 1, ColumnCount - 1));
+}
+
+void ParameterModel::RowChanged(int row)
+{
+    emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+}
+
+RowState ParameterModel::StateAgainstDrive(const ParameterListRow& row) const
+{
+    if (row.driveWord && ValueShowsWord(row.value, FlagOf(row), *row.driveWord))
+        return RowState::Read;
+    return RowState::Edited;
+}

@@ -1,0 +1,215 @@
+#include "ParameterTransfers.h"
+
+#include "DriveRegisters.h"
+#include "ParameterValues.h"
+
+namespace {
+
+// The exchange never reached the line: the job had stopped before it.
+bool StoppedBefore(const LinkStatus& status)
+{
+    return status.error == LinkError::Cancelled || status.error == LinkError::NoAnswer;
+}
+
+std::optional<RowProblem> ProblemToWrite(const TransferRow& row, bool checkRange)
+{
+    if (!row.address)
+        return RowProblem::NoAddress;
+    if (!HasLeadingNumber(row.value))
+        return RowProblem::NoValue;
+    if (checkRange && !WithinRange(row.value, row.range))
+        return RowProblem::OutOfRange;
+    return std::nullopt;
+}
+
+// The word register 255 gets from the list's flag rows that may be written; register 255 is read once,
+// when first needed, for the flags without such a row.
+class FlagWordSource
+{
+public:
+    FlagWordSource(const std::vector<TransferRow>& rows, bool checkRange)
+    {
+        for (const TransferRow& row : rows) {
+            if (row.flag && !ProblemToWrite(row, checkRange))
+                m_values.Set(*row.flag, row.value);
+        }
+    }
+
+    // The word, or nothing with the failure of the read of register 255 in `failure`.
+    std::optional<uint16_t> Word(JobContext& job, LinkStatus& failure)
+    {
+        if (m_values.Complete())
+            return ComposeFlagWord(m_values);
+        if (!m_driveWord)
+            m_driveWord = job.Read(DriveRegister::FlagWord);
+        failure = m_driveWord->status;
+        if (!m_driveWord->Ok())
+            return std::nullopt;
+        return ComposeFlagWord(m_values, m_driveWord->value);
+    }
+
+private:
+    FlagValues m_values;
+    std::optional<RegisterRead> m_driveWord;
+};
+
+// The write of one row that may be written: the failure, if any.
+std::optional<RowFailure> WriteRow(JobContext& job, const TransferRow& row, FlagWordSource& flags)
+{
+    uint16_t flagWord = 0;
+    if (IsFlagAddress(*row.address)) {
+        LinkStatus failure;
+        const std::optional<uint16_t> word = flags.Word(job, failure);
+        if (!word)
+            return RowFailure{row.row, RowProblem::FlagWordUnreadable, failure};
+        flagWord = *word;
+    }
+    const LinkStatus written = job.Write(*row.address, ParseParamValue(*row.address, row.value, flagWord));
+    if (!written.Ok())
+        return RowFailure{row.row, RowProblem::WriteFailed, written};
+    return std::nullopt;
+}
+
+bool StoppedDuring(const std::optional<RowFailure>& failure)
+{
+    return failure && StoppedBefore(failure->status);
+}
+
+} // namespace
+
+std::vector<TransferRow> TransferRowsOf(const std::vector<ParameterListRow>& rows, const FlagCatalogueTexts& flagNames)
+{
+    std::vector<TransferRow> transferRows;
+    transferRows.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const ParameterListRow& row = rows[i];
+        const std::optional<uint16_t> address = RegisterAddressOf(row.address);
+        transferRows.push_back({.row = int(i),
+                                .address = address,
+                                .flag = address ? FlagOfRow(*address, row.name, flagNames) : std::nullopt,
+                                .value = row.value,
+                                .range = row.range});
+    }
+    return transferRows;
+}
+
+TransferOutcome ReadRows(JobContext& job, const std::vector<TransferRow>& rows, const RowReadSink& onRead)
+{
+    TransferOutcome outcome;
+    outcome.total = int(rows.size());
+    job.Progress(0, outcome.total);
+    for (const TransferRow& row : rows) {
+        if (!job.Stopped().Ok())
+            break;
+        if (!row.address) {
+            outcome.failures.push_back({row.row, RowProblem::NoAddress, {}});
+        } else {
+            const RegisterRead read = job.Read(*row.address);
+            if (StoppedBefore(read.status))
+                break;
+            if (!read.Ok())
+                outcome.failures.push_back({row.row, RowProblem::ReadFailed, read.status});
+            if (onRead)
+                onRead(row.row, read);
+        }
+        job.Progress(++outcome.handled, outcome.total);
+    }
+    outcome.stopped = job.Stopped();
+    return outcome;
+}
+
+TransferOutcome ReadValuesInto(JobContext& job, std::vector<ParameterListRow>& rows, const FlagCatalogueTexts& flagNames)
+{
+    const std::vector<TransferRow> transferRows = TransferRowsOf(rows, flagNames);
+    return ReadRows(job, transferRows, [&](int row, const RegisterRead& read) {
+        const TransferRow& target = transferRows[size_t(row)];
+        rows[size_t(row)].value = read.Ok() ? FormatParamValue(*target.address, target.flag, read.value) : QString();
+    });
+}
+
+TransferOutcome DownloadRows(JobContext& job, const std::vector<TransferRow>& rows)
+{
+    TransferOutcome outcome;
+    outcome.total = int(rows.size());
+    job.Progress(0, outcome.total);
+    FlagWordSource flags(rows, true);
+    for (const TransferRow& row : rows) {
+        if (!job.Stopped().Ok())
+            break;
+        std::optional<RowFailure> failure;
+        if (const std::optional<RowProblem> problem = ProblemToWrite(row, true))
+            failure = RowFailure{row.row, *problem, {}};
+        else
+            failure = WriteRow(job, row, flags);
+        if (StoppedDuring(failure))
+            break;
+        if (failure)
+            outcome.failures.push_back(*failure);
+        job.Progress(++outcome.handled, outcome.total);
+    }
+    outcome.stopped = job.Stopped();
+    return outcome;
+}
+
+RowWriteOutcome WriteRowAndReadBack(JobContext& job, const std::vector<TransferRow>& rows, size_t index)
+{
+    RowWriteOutcome outcome;
+    const TransferRow& row = rows[index];
+    if (const std::optional<RowProblem> problem = ProblemToWrite(row, false)) {
+        outcome.failure = RowFailure{row.row, *problem, {}};
+        return outcome;
+    }
+    FlagWordSource flags(rows, false);
+    outcome.failure = WriteRow(job, row, flags);
+    if (outcome.failure && outcome.failure->problem == RowProblem::FlagWordUnreadable)
+        return outcome;
+    job.Sleep(ReadBackDelay);
+    outcome.readBack = job.Read(*row.address);
+    if (!outcome.failure && !outcome.readBack->Ok())
+        outcome.failure = RowFailure{row.row, RowProblem::ReadBackFailed, outcome.readBack->status};
+    return outcome;
+}
+
+CommandOutcome RunDriveCommand(JobContext& job, uint16_t commandRegister)
+{
+    job.Progress(0, 0); // no count: the drive decides when it is done
+    // A command that never reached the drive must not pass for one the drive finished: its register
+    // would read 0 all the same.
+    if (const LinkStatus written = job.Write(commandRegister, 1); !written.Ok())
+        return {CommandOutcome::NotSent, written};
+    job.Sleep(CommandSettleTime);
+    CommandOutcome outcome;
+    for (int attempt = 1; attempt <= CommandAttempts; ++attempt) {
+        const RegisterRead read = job.Read(commandRegister);
+        outcome.status = read.status;
+        if (read.Ok() && read.value == 0 && job.Drive().IsConnected())
+            return {CommandOutcome::Done, {}};
+        if (attempt < CommandAttempts)
+            job.Sleep(CommandPollInterval);
+    }
+    return outcome;
+}
+
+GuardOutcome GuardChange(JobContext& job, const BackupRequest& backup)
+{
+    GuardOutcome outcome;
+    const DriveContext& drive = job.Drive();
+    if (!drive.IsConnected())
+        return outcome;
+    outcome.driveCode = ReadRetryingOnce(job, DriveRegister::DriverCode);
+    if (!outcome.driveCode.Ok() || outcome.driveCode.Signed() != drive.driverCode) {
+        outcome.result = GuardOutcome::OtherDrive;
+        return outcome;
+    }
+
+    ParameterFileContent content{.driverCode = drive.driverCode, .driverType = drive.driverTypeName, .rows = backup.rows};
+    outcome.backupRead = ReadValuesInto(job, content.rows, backup.flagNames);
+    if (!outcome.backupRead.Complete() || !outcome.backupRead.failures.empty()) {
+        outcome.result = GuardOutcome::BackupIncomplete;
+        return outcome;
+    }
+    outcome.backup = SaveBackup(backup.folder, content, backup.time);
+    if (!outcome.backup.Ok())
+        outcome.result = GuardOutcome::BackupNotSaved;
+    return outcome;
+}

@@ -1,0 +1,143 @@
+// The transfers between the parameter list and the drive, written as drive-session jobs: reading every
+// row, downloading every row, writing one row and reading it back, the store and factory-reset
+// commands, and the guard before every change to the drive (the drive code confirmed, a backup of the
+// drive's values saved). The page submits them; the command-line tool runs them blocking.
+//
+// A failed exchange is never taken for a value: every row's outcome is the session's result for it.
+// A transfer ends within one exchange of a cancellation, and after the session's consecutive-timeout
+// limit ("the drive does not answer") instead of waiting out every remaining row.
+#pragma once
+
+#include "DriveJob.h"
+#include "ParameterBackups.h"
+#include "ParameterModel.h"
+
+#include <QDateTime>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// A row as a transfer sees it, taken from the list before the job starts: a job never touches the list.
+struct TransferRow
+{
+    int row = 0;                     // index in the list
+    std::optional<uint16_t> address; // none: the Address cell holds no register address
+    std::optional<ParameterFlag> flag;
+    QString value;
+    QString range;
+};
+
+std::vector<TransferRow> TransferRowsOf(const std::vector<ParameterListRow>& rows, const FlagCatalogueTexts& flagNames);
+
+// Why a row was not read or written as asked.
+enum class RowProblem
+{
+    NoAddress,          // the Address cell holds no register address: never read or written
+    NoValue,            // the value cell is empty or starts with no number: never written
+    OutOfRange,         // the value lies outside the row's Range: not downloaded
+    ReadFailed,         // the register could not be read (status)
+    WriteFailed,        // the write failed or the drive refused it (status)
+    FlagWordUnreadable, // register 255 had to be read to keep a flag without a row, and could not be (status)
+    ReadBackFailed,     // written, but the value could not be read back (status)
+};
+
+struct RowFailure
+{
+    int row = 0;
+    RowProblem problem = RowProblem::NoValue;
+    LinkStatus status; // the link's failure, where there was an exchange
+};
+
+struct TransferOutcome
+{
+    int total = 0;
+    int handled = 0; // rows done or failed before the end
+    std::vector<RowFailure> failures;
+    LinkStatus stopped; // after the end: Cancelled or NoAnswer when the job stopped, else Success
+
+    // Every row was handled: the transfer did not stop early.
+    bool Complete() const { return handled == total; }
+};
+
+using RowReadSink = std::function<void(int row, const RegisterRead& read)>;
+
+// Reads every row's register in order with no pause between them, handing each outcome to `onRead`
+// (on the job's thread) and reporting progress. A row without a register address is not read.
+TransferOutcome ReadRows(JobContext& job, const std::vector<TransferRow>& rows, const RowReadSink& onRead = {});
+
+// Reads every row's register into its value cell: the word as the list shows it, or no value at all
+// when the read failed (see ReadRows).
+TransferOutcome ReadValuesInto(JobContext& job, std::vector<ParameterListRow>& rows, const FlagCatalogueTexts& flagNames);
+
+// Writes every row's value in order and reports progress; nothing is read back. A row is not written,
+// and is named, when it has no register address, no valid value, or a value outside its Range. A row
+// at register 255 writes the word composed from the list's valid flag rows, so register 255 is written
+// once per such row; a flag without a valid row keeps its bit as the drive holds it (register 255 is
+// read once, first), and when that read fails, register 255 is not written at all.
+TransferOutcome DownloadRows(JobContext& job, const std::vector<TransferRow>& rows);
+
+// The write of one edited row (`rows[index]`, the whole list given for the flag word): written unless
+// it has no register address or no valid value, then after ReadBackDelay read back, so that the cell
+// shows what the drive holds. A refused write is read back as well.
+inline constexpr std::chrono::milliseconds ReadBackDelay{50};
+
+struct RowWriteOutcome
+{
+    std::optional<RowFailure> failure;
+    std::optional<RegisterRead> readBack; // when the register was read back
+};
+RowWriteOutcome WriteRowAndReadBack(JobContext& job, const std::vector<TransferRow>& rows, size_t index);
+
+// The store and factory-reset commands: 1 written to the command register; after CommandSettleTime up
+// to CommandAttempts reads, CommandPollInterval apart, until the register reads 0 while a drive is
+// connected (use mode 1). Progress is reported as 0 of 0: there is nothing to count.
+inline constexpr std::chrono::milliseconds CommandSettleTime{3000};
+inline constexpr std::chrono::milliseconds CommandPollInterval{200};
+inline constexpr int CommandAttempts = 10;
+
+struct CommandOutcome
+{
+    enum Result
+    {
+        Done,
+        NotConfirmed, // the attempts ended without the drive confirming
+        NotSent,      // the command could not be written (status): the drive was never asked
+    };
+    Result result = NotConfirmed;
+    LinkStatus status;
+};
+CommandOutcome RunDriveCommand(JobContext& job, uint16_t commandRegister);
+
+// What a backup of the drive's values reads and where it goes.
+struct BackupRequest
+{
+    std::vector<ParameterListRow> rows{}; // the drive type's whole table, every class
+    FlagCatalogueTexts flagNames{};
+    QString folder{};
+    QDateTime time{};
+};
+
+// The guard before a change to the drive (download, store, factory reset).
+struct GuardOutcome
+{
+    enum Result
+    {
+        Passed,
+        OtherDrive,       // register 253 does not give the identified drive code (driveCode)
+        BackupIncomplete, // a register of the backup could not be read (backupRead)
+        BackupNotSaved,   // the backup file could not be written (backup)
+    };
+    Result result = Passed;
+    RegisterRead driveCode;
+    TransferOutcome backupRead;
+    BackupSave backup; // the path written when a backup was taken
+
+    bool Ok() const { return result == Passed; }
+};
+
+// With a drive connected: register 253 must still give the drive code identified at connection (a
+// reconnection may have landed on another drive), and the drive's values are read and saved as a
+// backup; a change goes ahead only after both. Without a connected drive (offline) there is nothing to
+// compare or back up, and the guard passes.
+GuardOutcome GuardChange(JobContext& job, const BackupRequest& backup);

@@ -1,0 +1,121 @@
+// The value of an IO function register and its three selectors: which list a parameter gets, which
+// entries a value selects, and the value a selector change makes.
+#include "IoFunctionValue.h"
+
+#include "DataTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class IoFunctionValueTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { OpenBuiltDatabase(); }
+
+    static std::optional<QString> Entry(const QStringList& entries, std::optional<int> index)
+    {
+        return index ? std::optional(entries[*index]) : std::nullopt;
+    }
+
+    CatalogueSettings catalogue{LangCodeSetting(4)};
+};
+
+TEST_F(IoFunctionValueTest, TheListByDriveCodeAndName)
+{
+    struct Case
+    {
+        int16_t driverCode;
+        const char* name; // UTF-8
+        qsizetype entries;
+        const char* first;
+    };
+    const Case cases[] = {
+        {256, "SI1 输入功能", 9, "1:正极限POT"},
+        {257, "si3 input", 9, "1:正极限POT"}, // matched in upper case
+        {257, "SO1 输出功能", 4, "1:报警输出"},
+        {258, "SI1 输入功能", 15, "20:触发命令"},
+        {258, "SO2 output", 7, "06:转矩限制"},
+        {258, "SISO", 15, "20:触发命令"}, // SI is tested first
+        {257, "Brake delay", 0, nullptr},
+        {259, "SI1 input", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        const QStringList entries = IoFunctionEntries(c.driverCode, QString::fromUtf8(c.name));
+        EXPECT_EQ(entries.size(), c.entries) << c.name;
+        if (c.first) {
+            EXPECT_EQ(entries.value(0), QString::fromUtf8(c.first)) << c.name;
+        }
+    }
+    EXPECT_EQ(FilterTimeEntries().size(), 16);
+    EXPECT_EQ(FilterTimeEntries().last(), QStringLiteral("15:500ms"));
+}
+
+TEST_F(IoFunctionValueTest, AValueSelectsItsEntries)
+{
+    const QStringList inputs257 = IoFunctionEntries(257, QStringLiteral("SI1"));
+    struct Case
+    {
+        uint32_t value;
+        std::optional<const char*> function; // UTF-8
+        bool bContact;
+        const char* filter;
+        const char* hex;
+    };
+    const Case cases[] = {
+        {0x0185, std::nullopt, true, "1:2ms", "185"}, // no input has code 5
+        {0x0F03, "3:使能SRVON", false, "15:500ms", "F03"},
+        {0x0014, "14:急停EMG", false, "0:1ms", "14"}, // codes are hexadecimal
+        {uint32_t(-32767), "1:正极限POT", false, "0:1ms", "FFFF8001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hex);
+        EXPECT_EQ(Entry(inputs257, FunctionEntryOf(inputs257, c.value)),
+                  c.function ? std::optional(QString::fromUtf8(*c.function)) : std::nullopt);
+        EXPECT_EQ(IsBContact(c.value), c.bContact);
+        EXPECT_EQ(Entry(FilterTimeEntries(), FilterEntryOf(FilterTimeEntries(), c.value)), QLatin1String(c.filter));
+        EXPECT_EQ(IoValueHexText(c.value), QLatin1String(c.hex));
+    }
+}
+
+TEST_F(IoFunctionValueTest, ASelectorChangeComposesTheValue)
+{
+    const QStringList inputs258 = IoFunctionEntries(258, QStringLiteral("SI1"));
+    const QString path2 = QString::fromUtf8("2A:路径地址2");
+    ASSERT_TRUE(inputs258.contains(path2));
+    struct Case
+    {
+        const char* name;
+        uint32_t value;
+        std::optional<QString> function;
+        bool bContact;
+        QString filter;
+        uint32_t composed;
+    };
+    const Case cases[] = {
+        {"a function of code 0x2A", 0x0180, path2, true, "1:2ms", 0x01AA},
+        {"then the A contact", 0x01AA, path2, false, "1:2ms", 0x012A},
+        {"bit 6 and bits 12 to 15 pass through", 0xF040, QStringLiteral("3:x"), false, "0:1ms", 0xF043},
+        {"bits 16 to 31 pass through", 0xFFFF8001, QStringLiteral("1:x"), false, "0:1ms", 0xFFFF8001},
+        {"a filter index", 0x0003, QStringLiteral("3:x"), false, "13:100ms", 0x0D03},
+        {"an entry without a colon gives code 0", 0x0025, QStringLiteral("none"), false, "0:1ms", 0x0000},
+        {"the code is combined by or", 0x0003, QStringLiteral("4:x"), false, "0:1ms", 0x0004},
+        {"an empty function list keeps bits 0 to 5", 0x0025, std::nullopt, true, "2:3ms", 0x02A5},
+        {"a filter entry without an index keeps bits 8 to 11", 0x0F00, std::nullopt, false, "", 0x0F00},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ComposeIoValue(c.value, c.function, c.bContact, c.filter), c.composed) << c.name;
+}
+
+TEST_F(IoFunctionValueTest, EntryKeys)
+{
+    EXPECT_EQ(EntryFunctionCode(u"2A:x"), 0x2Au);
+    EXPECT_EQ(EntryFunctionCode(u"06:x"), 6u);
+    EXPECT_EQ(EntryFunctionCode(u":x"), std::nullopt); // the ":" needs a character before it
+    EXPECT_EQ(EntryFunctionCode(u"none"), std::nullopt);
+    EXPECT_EQ(EntryFunctionCode(u"G:x"), 0xFFFFFFFFu);
+    EXPECT_EQ(EntryFilterIndex(u"10:30ms"), 10u);
+    EXPECT_EQ(EntryFilterIndex(u":1ms"), std::nullopt);
+}
+
+} // namespace

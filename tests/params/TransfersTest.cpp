@@ -1,0 +1,554 @@
+// The transfers against the simulated drive over a pseudo-terminal, through the real link and session:
+// reading the whole table with targeted failures, downloads with rows that must not be written and
+// writes the drive refuses, the flag word of register 255, the single-row write, the store and
+// factory-reset commands with the drive's outcomes, and the guard before a change.
+#include "ConnectedDrive.h"
+#include "DriveRegisters.h"
+#include "EventLoop.h"
+#include "ParameterValues.h"
+#include "ScriptedPeer.h"
+#include "TransferReport.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const int kRegistered = (RegisterCoreTestEnvironment(), 0);
+
+constexpr int ReadFunction = 3;
+constexpr int WriteFunction = 6;
+
+struct ReadResults
+{
+    TransferOutcome outcome;
+    std::map<int, RegisterRead> reads; // by row
+};
+
+ReadResults ReadAll(DriveSession& session, const std::vector<ParameterListRow>& rows)
+{
+    ReadResults results;
+    const std::vector<TransferRow> transferRows = TransferRowsFor(rows);
+    session.RunNow(JobKind::Exclusive, [&](JobContext& job) {
+        results.outcome = ReadRows(job, transferRows, [&](int row, const RegisterRead& read) { results.reads[row] = read; });
+    });
+    return results;
+}
+
+TransferOutcome Download(DriveSession& session, const std::vector<ParameterListRow>& rows)
+{
+    TransferOutcome outcome;
+    const std::vector<TransferRow> transferRows = TransferRowsFor(rows);
+    session.RunNow(JobKind::Exclusive, [&](JobContext& job) { outcome = DownloadRows(job, transferRows); });
+    return outcome;
+}
+
+std::map<int, RowProblem> Problems(const TransferOutcome& outcome)
+{
+    std::map<int, RowProblem> problems;
+    for (const RowFailure& failure : outcome.failures)
+        problems[failure.row] = failure.problem;
+    return problems;
+}
+
+std::vector<uint16_t> WrittenValues(ConnectedDrive& drive, uint16_t address)
+{
+    std::vector<uint16_t> values;
+    for (const RequestRecord& request : drive.RequestsSinceConnection()) {
+        if (request.function == WriteFunction && request.address == address)
+            values.push_back(request.values.at(0));
+    }
+    return values;
+}
+
+size_t FlagRow(const std::vector<ParameterListRow>& rows, ParameterFlag flag)
+{
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (FlagOfRow(ListedAddressOf(rows[i].address), rows[i].name, CatalogueFlagNames()) == flag)
+            return i;
+    }
+    ADD_FAILURE() << "no flag row";
+    return 0;
+}
+
+TEST(ReadingTheTable, TheFailedRowsAreExactlyTheTargetedOnesAndNoValueIsInvented)
+{
+    ConnectedDrive drive;
+    drive.Command(QStringLiteral("fail read 3,18 exception 2"));
+    drive.Command(QStringLiteral("fail read 40 noreply"));
+    const std::vector<ParameterListRow> rows = drive.Table();
+    ParameterModel model(CatalogueFlagNames());
+    model.Replace(rows);
+
+    const ReadResults results = ReadAll(drive.session, rows);
+    ASSERT_TRUE(results.outcome.Complete());
+    const std::map<int, RowProblem> expected = {{int(RowAt(rows, 3)), RowProblem::ReadFailed},
+                                                {int(RowAt(rows, 18)), RowProblem::ReadFailed},
+                                                {int(RowAt(rows, 40)), RowProblem::ReadFailed}};
+    EXPECT_EQ(Problems(results.outcome), expected);
+    EXPECT_EQ(results.reads.at(int(RowAt(rows, 3))).status.exceptionCode, 2);
+    EXPECT_EQ(results.reads.at(int(RowAt(rows, 40))).status.error, LinkError::Timeout);
+
+    for (const auto& [row, read] : results.reads)
+        model.ApplyRead(row, read);
+    for (int row = 0; row < model.RowCount(); ++row) {
+        const ParameterListRow& listed = model.Row(row);
+        SCOPED_TRACE(listed.address.toStdString());
+        if (expected.contains(row)) {
+            EXPECT_EQ(listed.state, RowState::Failed);
+            EXPECT_EQ(listed.value, QString());
+        } else {
+            const uint16_t address = ListedAddressOf(listed.address);
+            EXPECT_EQ(listed.state, RowState::Read);
+            EXPECT_EQ(listed.value, FormatParamValue(address, model.FlagOf(listed), drive.Get(address)));
+        }
+    }
+    const QString report = DescribeTransferOutcome(results.outcome, rows, TextId::ReadRowsFailed);
+    EXPECT_TRUE(report.startsWith(QStringLiteral("3 of %1 registers could not be read").arg(rows.size())))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("refused by the drive (exception code 2)")));
+    EXPECT_TRUE(report.contains(QStringLiteral("the drive did not reply")));
+}
+
+TEST(ReadingTheTable, ARegisterHolding0xFFFFIsAValue)
+{
+    ConnectedDrive drive;
+    for (const char* command : {"set 14 65535", "set 3 65535", "set 255 65535"})
+        drive.Command(QLatin1String(command));
+    const std::vector<ParameterListRow> rows = drive.Table();
+    ParameterModel model(CatalogueFlagNames());
+    model.Replace(rows);
+    const ReadResults results = ReadAll(drive.session, rows);
+    EXPECT_TRUE(results.outcome.failures.empty());
+    for (const auto& [row, read] : results.reads)
+        model.ApplyRead(row, read);
+    EXPECT_EQ(model.Row(int(RowAt(rows, 14))).value, QStringLiteral("65535"));
+    EXPECT_EQ(model.Row(int(RowAt(rows, 3))).value, QStringLiteral("-1"));
+    for (ParameterFlag flag : {ParameterFlag::Edge, ParameterFlag::Mode, ParameterFlag::Direction}) {
+        EXPECT_EQ(model.Row(int(FlagRow(rows, flag))).value, QStringLiteral("1"));
+        EXPECT_EQ(model.Row(int(FlagRow(rows, flag))).state, RowState::Read);
+    }
+}
+
+TEST(ReadingTheTable, ADriveThatStopsAnsweringEndsTheReadAfterTheTimeoutLimit)
+{
+    ConnectedDrive drive;
+    drive.Command(QStringLiteral("fail read 255 noreply")); // the three flag rows follow each other
+    const std::vector<ParameterListRow> rows = drive.Table();
+    const size_t lastFlagRow = FlagRow(rows, ParameterFlag::Direction);
+    ASSERT_EQ(lastFlagRow, FlagRow(rows, ParameterFlag::Edge) + 2);
+
+    const ReadResults results = ReadAll(drive.session, rows);
+    EXPECT_FALSE(results.outcome.Complete());
+    EXPECT_EQ(results.outcome.stopped.error, LinkError::NoAnswer);
+    EXPECT_EQ(results.outcome.handled, int(lastFlagRow) + 1);
+    EXPECT_EQ(results.reads.size(), lastFlagRow + 1);
+    const std::vector<RequestRecord> requests = drive.RequestsSinceConnection();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().address, DriveRegister::FlagWord); // nothing after the third lost reply
+    EXPECT_EQ(DescribeStop(results.outcome),
+              QStringLiteral("The drive does not answer. The work stopped after %1 of %2 rows.")
+                  .arg(lastFlagRow + 1)
+                  .arg(rows.size()));
+}
+
+TEST(ReadingTheTable, ACancelEndsTheReadWithinOneExchange)
+{
+    ConnectedDrive drive;
+    const std::vector<TransferRow> rows = TransferRowsFor(drive.Table());
+    QObject receiver;
+    std::atomic<bool> cancelled{false};
+    std::atomic<int> readsAfterCancel{0};
+    TransferOutcome outcome;
+    std::optional<LinkStatus> finished;
+    DriveJob job;
+    job = drive.session.Submit(
+        JobKind::Exclusive,
+        [&](JobContext& context) {
+            outcome = ReadRows(context, rows, [&](int, const RegisterRead&) { readsAfterCancel += cancelled ? 1 : 0; });
+        },
+        &receiver,
+        {.progress =
+             [&](int done, int) {
+                 if (done >= 5 && !cancelled) {
+                     job.Cancel();
+                     cancelled = true;
+                 }
+             },
+         .finished = [&](const LinkStatus& status) { finished = status; }});
+    ASSERT_TRUE(WaitUntil([&] { return finished.has_value(); }, 20000));
+    EXPECT_EQ(finished->error, LinkError::Cancelled);
+    EXPECT_EQ(outcome.stopped.error, LinkError::Cancelled);
+    EXPECT_FALSE(outcome.Complete());
+    EXPECT_LE(readsAfterCancel.load(), 1);
+    EXPECT_LT(outcome.handled, int(rows.size()));
+}
+
+TEST(Downloading, RowsThatMustNotBeWrittenAreNamedAndRefusedWritesCounted)
+{
+    ConnectedDrive drive;
+    drive.Command(QStringLiteral("fail write 10 exception 3"));
+    std::vector<ParameterListRow> rows = drive.Table();
+    const uint16_t oldEncoder = drive.Get(10);
+    rows[RowAt(rows, 3)].value = QStringLiteral("5000");
+    rows[RowAt(rows, 6)].value = QStringLiteral("80");
+    rows[RowAt(rows, 7)].value = QString();             // no value
+    rows[RowAt(rows, 13)].value = QStringLiteral("101"); // Range 1~100
+    rows[RowAt(rows, 10)].value = QStringLiteral("2000"); // refused by the drive
+    rows[RowAt(rows, 40)].value = QStringLiteral("12abc");
+    rows.push_back({.address = "abc", .number = "900", .name = "from a file", .value = "7", .range = "0~9", .fileLine = 9});
+    rows.push_back({.address = "70000", .number = "901", .name = "beyond", .value = "7", .range = "0~9"});
+
+    const TransferOutcome outcome = Download(drive.session, rows);
+    ASSERT_TRUE(outcome.Complete());
+    const std::map<int, RowProblem> expected = {
+        {int(RowAt(rows, 7)), RowProblem::NoValue},      {int(RowAt(rows, 13)), RowProblem::OutOfRange},
+        {int(RowAt(rows, 10)), RowProblem::WriteFailed}, {int(rows.size()) - 2, RowProblem::NoAddress},
+        {int(rows.size()) - 1, RowProblem::NoAddress},
+    };
+    EXPECT_EQ(Problems(outcome), expected);
+    EXPECT_EQ(WrittenValues(drive, 0), std::vector<uint16_t>({uint16_t(rows[RowAt(rows, 0)].value.toInt())})); // "abc" is no register 0
+    EXPECT_TRUE(WrittenValues(drive, 4464).empty()); // nor 70000 register 4464
+    EXPECT_TRUE(WrittenValues(drive, 7).empty());
+    EXPECT_TRUE(WrittenValues(drive, 13).empty());
+
+    const QString report = DescribeTransferOutcome(outcome, rows, TextId::DownloadRowsFailed);
+    EXPECT_TRUE(report.startsWith(QStringLiteral("5 of %1 rows were not written").arg(rows.size()))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("900 from a file: line 9 of the file: the address \"abc\" is no register address")));
+    EXPECT_TRUE(report.contains(QStringLiteral("the value 101 lies outside the range 1~100")));
+    EXPECT_TRUE(report.contains(QStringLiteral("refused by the drive (exception code 3)")));
+
+    // Read back, every written row holds its value; the refused one holds what it held.
+    const ReadResults back = ReadAll(drive.session, drive.Table());
+    for (const auto& [row, read] : back.reads) {
+        const uint16_t address = uint16_t(rows[size_t(row)].address.toUInt());
+        if (expected.contains(row))
+            continue;
+        EXPECT_TRUE(ValueShowsWord(rows[size_t(row)].value, FlagOfRow(address, rows[size_t(row)].name, CatalogueFlagNames()),
+                                   read.value))
+            << address;
+    }
+    EXPECT_EQ(drive.Get(10), oldEncoder);
+    EXPECT_EQ(drive.Get(40), 12);
+}
+
+TEST(Downloading, TheFlagRowsEachWriteTheComposedWord)
+{
+    ConnectedDrive drive;
+    std::vector<ParameterListRow> rows = drive.Table();
+    rows[FlagRow(rows, ParameterFlag::Edge)].value = QStringLiteral("1");
+    rows[FlagRow(rows, ParameterFlag::Mode)].value = QStringLiteral("0");
+    rows[FlagRow(rows, ParameterFlag::Direction)].value = QStringLiteral("1");
+    EXPECT_TRUE(Download(drive.session, rows).failures.empty());
+    EXPECT_EQ(WrittenValues(drive, 255), std::vector<uint16_t>({6, 6, 6})); // EDGE bit 1, DIRECTION bit 2
+    EXPECT_EQ(drive.CountRequests(ReadFunction, 255), 0); // every flag listed: nothing to keep
+    EXPECT_EQ(drive.Get(255), 6);
+}
+
+TEST(Downloading, AFlagHiddenByTheClassFilterKeepsTheDrivesBit)
+{
+    ConnectedDrive drive;
+    drive.Command(QStringLiteral("set 255 4"));
+    std::vector<ParameterListRow> rows = drive.Table();
+    rows[FlagRow(rows, ParameterFlag::Edge)].value = QStringLiteral("1");
+    rows[FlagRow(rows, ParameterFlag::Mode)].value = QStringLiteral("0");
+    rows.erase(rows.begin() + qsizetype(FlagRow(rows, ParameterFlag::Direction)));
+    EXPECT_TRUE(Download(drive.session, rows).failures.empty());
+    EXPECT_EQ(drive.CountRequests(ReadFunction, 255), 1);
+    EXPECT_EQ(WrittenValues(drive, 255), std::vector<uint16_t>({6, 6}));
+}
+
+TEST(Downloading, WhenTheFlagWordCannotBeReadRegister255IsNotWritten)
+{
+    ConnectedDrive drive;
+    drive.Command(QStringLiteral("fail read 255 exception 4"));
+    std::vector<ParameterListRow> rows = drive.Table();
+    rows[FlagRow(rows, ParameterFlag::Direction)].value = QStringLiteral("7"); // outside 0~1: not a valid flag
+    const TransferOutcome outcome = Download(drive.session, rows);
+    const std::map<int, RowProblem> expected = {
+        {int(FlagRow(rows, ParameterFlag::Edge)), RowProblem::FlagWordUnreadable},
+        {int(FlagRow(rows, ParameterFlag::Mode)), RowProblem::FlagWordUnreadable},
+        {int(FlagRow(rows, ParameterFlag::Direction)), RowProblem::OutOfRange},
+    };
+    EXPECT_EQ(Problems(outcome), expected);
+    EXPECT_TRUE(WrittenValues(drive, 255).empty());
+    EXPECT_EQ(drive.CountRequests(ReadFunction, 255), 1);
+}
+
+TEST(Downloading, AnEmptyListEndsAtOnce)
+{
+    ConnectedDrive drive;
+    const TransferOutcome outcome = Download(drive.session, {});
+    EXPECT_TRUE(outcome.Complete());
+    EXPECT_EQ(outcome.total, 0);
+    EXPECT_TRUE(drive.RequestsSinceConnection().empty());
+}
+
+struct RowWrite
+{
+    RowWriteOutcome outcome;
+    std::chrono::milliseconds paused{0};
+};
+
+RowWrite WriteRow(ConnectedDrive& drive, const std::vector<ParameterListRow>& rows, size_t index)
+{
+    RowWrite write;
+    const std::vector<TransferRow> transferRows = TransferRowsFor(rows);
+    const SessionClock::TimePoint start = drive.clock->Now();
+    drive.session.RunNow(JobKind::Exclusive, [&](JobContext& job) { write.outcome = WriteRowAndReadBack(job, transferRows, index); });
+    write.paused = std::chrono::duration_cast<std::chrono::milliseconds>(drive.clock->Now() - start);
+    return write;
+}
+
+TEST(WritingOneRow, AnEditedFlagWritesTheComposedWordAndShowsItsBitReadBack)
+{
+    ConnectedDrive drive;
+    drive.Command(QStringLiteral("set 255 0"));
+    std::vector<ParameterListRow> rows = drive.Table();
+    for (ParameterFlag flag : {ParameterFlag::Edge, ParameterFlag::Mode, ParameterFlag::Direction})
+        rows[FlagRow(rows, flag)].value = QStringLiteral("0");
+    const size_t edge = FlagRow(rows, ParameterFlag::Edge);
+    rows[edge].value = QStringLiteral("1");
+
+    const RowWrite write = WriteRow(drive, rows, edge);
+    EXPECT_FALSE(write.outcome.failure.has_value());
+    EXPECT_EQ(WrittenValues(drive, 255), std::vector<uint16_t>({2}));
+    ASSERT_TRUE(write.outcome.readBack && write.outcome.readBack->Ok());
+    EXPECT_EQ(write.outcome.readBack->value, 2);
+    EXPECT_EQ(write.paused, ReadBackDelay);
+    const std::vector<RequestRecord> requests = drive.RequestsSinceConnection();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(requests[0].IsWrite());
+    EXPECT_TRUE(requests[1].IsRead());
+}
+
+TEST(WritingOneRow, RefusedWritesFailedReadBacksAndRowsWithoutAValueAreNamed)
+{
+    struct Case
+    {
+        const char* name;
+        const char* fault;
+        const char* value;
+        std::optional<RowProblem> problem;
+        bool written;
+        bool readBack;
+    };
+    const Case cases[] = {
+        {"accepted", nullptr, "5000", std::nullopt, true, true},
+        {"typed with a tail", nullptr, "12abc", std::optional(RowProblem::WriteFailed), true, true}, // 12 is below 100
+        {"refused", "fail write 3 exception 3", "5000", RowProblem::WriteFailed, true, true},
+        {"not read back", "fail read 3 exception 4", "5000", RowProblem::ReadBackFailed, true, true},
+        {"no value", nullptr, "abc", RowProblem::NoValue, false, false},
+        {"empty", nullptr, "", RowProblem::NoValue, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConnectedDrive drive;
+        if (c.fault)
+            drive.Command(QLatin1String(c.fault));
+        const uint16_t before = drive.Get(3);
+        std::vector<ParameterListRow> rows = drive.Table();
+        const size_t row = RowAt(rows, 3);
+        rows[row].value = QLatin1String(c.value);
+        const RowWrite write = WriteRow(drive, rows, row);
+        EXPECT_EQ(write.outcome.failure ? std::optional(write.outcome.failure->problem) : std::nullopt, c.problem);
+        EXPECT_EQ(drive.CountRequests(WriteFunction, 3), c.written ? 1 : 0);
+        EXPECT_EQ(write.outcome.readBack.has_value(), c.readBack);
+        if (c.problem == RowProblem::WriteFailed) {
+            EXPECT_EQ(write.outcome.readBack->value, before); // the cell then shows what the drive kept
+        }
+    }
+}
+
+struct CommandCase
+{
+    const char* name;
+    uint16_t command;
+    const char* behaviour; // console command, or none
+    bool offline;
+    CommandOutcome::Result result;
+    int reads;
+    std::chrono::milliseconds paused;
+};
+
+void PrintTo(const CommandCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class DriveCommands : public ::testing::TestWithParam<CommandCase>
+{
+};
+
+TEST_P(DriveCommands, EndAsTheDriveEndsThem)
+{
+    const CommandCase& c = GetParam();
+    ConnectedDrive drive;
+    if (c.behaviour)
+        drive.Command(QLatin1String(c.behaviour));
+    if (c.offline)
+        drive.session.GoOfflineNow();
+    CommandOutcome outcome;
+    const SessionClock::TimePoint start = drive.clock->Now();
+    drive.session.RunNow(JobKind::Exclusive, [&](JobContext& job) { outcome = RunDriveCommand(job, c.command); });
+    EXPECT_EQ(outcome.result, c.result);
+    EXPECT_EQ(drive.CountRequests(ReadFunction, c.command), c.reads);
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(drive.clock->Now() - start), c.paused);
+    EXPECT_EQ(WrittenValues(drive, c.command), std::vector<uint16_t>({1}));
+}
+
+using std::chrono::milliseconds;
+const milliseconds kAllAttempts = CommandSettleTime + (CommandAttempts - 1) * CommandPollInterval;
+
+INSTANTIATE_TEST_SUITE_P(
+    StoreAndFactoryReset, DriveCommands,
+    ::testing::Values(
+        CommandCase{"store done", DriveRegister::Store, "store busy 0", false, CommandOutcome::Done, 1, CommandSettleTime},
+        CommandCase{"store never done", DriveRegister::Store, "store never", false, CommandOutcome::NotConfirmed, 10, kAllAttempts},
+        CommandCase{"store failed", DriveRegister::Store, "store fail 0", false, CommandOutcome::NotConfirmed, 10, kAllAttempts},
+        CommandCase{"store offline", DriveRegister::Store, "store busy 0", true, CommandOutcome::NotConfirmed, 10, kAllAttempts},
+        CommandCase{"reset done", DriveRegister::FactoryReset, "reset busy 0", false, CommandOutcome::Done, 1, CommandSettleTime},
+        CommandCase{"reset never done", DriveRegister::FactoryReset, "reset never", false, CommandOutcome::NotConfirmed, 10,
+                    kAllAttempts},
+        CommandCase{"reset failed", DriveRegister::FactoryReset, "reset fail 0", false, CommandOutcome::NotConfirmed, 10,
+                    kAllAttempts},
+        CommandCase{"store refused", DriveRegister::Store, "fail write 12 exception 4", false, CommandOutcome::NotSent, 0,
+                    milliseconds(0)}));
+
+TEST(DriveCommand, ASlowStoreIsConfirmedAtTheAttemptThatReads0)
+{
+    // The drive stays busy for three reads, then reports the store done.
+    int commandReads = 0;
+    ScriptedPeer peer([&](const PeerRequest& request) {
+        if (request.Function() == WriteFunction)
+            return PeerSteps{{milliseconds(0), ScriptedPeer::WriteEcho(request, request.Address(), request.Operand())}};
+        return PeerSteps{{milliseconds(0), ScriptedPeer::ReadReply(request, {uint16_t(++commandReads <= 3 ? 1 : 0)})}};
+    });
+    auto clock = std::make_shared<ManualSessionClock>();
+    DriveSessionOptions options;
+    options.clock = clock;
+    DriveSession session(options);
+    ASSERT_TRUE(session.ConnectNow({.port = QString::fromStdString(peer.Port()), .openingDrainMs = 0, .identify = false}).Opened());
+    CommandOutcome outcome;
+    const SessionClock::TimePoint start = clock->Now();
+    session.RunNow(JobKind::Exclusive, [&](JobContext& job) { outcome = RunDriveCommand(job, DriveRegister::Store); });
+    EXPECT_EQ(outcome.result, CommandOutcome::Done);
+    EXPECT_EQ(commandReads, 4);
+    EXPECT_EQ(clock->Now() - start, CommandSettleTime + 3 * CommandPollInterval);
+}
+
+GuardOutcome Guard(ConnectedDrive& drive, const BackupRequest& backup)
+{
+    GuardOutcome outcome;
+    drive.session.RunNow(JobKind::Exclusive, [&](JobContext& job) { outcome = GuardChange(job, backup); });
+    return outcome;
+}
+
+TEST(GuardingAChange, ConfirmsTheDriveAndSavesItsValuesFirst)
+{
+    ConnectedDrive drive;
+    drive.Command(QStringLiteral("set 3 5100"));
+    const BackupRequest backup = drive.Backup();
+    const GuardOutcome outcome = Guard(drive, backup);
+    ASSERT_TRUE(outcome.Ok()) << DescribeGuardFailure(outcome, 257, backup.rows).toStdString();
+    EXPECT_EQ(drive.RequestsSinceConnection().front().address, DriveRegister::DriverCode);
+    EXPECT_EQ(QFileInfo(outcome.backup.path).fileName(), QStringLiteral("drive-257-20240501-120003-250.vxr"));
+
+    const ParameterFileLoad load = LoadParameterFile(outcome.backup.path, QString());
+    ASSERT_EQ(load.read.problem, FileProblem::None);
+    const ParameterFileContent& saved = *load.read.content;
+    EXPECT_EQ(saved.driverCode, 257);
+    EXPECT_EQ(saved.driverType, drive.Context().driverTypeName);
+    ASSERT_EQ(saved.rows.size(), backup.rows.size());
+    EXPECT_EQ(saved.rows[RowAt(saved.rows, 3)].value, QStringLiteral("5100"));
+    for (const ParameterListRow& row : saved.rows) {
+        const uint16_t address = ListedAddressOf(row.address);
+        EXPECT_TRUE(ValueShowsWord(row.value, FlagOfRow(address, row.name, CatalogueFlagNames()), drive.Get(address)))
+            << address;
+    }
+}
+
+TEST(GuardingAChange, StopsBeforeAnyChange)
+{
+    struct Case
+    {
+        const char* name;
+        const char* fault;
+        GuardOutcome::Result result;
+        const char* reportStart;
+    };
+    const Case cases[] = {
+        {"another drive answers", "set 253 258", GuardOutcome::OtherDrive,
+         "The drive answering now could not be confirmed as the connected drive (code 257): register 253 gives 258."},
+        {"the drive code cannot be read", "fail read 253 exception 4", GuardOutcome::OtherDrive,
+         "The drive answering now could not be confirmed as the connected drive (code 257): register 253 gives "
+         "refused by the drive (exception code 4)."},
+        {"a register of the backup cannot be read", "fail read 6 exception 2", GuardOutcome::BackupIncomplete,
+         "The drive's current values could not be backed up, so nothing was changed:\n1 of "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConnectedDrive drive;
+        drive.Command(QLatin1String(c.fault));
+        const BackupRequest backup = drive.Backup();
+        const GuardOutcome outcome = Guard(drive, backup);
+        EXPECT_EQ(outcome.result, c.result);
+        EXPECT_TRUE(DescribeGuardFailure(outcome, 257, backup.rows).startsWith(QString::fromUtf8(c.reportStart)))
+            << DescribeGuardFailure(outcome, 257, backup.rows).toStdString();
+        EXPECT_TRUE(QDir(backup.folder).isEmpty());
+        for (const RequestRecord& request : drive.RequestsSinceConnection())
+            EXPECT_TRUE(request.IsRead());
+    }
+}
+
+TEST(GuardingAChange, ABackupThatCannotBeWrittenStopsTheChange)
+{
+    ConnectedDrive drive;
+    BackupRequest backup = drive.Backup();
+    QFile blocker(QDir(backup.folder).filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    backup.folder = blocker.fileName() + QStringLiteral("/backups");
+    const GuardOutcome outcome = Guard(drive, backup);
+    EXPECT_EQ(outcome.result, GuardOutcome::BackupNotSaved);
+    EXPECT_TRUE(DescribeGuardFailure(outcome, 257, backup.rows)
+                    .contains(QStringLiteral("The file %1 could not be created: ").arg(outcome.backup.path)));
+}
+
+TEST(GuardingAChange, OfflineThereIsNothingToConfirmOrBackUp)
+{
+    ConnectedDrive drive;
+    drive.session.GoOfflineNow();
+    const BackupRequest backup = drive.Backup();
+    EXPECT_TRUE(Guard(drive, backup).Ok());
+    EXPECT_TRUE(drive.RequestsSinceConnection().empty());
+    EXPECT_TRUE(QDir(backup.folder).isEmpty());
+}
+
+TEST(Backups, ABackupTakenBeforeADownloadRestoresTheDrive)
+{
+    ConnectedDrive drive;
+    const std::vector<ParameterListRow> table = drive.Table();
+    const ReadResults before = ReadAll(drive.session, table);
+
+    std::vector<ParameterListRow> changed = table;
+    changed[RowAt(changed, 3)].value = QStringLiteral("6000");
+    changed[RowAt(changed, 6)].value = QStringLiteral("20");
+    changed[FlagRow(changed, ParameterFlag::Mode)].value = QStringLiteral("1");
+    GuardOutcome guard;
+    drive.session.RunNow(JobKind::Exclusive, [&](JobContext& job) {
+        guard = GuardChange(job, drive.Backup());
+        if (guard.Ok())
+            DownloadRows(job, TransferRowsFor(changed));
+    });
+    ASSERT_TRUE(guard.Ok());
+    ASSERT_EQ(drive.Get(3), 6000);
+
+    const ParameterFileLoad load = LoadParameterFile(guard.backup.path, QString());
+    ASSERT_EQ(load.read.problem, FileProblem::None);
+    EXPECT_TRUE(Download(drive.session, load.read.content->rows).failures.empty());
+    const ReadResults after = ReadAll(drive.session, table);
+    for (const auto& [row, read] : before.reads)
+        EXPECT_EQ(after.reads.at(row).value, read.value) << table[size_t(row)].address.toStdString();
+}
+
+} // namespace
