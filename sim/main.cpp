@@ -27,6 +27,7 @@
 #include <optional>
 #include <poll.h>
 #include <random>
+#include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -634,6 +635,9 @@ int OpenSignalFd()
 
 int main(int argc, char** argv)
 {
+    // Paced replies leave at their due time to the microsecond, not up to the kernel's default 50 µs
+    // of timer slack later.
+    prctl(PR_SET_TIMERSLACK, 1UL);
     const int signalFd = OpenSignalFd();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("drovaext-sim"));
