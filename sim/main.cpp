@@ -54,6 +54,8 @@ const char* const kCommandHelp = R"(Console commands (stdin, one per line; each 
                                   reads 1 for MS ms (1000), then 0 when done or 2 when failed (nothing
                                   stored); never keeps it at 1 and stores nothing
   reset busy [MS]|never|fail [MS] the same for the factory reset (register 250)
+  capture never|complete          whether captures never complete (register 218 keeps reading 1)
+                                  or complete as they should
   vanish                          close the terminal and remove the link; the process stays
   appear                          open a new terminal; answered by its PORT line
   line                            the baud rate the client set the line to (OK baud=38400)
@@ -76,6 +78,7 @@ struct SimOptions
     std::vector<TargetedFailure> failures;
     CommandBehaviour store;
     CommandBehaviour reset;
+    bool captureNeverCompletes = false;
     QString logPath;
     bool pace = false;
     uint32_t seed = 0;
@@ -94,6 +97,14 @@ std::optional<double> ParseShare(const QString& text)
     if (!ok || !(value >= 0.0 && value <= 1.0))
         return std::nullopt;
     return value;
+}
+
+// "never" or "complete", as the capture command and option take them: whether captures never complete.
+std::optional<bool> CaptureNeverCompletes(const QString& text)
+{
+    if (text == u"never" || text == u"complete")
+        return text == u"never";
+    return std::nullopt;
 }
 
 [[noreturn]] void FailOption(const QString& message)
@@ -134,6 +145,17 @@ SimOptions ParseOptions(const QCoreApplication& app)
     const QCommandLineOption firmware(QStringLiteral("firmware"),
                                       QStringLiteral("Firmware version, register 74 (123)."),
                                       QStringLiteral("V"), QStringLiteral("123"));
+    const QCommandLineOption channels(QStringLiteral("channels"),
+                                      QStringLiteral("Capture channels offered, register 69 (4)."),
+                                      QStringLiteral("N"), QStringLiteral("4"));
+    const QCommandLineOption points(QStringLiteral("points"),
+                                    QStringLiteral("Samples per channel, register 70 (500); the drive "
+                                                   "captures at most 2048."),
+                                    QStringLiteral("N"), QStringLiteral("500"));
+    const QCommandLineOption capture(QStringLiteral("capture"),
+                                     QStringLiteral("How captures end, as the console's capture command "
+                                                    "takes it: never, complete."),
+                                     QStringLiteral("OUTCOME"));
     const QCommandLineOption state(QStringLiteral("state"),
                                    QStringLiteral("Non-volatile memory file (address=value lines)."),
                                    QStringLiteral("FILE"));
@@ -177,9 +199,9 @@ SimOptions ParseOptions(const QCoreApplication& app)
                                   QStringLiteral("S"));
     const QCommandLineOption alarm(QStringLiteral("alarm"), QStringLiteral("Raise this alarm at start."),
                                    QStringLiteral("CODE"));
-    parser.addOptions(
-        {device, link, publish, station, baud, driveCode, protocol, features, firmware, state, db});
-    parser.addOptions({loss, badCrc, delay, fail, store, reset, log, pace, seed, alarm});
+    parser.addOptions({device, link, publish, station, baud, driveCode, protocol, features, firmware,
+                       channels, points, state, db});
+    parser.addOptions({loss, badCrc, delay, fail, store, reset, capture, log, pace, seed, alarm});
     if (!parser.parse(app.arguments()))
         FailOption(parser.errorText());
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
@@ -218,7 +240,8 @@ SimOptions ParseOptions(const QCoreApplication& app)
     options.port.baud = BaudConstant(static_cast<int>(integer(baud, 0, 4'000'000)));
     if (options.port.baud == B0)
         FailOption(QStringLiteral("--baud %1 is not offered").arg(parser.value(baud)));
-    options.identity = {word(driveCode), word(protocol), word(features), word(firmware)};
+    options.identity = {word(driveCode), word(protocol), word(features),
+                        word(firmware),  word(channels), word(points)};
     options.statePath = parser.value(state);
     options.databasePath = parser.isSet(db) ? parser.value(db) : DatabasePath();
     options.faults.loss = share(loss);
@@ -242,6 +265,12 @@ SimOptions ParseOptions(const QCoreApplication& app)
     };
     options.store = behaviour(store);
     options.reset = behaviour(reset);
+    if (parser.isSet(capture)) {
+        const std::optional<bool> never = CaptureNeverCompletes(parser.value(capture));
+        if (!never)
+            FailOption(QStringLiteral("--capture wants never or complete: %1").arg(parser.value(capture)));
+        options.captureNeverCompletes = *never;
+    }
     options.logPath = parser.value(log);
     options.pace = parser.isSet(pace);
     if (parser.isSet(alarm) && (options.alarm = word(alarm)) == 0)
@@ -309,6 +338,7 @@ public:
             m_faults.AddFailure(failure);
         m_model.SetCommandBehaviour(DriveCommand::Store, options.store);
         m_model.SetCommandBehaviour(DriveCommand::FactoryReset, options.reset);
+        m_model.SetCaptureNeverCompletes(options.captureNeverCompletes);
         if (options.alarm != 0)
             m_model.RaiseAlarm(options.alarm);
     }
@@ -334,7 +364,8 @@ private:
     // Each console command is answered by one line; the handlers give nothing for commands of others.
     QString HandleCommand(const QString& line);
     std::optional<QString> RegisterCommand(const QStringList& words); // alarm, get, set
-    std::optional<QString> FaultCommand(const QStringList& words); // faults, silent, fail, store, reset, pace
+    // faults, silent, fail, store, reset, capture, pace
+    std::optional<QString> FaultCommand(const QStringList& words);
     std::optional<QString> LineCommand(const QStringList& words);  // quit, log, vanish, line, appear
     QString FaultsCommand(const QStringList& words);
     void ClosePort();
@@ -551,6 +582,13 @@ std::optional<QString> Simulator::FaultCommand(const QStringList& words)
             return QStringLiteral("ERR %1 %2").arg(command, error);
         m_model.SetCommandBehaviour(command == u"store" ? DriveCommand::Store : DriveCommand::FactoryReset,
                                     *behaviour);
+        return QStringLiteral("OK");
+    }
+    if (command == u"capture" && words.size() == 2) {
+        const std::optional<bool> never = CaptureNeverCompletes(words[1]);
+        if (!never)
+            return QStringLiteral("ERR capture wants never or complete: %1").arg(words[1]);
+        m_model.SetCaptureNeverCompletes(*never);
         return QStringLiteral("OK");
     }
     if (command == u"pace" && OnOff(words)) {
