@@ -129,6 +129,8 @@ public:
     void SetCommandBehaviour(DriveCommand command, CommandBehaviour behaviour);
     // A fault: captures never complete (register 218 keeps reading 1), until it is switched off.
     void SetCaptureNeverCompletes(bool never) { m_captureNeverCompletes = never; }
+    // The samples of channel 0 to 3 of the last complete capture; empty before the first.
+    const std::vector<int16_t>& CapturedSamples(int channel) const { return m_capture.Channel(channel); }
 
 private:
     struct StoredRegister

@@ -62,6 +62,8 @@ const char* const kCommandHelp = R"(Console commands (stdin, one per line; each 
   log on|off                      log every request received, one line each, to the --log file
                                   (stderr without one); plain "log" answers OK on or OK off
   get ADDR                        what a single-register read gives (OK VALUE, 0..65535)
+  samples CHANNEL                 the samples of channel 1..4 of the last complete capture, as
+                                  signed numbers (OK V1 V2 ...)
   set ADDR VALUE                  write a register without range or read-only checks
   quit                            end (so does EOF on stdin)
 Numbers are decimal, or hexadecimal with 0x.)";
@@ -363,7 +365,7 @@ private:
     void WriteRequestLog();
     // Each console command is answered by one line; the handlers give nothing for commands of others.
     QString HandleCommand(const QString& line);
-    std::optional<QString> RegisterCommand(const QStringList& words); // alarm, get, set
+    std::optional<QString> RegisterCommand(const QStringList& words); // alarm, get, samples, set
     // faults, silent, fail, store, reset, capture, pace
     std::optional<QString> FaultCommand(const QStringList& words);
     std::optional<QString> LineCommand(const QStringList& words);  // quit, log, vanish, line, appear
@@ -539,6 +541,15 @@ std::optional<QString> Simulator::RegisterCommand(const QStringList& words)
         const std::optional<uint16_t> value = m_model.Peek(static_cast<uint16_t>(*address()));
         return value ? QStringLiteral("OK %1").arg(*value)
                      : QStringLiteral("ERR register %1 is not readable").arg(words[1]);
+    }
+    if (command == u"samples" && words.size() == 2) {
+        const std::optional<int64_t> channel = ParseInteger(words[1], 1, 4);
+        if (!channel)
+            return QStringLiteral("ERR samples wants a channel from 1 to 4");
+        QString reply = QStringLiteral("OK");
+        for (const int16_t sample : m_model.CapturedSamples(int(*channel) - 1))
+            reply += u' ' + QString::number(sample);
+        return reply;
     }
     if (command == u"set" && words.size() == 3) {
         const std::optional<int64_t> value = wordValue(words[2]);

@@ -289,6 +289,8 @@ TEST(SimProgram, ConsoleCommandsAnswerOneLineEach)
         {"capture never", "OK"},
         {"capture complete", "OK"},
         {"capture later", "ERR capture wants never or complete: later"},
+        {"samples 1", "OK"}, // no capture yet
+        {"samples 5", "ERR samples wants a channel from 1 to 4"},
         {"frobnicate", "ERR unknown command: frobnicate"},
     };
     for (const auto& [command, reply] : exchanges)
@@ -306,6 +308,7 @@ TEST(SimProgram, CaptureMemoryShapeAndCompletionAreChosenAtStart)
     EXPECT_EQ(MbRead(drive.Port(), DriveRegister::CaptureStatus).front(), 1);
     EXPECT_EQ(drive.Command(QStringLiteral("capture complete")), QStringLiteral("OK"));
     EXPECT_EQ(MbRead(drive.Port(), DriveRegister::CaptureStatus).front(), 2);
+    EXPECT_EQ(drive.Command(QStringLiteral("samples 2")).count(u' '), 2048) << "OK and 2048 samples";
 }
 
 TEST(SimProgram, UnknownDriveTypesServeTheGenericSet)
