@@ -1,5 +1,7 @@
 #include "CaptureTestSupport.h"
 
+#include "EventLoop.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,6 +20,8 @@ ConnectedDrive::ConnectedDrive(SimDriveOptions options, std::shared_ptr<SessionC
 {
     const ConnectResult result = session.ConnectNow({.port = sim.Port(), .receiveTimeoutMs = 200});
     EXPECT_TRUE(result.Connected()) << result.openFailure.text.toStdString();
+    // The context reaches this thread's view of the session through its event loop.
+    EXPECT_TRUE(WaitUntil([this] { return session.Context().IsConnected(); }, 5000));
 }
 
 void ConnectedDrive::Command(const QString& line)
