@@ -74,6 +74,12 @@ bool IsFlag(const QString& argument)
     return argument == u"--help" || argument == u"-h" || argument == u"--version" || argument == u"--stats";
 }
 
+bool IsToolOption(QStringView name)
+{
+    return name == u"--port" || name == u"--baud" || name == u"--station" || name == u"--timeout" ||
+           name == u"--lang";
+}
+
 // Splits the arguments into options (applied) and words (returned).
 QStringList ReadOptions(const QStringList& arguments, ParsedArguments& parsed)
 {
@@ -89,6 +95,8 @@ QStringList ReadOptions(const QStringList& arguments, ParsedArguments& parsed)
             ApplyFlag(argument, parsed);
         } else if (!argument.startsWith(QLatin1String("--")) || argument.size() == 2) {
             parsed.error = QStringLiteral("unknown option %1").arg(argument);
+        } else if (!words.isEmpty() && !IsToolOption(argument.section(u'=', 0, 0))) {
+            words.append(argument); // an option of the command, among its operands
         } else {
             QString name = argument;
             QString value;

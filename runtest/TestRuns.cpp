@@ -91,6 +91,19 @@ std::vector<RegisterWrite> WaveformWrites(const SamplingBlock& block, bool moder
     return writes;
 }
 
+uint16_t StopRegister(TestKind test)
+{
+    switch (test) {
+    case TestKind::CurrentLoop:
+        return CurrentTest;
+    case TestKind::Trapezoid:
+        return TestMove;
+    case TestKind::Waveform:
+        break;
+    }
+    return Capture;
+}
+
 void RunTest(JobContext& job, const TestRun& run, const TestRunOutput& output)
 {
     for (const RegisterWrite& write : run.writes) {

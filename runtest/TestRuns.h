@@ -79,6 +79,9 @@ std::vector<RegisterWrite> CurrentLoopWrites(const CurrentLoopSettings& settings
                                              bool modernProtocol);
 std::vector<RegisterWrite> WaveformWrites(const SamplingBlock& block, bool modernProtocol);
 
+// The register whose 0 stops the test: 2, 9, or 20 for waveform sampling.
+uint16_t StopRegister(TestKind test);
+
 // Writes the run's registers in order and, when every write succeeded, runs its capture. A write that
 // fails stops the run there; a run that was cancelled ends without a word.
 void RunTest(JobContext& job, const TestRun& run, const TestRunOutput& output);

@@ -29,19 +29,6 @@ constexpr int kPhaseACurrentEntry = 11;
 // The scope's view before the first capture.
 constexpr int kInitialPoints = 200;
 
-uint16_t StopRegister(TestKind test)
-{
-    switch (test) {
-    case TestKind::CurrentLoop:
-        return CurrentTest;
-    case TestKind::Trapezoid:
-        return TestMove;
-    case TestKind::Waveform:
-        break;
-    }
-    return Capture;
-}
-
 int EntryOfCode(const QComboBox& list, uint16_t code)
 {
     for (int i = 0; i < list.count(); ++i) {

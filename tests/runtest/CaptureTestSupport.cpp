@@ -32,6 +32,11 @@ void ConnectedDrive::Command(const QString& line)
 
 std::vector<int16_t> ConnectedDrive::Samples(int channel)
 {
+    return SimSamples(sim, channel);
+}
+
+std::vector<int16_t> SimSamples(SimDrive& sim, int channel)
+{
     const QString reply = sim.Command(QStringLiteral("samples %1").arg(channel));
     std::vector<int16_t> samples;
     const QStringList words = reply.split(u' ', Qt::SkipEmptyParts);

@@ -23,6 +23,9 @@ struct ConnectedDrive
     DriveSession session;
 };
 
+// The simulator's own samples of channel 1 to 4 of its last complete capture.
+std::vector<int16_t> SimSamples(SimDrive& sim, int channel);
+
 // What a capture job handed back.
 struct CaptureOutcome
 {
