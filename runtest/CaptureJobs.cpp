@@ -142,6 +142,15 @@ std::vector<SampleBlock> SplitIntoBlocks(int samplesPerChannel)
     return blocks;
 }
 
+std::optional<CapturedSamples> ReadCapture(JobContext& job, const SamplingBlock& block, int samplesPerChannel,
+                                           LinkStatus& failure)
+{
+    CapturedSamples capture = NewCapture(block, Bounded(samplesPerChannel));
+    if (ReadSampleMemory(job, SampleMemory::Channels, capture, failure) != Readout::Complete)
+        return std::nullopt;
+    return capture;
+}
+
 std::chrono::milliseconds CompletionAllowance(const SamplingBlock& block, int samplesPerChannel)
 {
     const int64_t product = int64_t{block.sampleInterval} * block.basePeriod * samplesPerChannel;
@@ -200,14 +209,13 @@ void BlockCapture(JobContext& job, const SamplingBlock& block, int samplesPerCha
         StartCaptureUnlessTriggered(job, block);
         if (!WaitCaptureDone(job, allowance))
             return;
-        CapturedSamples capture = NewCapture(block, n);
         LinkStatus failure;
-        const Readout outcome = ReadSampleMemory(job, SampleMemory::Channels, capture, failure);
-        if (outcome == Readout::Failed)
+        std::optional<CapturedSamples> capture = ReadCapture(job, block, n, failure);
+        if (!failure.Ok())
             ReportFailure(job, output, failure);
-        if (outcome != Readout::Complete || job.IsCancelled())
+        if (!capture || job.IsCancelled())
             return;
-        HandOver(job, output, std::move(capture));
+        HandOver(job, output, std::move(*capture));
     } while (RepeatsCapture(job, block));
 }
 

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // What a capture is taken with, as the run-test page gathers it at Start.
@@ -75,6 +76,12 @@ enum class CaptureKind
     Block,     // channel by channel in blocks of 50; cyclic when asked
 };
 CaptureKind ChooseCapture(const DriveContext& drive, const SamplingBlock& block);
+
+// Reads a complete capture out of the drive's sample memory: every channel of `block` with a code,
+// block by block and channel by channel within a block. Nothing when the job was stopped or a reply
+// came of another length; nothing, with `failure` set, when a read failed.
+std::optional<CapturedSamples> ReadCapture(JobContext& job, const SamplingBlock& block, int samplesPerChannel,
+                                           LinkStatus& failure);
 
 // Polls register 218 every 100 ms until it reads 2 (true) or allowance + 5 s have passed, the job is
 // stopped or the drive stops answering (false).

@@ -40,14 +40,6 @@ int EntryOfCode(const QComboBox& list, uint16_t code)
 
 } // namespace
 
-// What the page reads when it is entered.
-struct CRunTest::DriveValues
-{
-    RegisterRead basePeriod;
-    RegisterRead points;
-    RegisterRead channelCount;
-};
-
 CRunTest::CRunTest(DriveSession& session, const AppSettings& settings, QWidget* parent)
     : CPage(parent), m_session(session), m_scope(this), m_samplingGroup(this),
       m_cyclicRadio(&m_samplingGroup), m_triggerRadio(&m_samplingGroup), m_triggerTypeLabel(&m_samplingGroup),
@@ -136,26 +128,11 @@ void CRunTest::SetTestRunningForTesting(bool running)
 
 void CRunTest::RefreshFromDrive()
 {
-    m_session.Submit(
-        JobKind::Shared,
-        [this](JobContext& job) {
-            DriveValues values;
-            values.basePeriod = job.Read(BasePeriod);
-            values.points = job.Read(SamplesPerChannel);
-            values.channelCount = job.Read(ChannelCount);
-            job.Post([this, values] { ApplyDriveValues(values); });
-        },
-        this);
+    m_session.Read(BasePeriod, this,
+                   [this](const RegisterRead& read) { m_basePeriod = BasePeriodFrom(read); });
+    RefreshPointsAndChannels();
     RefreshTrigger();
     SwitchTest(m_currentTest);
-}
-
-void CRunTest::ApplyDriveValues(const DriveValues& values)
-{
-    m_basePeriod = BasePeriodFrom(values.basePeriod);
-    m_scopePoints = ScopePointsFrom(values.points);
-    if (values.channelCount.Ok())
-        ApplyChannelTable(values.channelCount.Signed());
 }
 
 void CRunTest::RefreshPointsAndChannels()
@@ -163,13 +140,12 @@ void CRunTest::RefreshPointsAndChannels()
     m_session.Submit(
         JobKind::Shared,
         [this](JobContext& job) {
-            DriveValues values;
-            values.points = job.Read(SamplesPerChannel);
-            values.channelCount = job.Read(ChannelCount);
-            job.Post([this, values] {
-                m_scopePoints = ScopePointsFrom(values.points);
-                if (values.channelCount.Ok())
-                    ApplyChannelTable(values.channelCount.Signed());
+            const RegisterRead points = job.Read(SamplesPerChannel);
+            const RegisterRead channelCount = job.Read(ChannelCount);
+            job.Post([this, points, channelCount] {
+                m_scopePoints = ScopePointsFrom(points);
+                if (channelCount.Ok())
+                    ApplyChannelTable(channelCount.Signed());
             });
         },
         this);
@@ -372,6 +348,7 @@ void CRunTest::HandOver(const CapturedSamples& capture)
     const int64_t span =
         CaptureTimeSpanMs(capture.block, capture.samplesPerChannel, m_session.Context().IsModernProtocol());
     HandOverCapture(m_scope, capture, boxes, span);
+    emit CaptureShown();
 }
 
 void CRunTest::ShowCaptureReadFailure()
@@ -439,9 +416,11 @@ void CRunTest::LayOut()
     }
     m_samplingGroup.setGeometry(columnLeft, y + units.Y(2), columnWidth, groupY + units.Y(2));
 
-    const int buttonWidth = std::max(units.X(70), m_twaveButton.sizeHint().width());
+    int buttonWidth = units.X(70);
+    for (const QPushButton* button : {&m_twaveButton, &m_currentButton, &m_waveformButton, &m_startButton})
+        buttonWidth = std::max(buttonWidth, button->sizeHint().width());
     const int buttonHeight = units.Y(16);
-    const int groupHeight = units.Y(96);
+    const int groupHeight = units.Y(104);
     const int buttonsLeft = columnLeft - kMargin - buttonWidth;
     const int groupTop = height() - kMargin - groupHeight;
     m_testGroup.setGeometry(kMargin, groupTop, std::max(buttonsLeft - 2 * kMargin, 0), groupHeight);

@@ -43,12 +43,14 @@ public:
     // For tests of the main window's page switching only: claims or releases a running test.
     void SetTestRunningForTesting(bool running);
 
+signals:
+    // A capture has been handed over to the oscilloscope.
+    void CaptureShown();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    struct DriveValues;
-
     void SwitchTest(TestKind requested);
     void OnStartStop();
     void Start();
@@ -59,7 +61,6 @@ private:
     void ShowStartFailure(const QString& field, const LinkStatus& failure);
     void BackToIdle();
 
-    void ApplyDriveValues(const DriveValues& values);
     void ApplyChannelTable(int16_t count);
     // Reads register 70 (samples per channel) and 69 (channel count) into the page.
     void RefreshPointsAndChannels();

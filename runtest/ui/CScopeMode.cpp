@@ -55,12 +55,6 @@ void CScopeMode::CompleteRun(TestRun& run) const
     run.writes.insert(run.writes.end(), writes.begin(), writes.end());
 }
 
-void CScopeMode::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    LayOut();
-}
-
 // The time base in the first row (track time or sample interval, in one place), the two read-outs in
 // the second.
 void CScopeMode::LayOut()

@@ -19,11 +19,10 @@ public:
 
 protected:
     void CompleteRun(TestRun& run) const override;
-    void resizeEvent(QResizeEvent* event) override;
+    void LayOut() override;
 
 private:
     void Show(std::optional<int16_t> timeBase, int16_t basePeriod);
-    void LayOut();
 
     QLabel m_trackTimeLabel;   // 1059
     QComboBox m_trackTimeList; // 1042

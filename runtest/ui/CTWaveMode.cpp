@@ -7,6 +7,7 @@
 #include "TextConvert.h"
 
 #include <optional>
+#include <tuple>
 
 using namespace DriveRegister;
 
@@ -154,58 +155,58 @@ void CTWaveMode::CompleteRun(TestRun& run) const
     run.writes.insert(run.writes.end(), writes.begin(), writes.end());
 }
 
-void CTWaveMode::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    LayOut();
-}
-
-// Three rows of two label and field pairs, the two radio groups to their right, the position read-out
-// below; in dialog units of the panel's font, labels as wide as their widest text needs.
+// Three rows of two label and field pairs, the position read-out below them and the two radio groups
+// side by side under it; in dialog units of the panel's font, labels as wide as their texts.
 void CTWaveMode::LayOut()
 {
     const DialogUnits units(font());
-    const int rowPitch = units.Y(16);
-    const int fieldHeight = units.Y(12);
+    const int rowPitch = units.Y(15);
+    const int height = units.Y(12);
     const int fieldWidth = units.X(40);
     const int gap = units.X(4);
-    const auto widest = [](std::initializer_list<QLabel*> labels) {
+    const auto widest = [](std::initializer_list<const QWidget*> widgets) {
         int width = 0;
-        for (const QLabel* label : labels)
-            width = std::max(width, label->sizeHint().width());
+        for (const QWidget* widget : widgets)
+            width = std::max(width, widget->sizeHint().width());
         return width;
     };
-    const int leftLabels = widest({&m_speedLabel, &m_accelLabel, &m_strokeLabel, &m_readout.commandLabel});
-    const int rightLabels = widest(
-        {&m_dwellLabel, &m_repeatLabel, &m_trackTimeLabel, &m_sampleIntervalLabel, &m_readout.feedbackLabel});
     const int left = units.X(4);
-    const int rightColumn = left + leftLabels + gap + fieldWidth + 2 * gap;
-    const int rightField = rightColumn + rightLabels + gap;
-    const auto place = [&](QLabel& label, QWidget& field, int x, int fieldX, int row, int width) {
-        const int y = units.Y(4) + row * rowPitch;
-        label.setGeometry(x, y, fieldX - gap - x, fieldHeight);
-        field.setGeometry(fieldX, y, width, fieldHeight);
+    const int leftField = left + widest({&m_speedLabel, &m_accelLabel, &m_strokeLabel}) + gap;
+    const int rightLabel = leftField + fieldWidth + 3 * gap;
+    const int rightField =
+        rightLabel + widest({&m_dwellLabel, &m_repeatLabel, &m_trackTimeLabel, &m_sampleIntervalLabel}) + gap;
+    const auto place = [&](QLabel& label, QWidget& field, int labelX, int fieldX, int row, int width) {
+        const int y = units.Y(3) + row * rowPitch;
+        label.setGeometry(labelX, y, fieldX - gap - labelX, height);
+        field.setGeometry(fieldX, y, width, height);
     };
-    const int leftField = left + leftLabels + gap;
     place(m_speedLabel, m_speedEdit, left, leftField, 0, fieldWidth);
-    place(m_dwellLabel, m_dwellEdit, rightColumn, rightField, 0, fieldWidth);
+    place(m_dwellLabel, m_dwellEdit, rightLabel, rightField, 0, fieldWidth);
     place(m_accelLabel, m_accelEdit, left, leftField, 1, fieldWidth);
-    place(m_repeatLabel, m_repeatEdit, rightColumn, rightField, 1, fieldWidth);
+    place(m_repeatLabel, m_repeatEdit, rightLabel, rightField, 1, fieldWidth);
     place(m_strokeLabel, m_strokeEdit, left, leftField, 2, fieldWidth);
-    place(m_trackTimeLabel, m_trackTimeList, rightColumn, rightField, 2, fieldWidth);
-    place(m_sampleIntervalLabel, m_sampleIntervalEdit, rightColumn, rightField, 2, fieldWidth);
-    place(m_readout.commandLabel, m_readout.commandBox, left, leftField, 3, units.X(56));
-    place(m_readout.feedbackLabel, m_readout.feedbackBox, rightColumn, rightField, 3, units.X(56));
+    place(m_trackTimeLabel, m_trackTimeList, rightLabel, rightField, 2, fieldWidth);
+    place(m_sampleIntervalLabel, m_sampleIntervalEdit, rightLabel, rightField, 2, fieldWidth);
+    const int readoutWidth = units.X(48);
+    const int commandField = left + m_readout.commandLabel.sizeHint().width() + gap;
+    const int feedbackLabel = commandField + readoutWidth + 3 * gap;
+    place(m_readout.commandLabel, m_readout.commandBox, left, commandField, 3, readoutWidth);
+    place(m_readout.feedbackLabel, m_readout.feedbackBox, feedbackLabel,
+          feedbackLabel + m_readout.feedbackLabel.sizeHint().width() + gap, 3, readoutWidth);
 
-    const int groupsLeft = rightField + fieldWidth + 2 * gap;
-    const int groupWidth = std::max(
-        units.X(56),
-        std::max(m_forwardRadio.sizeHint().width(), m_roundTripRadio.sizeHint().width()) + units.X(8));
-    const int groupHeight = units.Y(30);
-    m_directionGroup.setGeometry(groupsLeft, units.Y(1), groupWidth, groupHeight);
-    m_modeGroup.setGeometry(groupsLeft + groupWidth + gap, units.Y(1), groupWidth, groupHeight);
-    for (QRadioButton* radio : {&m_forwardRadio, &m_oneWayRadio})
-        radio->setGeometry(units.X(4), units.Y(9), groupWidth - units.X(6), units.Y(10));
-    for (QRadioButton* radio : {&m_reverseRadio, &m_roundTripRadio})
-        radio->setGeometry(units.X(4), units.Y(19), groupWidth - units.X(6), units.Y(10));
+    // Each group holds its two radios in a row, below its title.
+    const int groupTop = units.Y(3) + 4 * rowPitch;
+    const int groupHeight = units.Y(22);
+    const int radioTop = units.Y(9);
+    int groupLeft = left;
+    for (auto [group, first, second] : {std::tuple{&m_directionGroup, &m_forwardRadio, &m_reverseRadio},
+                                        std::tuple{&m_modeGroup, &m_oneWayRadio, &m_roundTripRadio}}) {
+        const int firstWidth = first->sizeHint().width();
+        const int secondWidth = second->sizeHint().width();
+        const int width = std::max(firstWidth + secondWidth + 3 * gap, group->sizeHint().width());
+        group->setGeometry(groupLeft, groupTop, width, groupHeight);
+        first->setGeometry(gap, radioTop, firstWidth, units.Y(10));
+        second->setGeometry(2 * gap + firstWidth, radioTop, secondWidth, units.Y(10));
+        groupLeft += width + 2 * gap;
+    }
 }

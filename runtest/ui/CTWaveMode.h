@@ -24,13 +24,12 @@ public:
 
 protected:
     void CompleteRun(TestRun& run) const override;
-    void resizeEvent(QResizeEvent* event) override;
+    void LayOut() override;
 
 private:
     struct DriveValues;
     void Show(const DriveValues& values);
     TrapezoidSettings Settings() const;
-    void LayOut();
 
     QLabel m_speedLabel;           // 1136
     QLineEdit m_speedEdit;         // 1037

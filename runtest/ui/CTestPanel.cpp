@@ -8,6 +8,7 @@
 #include "TextConvert.h"
 
 #include <QKeyEvent>
+#include <QResizeEvent>
 
 namespace {
 
@@ -60,6 +61,12 @@ bool CTestPanel::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void CTestPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    LayOut();
+}
+
 void CTestPanel::ShowSampleInterval(bool modernProtocol, int16_t basePeriodUs, int16_t interval)
 {
     m_sampleIntervalLabel.setVisible(modernProtocol);
@@ -69,6 +76,7 @@ void CTestPanel::ShowSampleInterval(bool modernProtocol, int16_t basePeriodUs, i
     m_sampleIntervalLabel.setText(
         SampleIntervalLabel(GetLangText(TextId::SampleIntervalLabel), basePeriodUs));
     m_sampleIntervalEdit.setText(QString::number(interval));
+    LayOut(); // the label's text has changed its width
 }
 
 // A sample interval of 0 or less makes no capture: the field falls back to 1 and says why.

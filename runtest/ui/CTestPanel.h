@@ -34,6 +34,9 @@ public:
 protected:
     // Appends the panel's writes and completes the time base of run.block.
     virtual void CompleteRun(TestRun& run) const = 0;
+    // Places the controls at their template sizes, labels as wide as their texts.
+    virtual void LayOut() = 0;
+    void resizeEvent(QResizeEvent* event) override;
 
     // Swallows Enter for the panel and every control in it, so that Enter never reaches the window;
     // called once the panel's controls exist.

@@ -87,13 +87,7 @@ void CTorqueMode::CompleteRun(TestRun& run) const
     run.writes.insert(run.writes.end(), writes.begin(), writes.end());
 }
 
-void CTorqueMode::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    LayOut();
-}
-
-// KP, KI and the test current in a column, the sample interval below them, the check box beside.
+// KP, KI, the test current and the sample interval in a column, the tuning box below them.
 void CTorqueMode::LayOut()
 {
     const DialogUnits units(font());
@@ -105,14 +99,13 @@ void CTorqueMode::LayOut()
     const int left = units.X(4);
     const int field = left + labelWidth + gap;
     const int fieldWidth = units.X(48);
-    int y = units.Y(4);
+    int y = units.Y(3);
     for (const auto& [label, edit] : {std::pair{&m_kpLabel, &m_kpEdit}, std::pair{&m_kiLabel, &m_kiEdit},
                                       std::pair{&m_currentLabel, &m_currentEdit},
                                       std::pair{&m_sampleIntervalLabel, &m_sampleIntervalEdit}}) {
         label->setGeometry(left, y, labelWidth, height);
         edit->setGeometry(field, y, fieldWidth, height);
-        y += units.Y(16);
+        y += units.Y(15);
     }
-    m_autoTuneCheck.setGeometry(field + fieldWidth + 3 * gap, units.Y(4), m_autoTuneCheck.sizeHint().width(),
-                                height);
+    m_autoTuneCheck.setGeometry(left, y, m_autoTuneCheck.sizeHint().width(), height);
 }

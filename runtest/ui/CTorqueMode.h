@@ -22,13 +22,12 @@ public:
 
 protected:
     void CompleteRun(TestRun& run) const override;
-    void resizeEvent(QResizeEvent* event) override;
+    void LayOut() override;
 
 private:
     struct DriveValues;
     void Show(const DriveValues& values);
     void OnAutoTuneClicked(bool checked);
-    void LayOut();
 
     QLabel m_kpLabel;
     QLineEdit m_kpEdit; // 1050
