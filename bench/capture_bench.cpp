@@ -90,6 +90,13 @@ struct ConnectedSession
         FillSampleMemory(session);
     }
 
+    // After the link was lent to another user of the port.
+    void Reconnect()
+    {
+        session.ConnectNow({.port = sim.Port(), .baud = QString::number(kBaud), .identify = false});
+        Upload(); // the first exchange after opening waits for a quiet line
+    }
+
     // One upload through the session, ms.
     double Upload()
     {
@@ -109,19 +116,6 @@ struct ConnectedSession
     SimDrive sim;
     DriveSession session;
 };
-
-void UploadPaced115200(benchmark::State& state)
-{
-    ConnectedSession drive(true);
-    double total = 0;
-    for (auto _ : state)
-        total += drive.Upload();
-    const double mean = total / double(state.iterations());
-    state.counters["upload_ms"] = mean;
-    state.counters["wire_ms"] = WireMs(kBaud);
-    state.counters["ratio"] = mean / WireMs(kBaud);
-}
-BENCHMARK(UploadPaced115200)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same block reads directly on the link: what the link benchmark measures, 164 times over.
 double RawExchangesMs(const QString& port, int repetitions)
@@ -146,13 +140,32 @@ double RawExchangesMs(const QString& port, int repetitions)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / repetitions;
 }
 
+// Also the same exchanges made directly on the link: what the paced line and the simulator cost beside
+// the wire time, whatever the session does.
+void UploadPaced115200(benchmark::State& state)
+{
+    ConnectedSession drive(true);
+    drive.session.DisconnectNow();
+    const double raw = RawExchangesMs(drive.sim.Port(), 2);
+    drive.Reconnect();
+    double total = 0;
+    for (auto _ : state)
+        total += drive.Upload();
+    const double mean = total / double(state.iterations());
+    state.counters["upload_ms"] = mean;
+    state.counters["wire_ms"] = WireMs(kBaud);
+    state.counters["ratio"] = mean / WireMs(kBaud);
+    state.counters["raw_ms"] = raw;
+    state.counters["raw_ratio"] = raw / WireMs(kBaud);
+}
+BENCHMARK(UploadPaced115200)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void UploadUnpacedBesideRawExchanges(benchmark::State& state)
 {
     ConnectedSession drive(false);
     drive.session.DisconnectNow();
     const double raw = RawExchangesMs(drive.sim.Port(), 20);
-    drive.session.ConnectNow({.port = drive.sim.Port(), .baud = QString::number(kBaud), .identify = false});
-    drive.Upload(); // the first exchange after opening waits for a quiet line
+    drive.Reconnect();
     double total = 0;
     for (auto _ : state)
         total += drive.Upload();
