@@ -5,6 +5,8 @@
 //       and the 1 ms the drive takes to turn round); the goal is at most 1.05 times that sum.
 //   (b) Without pacing: the upload through the session beside the same 164 block reads made directly
 //       on the link, as the link benchmark makes them; the goal is at most 1.25 times those.
+//   In both, the direct reads go to a second simulated drive with the same capture, in turns with the
+//   uploads, so that both meet the same load of the machine.
 //   (c) The longest stall of the UI's event loop while the run-test page starts a capture of that size
 //       on the paced drive and shows it; the goal is at most 20 ms.
 #include "CRunTest.h"
@@ -90,13 +92,6 @@ struct ConnectedSession
         FillSampleMemory(session);
     }
 
-    // After the link was lent to another user of the port.
-    void Reconnect()
-    {
-        session.ConnectNow({.port = sim.Port(), .baud = QString::number(kBaud), .identify = false});
-        Upload(); // the first exchange after opening waits for a quiet line
-    }
-
     // One upload through the session, ms.
     double Upload()
     {
@@ -117,18 +112,25 @@ struct ConnectedSession
     DriveSession session;
 };
 
-// The same block reads directly on the link: what the link benchmark measures, 164 times over.
-double RawExchangesMs(const QString& port, int repetitions)
+// The same block reads made directly on the link, as the link benchmark makes them, to a drive of
+// its own with the same capture.
+struct DirectLink
 {
-    CVXCOM link;
-    link.ConfigCom(port.toLocal8Bit().constData(), "115200", "8", "NONE", "1");
-    link.SetReceiveTimeOut(500);
-    if (!link.OpenCom())
-        throw std::runtime_error(link.LastErrorText());
-    link.ReadBigData(1, SampleMemory::Base, 1); // the first exchange waits for a quiet line
-    const std::vector<SampleBlock> blocks = SplitIntoBlocks(kPoints);
-    const Clock::time_point start = Clock::now();
-    for (int r = 0; r < repetitions; ++r) {
+    explicit DirectLink(bool paced) : drive(paced)
+    {
+        drive.session.DisconnectNow();
+        link.ConfigCom(drive.sim.Port().toLocal8Bit().constData(), "115200", "8", "NONE", "1");
+        link.SetReceiveTimeOut(500);
+        if (!link.OpenCom())
+            throw std::runtime_error(link.LastErrorText());
+        link.ReadBigData(1, SampleMemory::Base, 1); // the first exchange waits for a quiet line
+    }
+
+    // The 164 block reads of an upload, ms.
+    double Exchanges()
+    {
+        const std::vector<SampleBlock> blocks = SplitIntoBlocks(kPoints);
+        const Clock::time_point start = Clock::now();
         for (size_t b = 0; b < blocks.size(); ++b) {
             for (int k = 0; k < 4; ++k) {
                 if (link.ReadBigData(1, SampleMemory::BlockAddress(k, int(b)), uint16_t(blocks[b].count))
@@ -136,43 +138,54 @@ double RawExchangesMs(const QString& port, int repetitions)
                     throw std::runtime_error(link.LastErrorText());
             }
         }
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     }
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / repetitions;
+
+    ConnectedSession drive;
+    CVXCOM link;
+};
+
+struct UploadTimes
+{
+    double upload = 0; // through the session, ms
+    double raw = 0;    // the same exchanges directly on the link, ms
+};
+
+// The mean upload and the mean of the same exchanges made directly on the link, taken in turns so
+// that both meet the same load of the machine.
+UploadTimes MeasureUploads(benchmark::State& state, bool paced)
+{
+    ConnectedSession session(paced);
+    DirectLink direct(paced);
+    UploadTimes times;
+    for (auto _ : state) {
+        times.raw += direct.Exchanges();
+        times.upload += session.Upload();
+    }
+    times.raw /= double(state.iterations());
+    times.upload /= double(state.iterations());
+    return times;
 }
 
-// Also the same exchanges made directly on the link: what the paced line and the simulator cost beside
-// the wire time, whatever the session does.
+// Beside the wire time; also the same exchanges made directly on the link, which show what the paced
+// line and the simulator cost beside the wire time, whatever the session does.
 void UploadPaced115200(benchmark::State& state)
 {
-    ConnectedSession drive(true);
-    drive.session.DisconnectNow();
-    const double raw = RawExchangesMs(drive.sim.Port(), 2);
-    drive.Reconnect();
-    double total = 0;
-    for (auto _ : state)
-        total += drive.Upload();
-    const double mean = total / double(state.iterations());
-    state.counters["upload_ms"] = mean;
+    const UploadTimes times = MeasureUploads(state, true);
+    state.counters["upload_ms"] = times.upload;
     state.counters["wire_ms"] = WireMs(kBaud);
-    state.counters["ratio"] = mean / WireMs(kBaud);
-    state.counters["raw_ms"] = raw;
-    state.counters["raw_ratio"] = raw / WireMs(kBaud);
+    state.counters["ratio"] = times.upload / WireMs(kBaud);
+    state.counters["raw_ms"] = times.raw;
+    state.counters["raw_ratio"] = times.raw / WireMs(kBaud);
 }
 BENCHMARK(UploadPaced115200)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void UploadUnpacedBesideRawExchanges(benchmark::State& state)
 {
-    ConnectedSession drive(false);
-    drive.session.DisconnectNow();
-    const double raw = RawExchangesMs(drive.sim.Port(), 20);
-    drive.Reconnect();
-    double total = 0;
-    for (auto _ : state)
-        total += drive.Upload();
-    const double mean = total / double(state.iterations());
-    state.counters["upload_ms"] = mean;
-    state.counters["raw_ms"] = raw;
-    state.counters["ratio"] = mean / raw;
+    const UploadTimes times = MeasureUploads(state, false);
+    state.counters["upload_ms"] = times.upload;
+    state.counters["raw_ms"] = times.raw;
+    state.counters["ratio"] = times.upload / times.raw;
 }
 BENCHMARK(UploadUnpacedBesideRawExchanges)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
