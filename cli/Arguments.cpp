@@ -111,6 +111,12 @@ void ReadCommandOption(const CommandOption& option, const QStringList& arguments
     }
 }
 
+bool IsToolOption(QStringView name)
+{
+    return name == u"--port" || name == u"--baud" || name == u"--station" || name == u"--timeout" ||
+           name == u"--lang";
+}
+
 // Splits the arguments into options (applied) and words (returned).
 QStringList ReadOptions(const QStringList& arguments, ParsedArguments& parsed)
 {
@@ -128,6 +134,8 @@ QStringList ReadOptions(const QStringList& arguments, ParsedArguments& parsed)
             ReadCommandOption(*option, arguments, i, parsed);
         } else if (!argument.startsWith(QLatin1String("--")) || argument.size() == 2) {
             parsed.error = QStringLiteral("unknown option %1").arg(argument);
+        } else if (!words.isEmpty() && !IsToolOption(argument.section(u'=', 0, 0))) {
+            words.append(argument); // an option of the command, among its operands
         } else {
             QString name = argument;
             QString value;

@@ -1,5 +1,7 @@
 // The command line of drovaext-cli: [options] COMMAND [SUBCOMMAND] [OPERANDS]. Options may stand
-// anywhere; "--" ends them, though a negative number such as -5 is taken as an operand anyway. The
+// anywhere; "--" ends them, though a negative number such as -5 is taken as an operand anyway. After
+// the command's first word, an option that is none of the tool's own belongs to the command and is
+// passed on among its operands (capture --test trapezoid). The
 // command is found among the registered ones by its words, and its operands are checked before the
 // port is touched.
 #pragma once

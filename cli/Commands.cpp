@@ -1,5 +1,6 @@
 // The one place where the commands of drovaext-cli are registered: each subsystem adds its list.
 #include "AlarmCommands.h"
+#include "CaptureCommands.h"
 #include "CliCommand.h"
 #include "DiagCommands.h"
 #include "LinkCommands.h"
@@ -9,7 +10,7 @@ const std::vector<CliCommand>& AllCommands()
 {
     static const std::vector<CliCommand> commands = [] {
         std::vector<CliCommand> all;
-        for (std::vector<CliCommand> (*list)() : {LinkCommands, ParamsCommands, AlarmCommands, DiagCommands})
+        for (std::vector<CliCommand> (*list)() : {LinkCommands, ParamsCommands, CaptureCommands, AlarmCommands, DiagCommands})
             for (CliCommand& command : list())
                 all.push_back(std::move(command));
         return all;

@@ -256,6 +256,10 @@
     X(PeakLabel, 41144)                                                                                      \
     X(MeanLabel, 41145)                                                                                      \
     X(ScopeToolTip, 41146)                                                                                   \
+    /* run-test page: a test that did not start */                                                           \
+    X(StartFailedCaption, 41147)                                                                             \
+    X(StartRefusedText, 41148) /* format: %s, the field whose value the drive refused */                     \
+    X(StartFailedText, 41149)  /* format: %s, the field whose value could not be written */                  \
     /* IO function editor, parameter list, diagnostic pages */                                               \
     X(IoFunctionLabel, 43002)                                                                                \
     X(RangeColumn, 43910)                                                                                    \

@@ -34,6 +34,21 @@ inline constexpr uint16_t TestCurrent = 4;          // mA
 inline constexpr uint16_t LegacyCurrentSamples = 5; // block read of the response below protocol 300
 inline constexpr uint16_t AutoTune = 64;            // current-loop tuning at power-on, 1 on, 0 off
 
+// Motor and control loop parameters (the drive type's parameter table names them), as the drive's
+// loops use them.
+inline constexpr uint16_t RatedCurrent = 3;         // mA
+inline constexpr uint16_t PositionKp = 8;           // 0.1/s
+inline constexpr uint16_t EncoderLines = 10;        // lines per revolution
+inline constexpr uint16_t PulsesPerRevolution = 14; // 0: the electronic gear decides
+inline constexpr uint16_t GearNumerator = 18;
+inline constexpr uint16_t SpeedKp = 31;
+inline constexpr uint16_t SpeedKi = 32;
+inline constexpr uint16_t SpeedFeedForward = 33;  // %
+inline constexpr uint16_t TorqueFeedForward = 34; // %
+inline constexpr uint16_t CurrentLimit = 44;      // % of the rated current
+inline constexpr uint16_t InertiaRatio = 49;      // % of the rotor's inertia
+inline constexpr uint16_t GearDenominator = 165;
+
 // Trapezoidal-wave test move.
 inline constexpr uint16_t TestMove = 9;       // 1 starts the move sequence, 0 stops it
 inline constexpr uint16_t MoveDwell = 21;     // ms between moves

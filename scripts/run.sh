@@ -6,8 +6,9 @@
 #   LANGCODE=4 scripts/run.sh    Chinese (9: English)
 #
 # The build goes to build/ (DROVAEXT_RUN_BUILD names another folder). The settings file
-# build/bin/Init/EnvSetting.ini is written from res/Init/EnvSetting.ini each run. The simulator ends
-# when the application does.
+# build/bin/Init/EnvSetting.ini is written from res/Init/EnvSetting.ini each run, with the current-loop
+# test offered. The simulated drive has every optional page and trigger sampling (feature bits 7). The
+# simulator ends when the application does.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${DROVAEXT_RUN_BUILD:-$root/build}
@@ -27,13 +28,15 @@ fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDROVAEXT_SANITIZE=OFF
 cmake --build "$build" --target drovaext drovaext-sim
 
-# The example settings, with the chosen language or, without LANGCODE, none (the locale decides).
+# The example settings, with the chosen language or, without LANGCODE, none (the locale decides), and
+# every test of the run-test page offered (TorqueMode on).
 mkdir -p "$bin/Init"
 if [ -n "${LANGCODE:-}" ]; then
-  sed -E "s/^LangCode=.*/LangCode=$LANGCODE/" "$root/res/Init/EnvSetting.ini" >"$bin/Init/EnvSetting.ini"
+  language="s/^LangCode=.*/LangCode=$LANGCODE/"
 else
-  grep -v '^LangCode=' "$root/res/Init/EnvSetting.ini" >"$bin/Init/EnvSetting.ini"
+  language="/^LangCode=/d"
 fi
+sed -E -e "$language" -e "s/^TorqueMode=.*/TorqueMode=true/" "$root/res/Init/EnvSetting.ini" >"$bin/Init/EnvSetting.ini"
 
 # The simulator runs as a coprocess: its stdin stays open (EOF would end it) and its first line names
 # the port it published.

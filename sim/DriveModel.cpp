@@ -79,8 +79,8 @@ DriveModel::DriveModel(const DriveIdentity& identity, const ParameterTable& para
 {
     const bool legacy = static_cast<int16_t>(identity.protocol) < 300;
     // Read-only: the identity and the shape of the capture memory.
-    AddStored(ChannelCount, kChannelCount, 0, 0, false);
-    AddStored(SamplesPerChannel, kDefaultSamplesPerChannel, 0, 0, false);
+    AddStored(ChannelCount, identity.channels, 0, 0, false);
+    AddStored(SamplesPerChannel, identity.samplesPerChannel, 0, 0, false);
     AddStored(ProtocolVersion, identity.protocol, 0, 0, false);
     AddStored(Features, identity.features, 0, 0, false);
     AddStored(FirmwareVersion, identity.firmware, 0, 0, false);
@@ -205,7 +205,7 @@ CaptureSettings DriveModel::CaptureFromRegisters() const
     }
     for (uint16_t channel = 0; channel < kChannelCount; ++channel)
         capture.channels[channel] = StoredValue(ChannelCode1 + channel, 0);
-    capture.points = StoredValue(SamplesPerChannel, kDefaultSamplesPerChannel);
+    capture.points = StoredValue(SamplesPerChannel, 0);
     capture.periodUs = int64_t{std::max<uint16_t>(StoredValue(BasePeriod, kBasePeriodUs), 1)} * interval;
     return capture;
 }
@@ -219,12 +219,39 @@ TriggerSettings DriveModel::TriggerFromRegisters() const
     return trigger;
 }
 
-DriveSnapshot DriveModel::Snapshot(int64_t atUs) const
+ServoSettings DriveModel::ServoFromRegisters() const
+{
+    const ServoSettings defaults;
+    const auto value = [this](uint16_t address, int fallback) {
+        return int{static_cast<int16_t>(StoredValue(address, static_cast<uint16_t>(fallback)))};
+    };
+    const auto word = [this](uint16_t address, int fallback) {
+        return int{StoredValue(address, static_cast<uint16_t>(fallback))};
+    };
+    ServoSettings servo;
+    servo.positionKp = value(PositionKp, defaults.positionKp);
+    servo.speedKp = value(SpeedKp, defaults.speedKp);
+    servo.speedKi = value(SpeedKi, defaults.speedKi);
+    servo.speedFeedForward = value(SpeedFeedForward, defaults.speedFeedForward);
+    servo.torqueFeedForward = value(TorqueFeedForward, defaults.torqueFeedForward);
+    servo.inertiaRatio = value(InertiaRatio, defaults.inertiaRatio);
+    servo.currentLimit = value(CurrentLimit, defaults.currentLimit);
+    servo.ratedCurrentMa = value(RatedCurrent, defaults.ratedCurrentMa);
+    servo.currentKp = value(CurrentLoopKp, defaults.currentKp);
+    servo.currentKi = value(CurrentLoopKi, defaults.currentKi);
+    servo.encoderLines = value(EncoderLines, defaults.encoderLines);
+    servo.pulsesPerRevolution = word(PulsesPerRevolution, defaults.pulsesPerRevolution);
+    servo.gearNumerator = word(GearNumerator, defaults.gearNumerator);
+    servo.gearDenominator = word(GearDenominator, defaults.gearDenominator);
+    return servo;
+}
+
+DriveSnapshot DriveModel::Snapshot() const
 {
     DriveSnapshot drive;
-    drive.actualPosition = static_cast<int32_t>(m_motor.PositionFeedback(atUs));
-    drive.actualVelocity = m_motor.SpeedFeedbackRpm(atUs);
-    drive.moving = m_motor.IsMoving(atUs);
+    drive.actualPosition = static_cast<int32_t>(m_motor.PositionFeedback());
+    drive.actualVelocity = static_cast<int32_t>(std::lround(m_motor.SpeedFeedbackRpm()));
+    drive.moving = m_motor.IsMoving();
     drive.faulted = m_alarms.Current() != 0;
     drive.driveCode = StoredValue(DriverCode, 0);
     drive.firmware = StoredValue(FirmwareVersion, 0);
@@ -233,7 +260,10 @@ DriveSnapshot DriveModel::Snapshot(int64_t atUs) const
 
 void DriveModel::Update(int64_t nowUs)
 {
-    m_capture.Update(TriggerFromRegisters(), nowUs);
+    if (!m_capture.IsActive())
+        m_motor.SkipIdleGap(nowUs);
+    const TriggerSettings trigger = TriggerFromRegisters();
+    m_motor.AdvanceTo(nowUs, [this, &trigger](int64_t tUs) { m_capture.Observe(trigger, tUs); });
 }
 
 // Reading
@@ -280,7 +310,7 @@ std::optional<uint16_t> DriveModel::ReadOne(uint16_t address, int64_t nowUs, boo
     case CurrentTest:
         return m_motor.IsCurrentTestRunning() ? 1 : 0;
     case TestMove:
-        return m_motor.IsMoving(nowUs) ? 1 : 0;
+        return m_motor.IsMoving() ? 1 : 0;
     case Store:
         return m_storeJob.Status(nowUs);
     case Alarm:
@@ -288,14 +318,17 @@ std::optional<uint16_t> DriveModel::ReadOne(uint16_t address, int64_t nowUs, boo
     case Capture:
         return m_capture.IsActive() ? 1 : 0;
     case PositionReadout:
-        return HighHalf(m_motor.PositionCommand(nowUs));
+        return HighHalf(m_motor.PositionCommand());
     case PositionReadout + 1:
-        return LowHalf(m_motor.PositionCommand(nowUs));
+        return LowHalf(m_motor.PositionCommand());
     case PositionReadout + 2:
-        return HighHalf(m_motor.PositionFeedback(nowUs));
+        return HighHalf(m_motor.PositionFeedback());
     case (PositionReadout + 3):
-        return LowHalf(m_motor.PositionFeedback(nowUs));
+        return LowHalf(m_motor.PositionFeedback());
     case CaptureStatus:
+        // A drive whose capture never completes keeps reporting it as running.
+        if (m_captureNeverCompletes && m_capture.CaptureStatus() == CaptureEngine::Status::Complete)
+            return static_cast<uint16_t>(CaptureEngine::Status::Running);
         return static_cast<uint16_t>(m_capture.CaptureStatus());
     case TriggerStatus:
         return static_cast<uint16_t>(m_capture.Trigger());
@@ -387,7 +420,7 @@ std::optional<uint16_t> DriveModel::ReadObjectWindow(uint16_t address, int64_t n
     // The drive looks the entry up a moment after the subindex arrives; until then the channel still
     // shows the previous value.
     if (channel.lookupAtUs && nowUs >= *channel.lookupAtUs) {
-        channel.value = m_objects.Read(channel.index, channel.subindex, Snapshot(*channel.lookupAtUs));
+        channel.value = m_objects.Read(channel.index, channel.subindex, Snapshot());
         channel.lookupAtUs.reset();
     }
     if (!channel.value)
@@ -442,7 +475,7 @@ void DriveModel::ApplyWrite(uint16_t address, uint16_t value, int64_t nowUs)
         if (address == TriggerSource) {
             // A trigger source arms the capture: the master then only waits for the trigger.
             if (value != 0)
-                m_capture.Start(CaptureFromRegisters(), TriggerFromRegisters(), nowUs);
+                m_capture.Start(CaptureFromRegisters(), TriggerFromRegisters());
             else
                 m_capture.Disarm();
         }
@@ -455,19 +488,19 @@ void DriveModel::ApplyWrite(uint16_t address, uint16_t value, int64_t nowUs)
     switch (address) {
     case CurrentTest:
         if (value == 1) {
+            // The response is captured as the test runs, as a capture started with it.
             m_motor.StartCurrentTest(static_cast<int16_t>(StoredValue(TestCurrent, 1000)),
-                                     static_cast<int16_t>(StoredValue(CurrentLoopKp, 1000)),
-                                     static_cast<int16_t>(StoredValue(CurrentLoopKi, 1000)), nowUs);
-            m_capture.CaptureImmediately(CaptureFromRegisters(), nowUs);
+                                     ServoFromRegisters());
+            m_capture.Start(CaptureFromRegisters(), TriggerFromRegisters());
         } else {
             m_motor.StopCurrentTest();
         }
         break;
     case TestMove:
         if (value == 1)
-            m_motor.StartMotion(MotionFromRegisters(), nowUs);
+            m_motor.StartMotion(MotionFromRegisters(), ServoFromRegisters());
         else
-            m_motor.StopMotion(nowUs);
+            m_motor.StopMotion();
         break;
     case Store:
         if (value == 1 && StartCommand(m_storeJob, nowUs))
@@ -481,7 +514,7 @@ void DriveModel::ApplyWrite(uint16_t address, uint16_t value, int64_t nowUs)
         break;
     case Capture:
         if (value == 1)
-            m_capture.Start(CaptureFromRegisters(), TriggerFromRegisters(), nowUs);
+            m_capture.Start(CaptureFromRegisters(), TriggerFromRegisters());
         else
             m_capture.Stop();
         break;
@@ -535,9 +568,9 @@ bool DriveModel::RaiseAlarm(uint16_t code)
 {
     if (code == 0)
         return false;
-    const int64_t now = NowUs();
+    Update(NowUs());
     m_alarms.Raise(code);
-    m_motor.StopMotion(now);
+    m_motor.StopMotion();
     m_motor.StopCurrentTest();
     return true;
 }

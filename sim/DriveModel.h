@@ -6,7 +6,7 @@
 //   parameters   the addresses of the drive type's parameter table (register 255 packs the EDGE, MODE
 //                and DIRECTION flags); a parameter may take the place of a setting below (such as 64),
 //                never of a command, status, window or identity register
-//   2            current-loop test: 1 runs it (the response is captured at once), 0 stops it
+//   2            current-loop test: 1 runs it and starts a capture of its response, 0 stops it
 //   9            trapezoidal test move: 1 starts the sequence, 0 stops it; reads 1 while it runs
 //   12           store: 1 writes the parameters to non-volatile memory; reads 1 while busy (about a
 //                second), then 0, or 2 when the store failed. How a command ends may be chosen: after
@@ -19,12 +19,15 @@
 //                (revolutions), direction (0 forward), repeat count, mode (0 one-way, 1 round trip)
 //   64           current-loop auto-tuning at power-on (0, 1)
 //   65..68       quantity code of capture channels 1..4
+//   0 1 3 8 10 14 18 31 32 33 34 44 49 165  the parameters the control loops run with, read when a
+//                move or the current-loop test starts (see ServoSettings)
 //   69 70        channel count, samples per channel (read-only)
 //   71 73 74 253 protocol version, feature bits, firmware version, drive code (read-only)
 //   183..186     absolute position command and feedback, 32 bits each, high half first (read-only)
 //   208 209      sample interval (multiple of the base period; below protocol 300 the track time / 10 ms),
 //                base sample period in µs (read-only)
-//   218          capture status: 0 idle, 1 running, 2 complete
+//   218          capture status: 0 idle, 1 running, 2 complete (a drive whose captures never complete
+//                keeps 1)
 //   245..248     trigger source (quantity code, 0 = none; writing a source arms the trigger), mode
 //                (0 rising, 1 falling), level, status (0 off, 1 armed, 2 triggered)
 //   250          factory reset: 1 restores and stores the defaults; reads like 12, and a failed one
@@ -56,12 +59,15 @@
 #include <map>
 #include <optional>
 
+// What the drive is, and the shape of its capture memory (registers 69 and 70).
 struct DriveIdentity
 {
     uint16_t driveCode = 257;
     uint16_t protocol = 310;
     uint16_t features = 6;
     uint16_t firmware = 123;
+    uint16_t channels = 4;
+    uint16_t samplesPerChannel = 500;
 };
 
 // The commands that keep the drive busy for a while.
@@ -99,7 +105,6 @@ public:
     using Reporter = std::function<void(const QString&)>;
 
     static constexpr uint16_t kChannelCount = 4;
-    static constexpr uint16_t kDefaultSamplesPerChannel = 500;
     static constexpr uint16_t kBasePeriodUs = 100;
     static constexpr int kLegacySamplesPerChannel = 200;
     static constexpr int64_t kObjectLookupUs = 5'000;
@@ -122,6 +127,10 @@ public:
     bool RaiseAlarm(uint16_t code);
     // How the command ends from its next start on.
     void SetCommandBehaviour(DriveCommand command, CommandBehaviour behaviour);
+    // A fault: captures never complete (register 218 keeps reading 1), until it is switched off.
+    void SetCaptureNeverCompletes(bool never) { m_captureNeverCompletes = never; }
+    // The samples of channel 0 to 3 of the last complete capture; empty before the first.
+    const std::vector<int16_t>& CapturedSamples(int channel) const { return m_capture.Channel(channel); }
 
 private:
     struct StoredRegister
@@ -171,7 +180,8 @@ private:
     MotionSettings MotionFromRegisters() const;
     CaptureSettings CaptureFromRegisters() const;
     TriggerSettings TriggerFromRegisters() const;
-    DriveSnapshot Snapshot(int64_t atUs) const;
+    ServoSettings ServoFromRegisters() const;
+    DriveSnapshot Snapshot() const;
 
     ModbusException ReadAlarmBlock(std::span<uint16_t> values) const;
     ModbusException ReadSamples(uint16_t first, std::span<uint16_t> values) const;
@@ -199,4 +209,5 @@ private:
     std::array<ObjectReadChannel, 2> m_objectReads;
     uint16_t m_windowAddress = 0;
     LegacyCursor m_legacyCursor;
+    bool m_captureNeverCompletes = false;
 };

@@ -6,23 +6,38 @@
 
 namespace {
 
-constexpr double kHoldingCurrentMa = 300; // magnetising current of the closed-loop stepper at rest
-constexpr double kMaPerRevPerS2 = 6;      // q current per unit of acceleration
-constexpr double kFrictionMa = 250;       // q current to keep turning
-constexpr double kMaPerRpm = 0.4;         // speed-dependent losses
-constexpr double kBusDeciVolts = 480;     // 48.0 V supply
+constexpr double kTwoPi = 2 * std::numbers::pi;
+constexpr double kStepS = MotorModel::kStepUs / 1e6;
+constexpr double kControlPeriodS = MotorModel::kControlPeriodUs / 1e6;
+
+// A 60 mm closed-loop motor on a 48 V supply.
+constexpr double kRotorInertia = 3e-5;     // kg m²
+constexpr double kTorqueConstant = 0.15;   // N m/A, and V s/rad of back-EMF
+constexpr double kResistance = 0.8;        // Ω
+constexpr double kInductance = 2e-3;       // H
+constexpr double kViscousFriction = 4e-5;  // N m s/rad
+constexpr double kCoulombFriction = 0.015; // N m
+constexpr double kBusVolts = 48;
+constexpr double kMaxVolts = 0.95 * kBusVolts; // the bridge's usable share
+constexpr int kPolePairs = 50;
+constexpr double kBusDeciVolts = 480;     // 48.0 V supply, as the bus voltage quantity counts
 constexpr double kDeciVoltsPerAmpere = 5; // supply sag under load
-constexpr int kPolePairs = 50;            // 1.8° stepper
 
-double PulsesPerSecondToRpm(double velocity)
-{
-    return velocity * 60.0 / MotorModel::kPulsesPerRevolution;
-}
+// What one unit of a register's gain is worth.
+constexpr double kSpeedKpUnit = 2.5e-5; // A per rad/s
+constexpr double kSpeedKiUnit = 0.08;   // A per rad
+constexpr double kCurrentKpUnit = 3e-3; // V/A
+constexpr double kCurrentKiUnit = 4.0;  // V/(A s)
 
-double PulsesPerS2ToRevPerS2(double accel)
-{
-    return accel / MotorModel::kPulsesPerRevolution;
-}
+// The encoder speed is low-pass filtered before the speed loop (0.4 ms), the acceleration more (2 ms).
+constexpr double kSpeedFilterShare = kControlPeriodS / (4e-4 + kControlPeriodS);
+constexpr double kAccelFilterShare = kControlPeriodS / (2e-3 + kControlPeriodS);
+
+// The current test's step comes this long after its start, so that a capture started with it shows
+// the current before the step.
+constexpr int64_t kCurrentStepDelayUs = 1000;
+// Without a move or a test, the model only settles: a long gap is stepped for its last second alone.
+constexpr int64_t kIdleSettleUs = 1'000'000;
 
 int16_t Saturate16(double value)
 {
@@ -35,6 +50,16 @@ int16_t Wrap16(int64_t value)
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(value) & 0xFFFF));
 }
 
+double RevolutionsPerSecondToRpm(double velocity)
+{
+    return velocity * 60.0;
+}
+
+double RadiansPerSecondToRpm(double speed)
+{
+    return speed * 60.0 / kTwoPi;
+}
+
 uint64_t Mix(uint64_t x)
 {
     x += 0x9E3779B97F4A7C15ull;
@@ -45,16 +70,131 @@ uint64_t Mix(uint64_t x)
 
 } // namespace
 
-void MotorModel::StartMotion(const MotionSettings& settings, int64_t nowUs)
+MotorModel::MotorModel(uint32_t seed) : m_seed(seed), m_loops(LoopsFrom({})) {}
+
+MotorModel::Loops MotorModel::LoopsFrom(const ServoSettings& servo)
 {
-    m_restPosition = CommandAt(nowUs).position;
+    Loops loops;
+    loops.positionKp = servo.positionKp / 10.0;
+    loops.speedKp = servo.speedKp * kSpeedKpUnit;
+    loops.speedKi = servo.speedKi * kSpeedKiUnit;
+    loops.speedFeedForward = servo.speedFeedForward / 100.0;
+    loops.torqueFeedForward = servo.torqueFeedForward / 100.0;
+    loops.inertia = kRotorInertia * (1 + std::max(servo.inertiaRatio, 0) / 100.0);
+    loops.currentLimit =
+        std::max(servo.ratedCurrentMa, 0) / 1000.0 * std::clamp(servo.currentLimit, 0, 100) / 100.0;
+    loops.currentKp = servo.currentKp * kCurrentKpUnit;
+    loops.currentKi = servo.currentKi * kCurrentKiUnit;
+    loops.countsPerRevolution = 4 * std::max(servo.encoderLines, 1);
+    loops.pulsesPerRevolution = servo.pulsesPerRevolution > 0
+                                    ? servo.pulsesPerRevolution
+                                    : double(loops.countsPerRevolution) * std::max(servo.gearDenominator, 1) /
+                                          std::max(servo.gearNumerator, 1);
+    return loops;
+}
+
+// --- Time ----------------------------------------------------------------------------------------------
+
+void MotorModel::SkipIdleGap(int64_t tUs)
+{
+    const int64_t settleFrom = tUs - tUs % kStepUs - kIdleSettleUs;
+    if (!IsMoving() && !m_currentTest && settleFrom > m_nowUs)
+        m_nowUs = settleFrom;
+}
+
+void MotorModel::AdvanceTo(int64_t tUs, const std::function<void(int64_t)>& afterStep)
+{
+    const int64_t target = tUs - tUs % kStepUs;
+    while (m_nowUs < target) {
+        m_nowUs += kStepUs;
+        Step();
+        if (afterStep)
+            afterStep(m_nowUs);
+    }
+}
+
+// The winding and the rotor move under the voltage decided a step ago; then the drive measures and
+// decides the voltage of the step after next.
+void MotorModel::Step()
+{
+    MoveRotor();
+    if (m_nowUs % kControlPeriodUs == 0)
+        RunSpeedAndPositionLoops();
+    RunCurrentLoop();
+}
+
+void MotorModel::MoveRotor()
+{
+    // The winding, solved exactly over the step: it stays stable at any inductance.
+    const double decay = std::exp(-kResistance * kStepS / kInductance);
+    const double backEmf = m_currentTest ? 0 : kTorqueConstant * m_speed;
+    m_current = m_current * decay + (m_appliedVolts - backEmf) / kResistance * (1 - decay);
+    if (m_currentTest)
+        return; // the test aligns the rotor: the current makes no torque
+
+    const double torque = kTorqueConstant * m_current;
+    if (m_speed == 0 && std::fabs(torque) <= kCoulombFriction)
+        return; // static friction holds
+    const double friction = std::copysign(kCoulombFriction, m_speed != 0 ? m_speed : torque);
+    double speed = m_speed + (torque - kViscousFriction * m_speed - friction) / m_loops.inertia * kStepS;
+    // Friction stops the rotor; it never turns it round.
+    if (m_speed != 0 && (speed > 0) != (m_speed > 0) && std::fabs(torque) <= kCoulombFriction)
+        speed = 0;
+    m_angle += 0.5 * (m_speed + speed) * kStepS;
+    m_speed = speed;
+}
+
+void MotorModel::RunSpeedAndPositionLoops()
+{
+    const int cpr = m_loops.countsPerRevolution;
+    const auto counts = static_cast<int64_t>(std::floor(m_angle / kTwoPi * cpr));
+    const double rawSpeed = double(counts - m_counts) * kTwoPi / cpr / kControlPeriodS;
+    m_counts = counts;
+    const double previousSpeed = m_measuredSpeed;
+    m_measuredSpeed += (rawSpeed - m_measuredSpeed) * kSpeedFilterShare;
+    m_measuredAccel +=
+        ((m_measuredSpeed - previousSpeed) / kControlPeriodS - m_measuredAccel) * kAccelFilterShare;
+
+    if (m_currentTest) {
+        m_currentCommand = m_nowUs >= m_currentTest->stepUs ? m_currentTest->targetA : 0;
+        return;
+    }
+    const Kinematics command = CommandAt(m_nowUs);
+    const double positionError = (command.position * cpr - double(counts)) * kTwoPi / cpr; // rad
+    const double speedCommand =
+        m_loops.speedFeedForward * command.velocity * kTwoPi + m_loops.positionKp * positionError;
+    const double speedError = speedCommand - m_measuredSpeed;
+    const double limit = m_loops.currentLimit;
+    m_speedIntegral =
+        std::clamp(m_speedIntegral + m_loops.speedKi * speedError * kControlPeriodS, -limit, limit);
+    const double feedForward =
+        m_loops.torqueFeedForward * m_loops.inertia * command.accel * kTwoPi / kTorqueConstant;
+    m_currentCommand =
+        std::clamp(m_loops.speedKp * speedError + m_speedIntegral + feedForward, -limit, limit);
+}
+
+void MotorModel::RunCurrentLoop()
+{
+    const double error = m_currentCommand - m_current;
+    m_currentIntegral =
+        std::clamp(m_currentIntegral + m_loops.currentKi * error * kStepS, -kMaxVolts, kMaxVolts);
+    m_appliedVolts = m_nextVolts;
+    m_nextVolts = std::clamp(m_loops.currentKp * error + m_currentIntegral, -kMaxVolts, kMaxVolts);
+}
+
+// --- Commands ------------------------------------------------------------------------------------------
+
+void MotorModel::StartMotion(const MotionSettings& settings, const ServoSettings& servo)
+{
+    m_restPosition = CommandAt(m_nowUs).position;
+    m_loops = LoopsFrom(servo);
     Motion motion;
     motion.settings = settings;
-    motion.startUs = nowUs;
+    motion.startUs = m_nowUs;
     motion.basePosition = m_restPosition;
-    motion.distance = double(std::max(settings.strokeRevolutions, 1)) * kPulsesPerRevolution;
-    motion.accel = std::max(settings.accelCentiRevPerS2, 1) / 100.0 * kPulsesPerRevolution;
-    const double speed = std::max(settings.speedRpm, 1) / 60.0 * kPulsesPerRevolution;
+    motion.distance = double(std::max(settings.strokeRevolutions, 1));
+    motion.accel = std::max(settings.accelCentiRevPerS2, 1) / 100.0;
+    const double speed = std::max(settings.speedRpm, 1) / 60.0;
     // A stroke too short to reach the speed makes a triangle.
     motion.topSpeed = std::min(speed, std::sqrt(motion.accel * motion.distance));
     motion.accelTime = motion.topSpeed / motion.accel;
@@ -65,20 +205,39 @@ void MotorModel::StartMotion(const MotionSettings& settings, int64_t nowUs)
     m_motion = motion;
 }
 
-void MotorModel::StopMotion(int64_t nowUs)
+void MotorModel::StopMotion()
 {
-    if (m_motion && !m_motion->stopUs && nowUs >= m_motion->startUs)
-        m_motion->stopUs = nowUs;
+    if (m_motion && !m_motion->stopUs)
+        m_motion->stopUs = m_nowUs;
 }
 
-bool MotorModel::IsMoving(int64_t nowUs) const
+bool MotorModel::IsMoving() const
 {
     if (!m_motion || m_motion->stopUs)
         return false;
-    const double elapsed = (nowUs - m_motion->startUs) / 1e6;
+    const double elapsed = double(m_nowUs - m_motion->startUs) / 1e6;
     const int repeats = std::max(m_motion->settings.repeatCount, 1);
     return elapsed < (repeats - 1) * m_motion->period + m_motion->moveTime;
 }
+
+void MotorModel::StartCurrentTest(int testCurrentMa, const ServoSettings& servo)
+{
+    m_loops = LoopsFrom(servo);
+    m_currentTest = CurrentTest{testCurrentMa / 1000.0, m_nowUs + kCurrentStepDelayUs};
+    m_currentCommand = 0;
+    m_currentIntegral = 0;
+}
+
+void MotorModel::StopCurrentTest()
+{
+    if (!m_currentTest)
+        return;
+    m_currentTest.reset();
+    // The rotor holds where the test found it.
+    m_speedIntegral = 0;
+}
+
+// --- The command profile -------------------------------------------------------------------------------
 
 MotorModel::Kinematics MotorModel::MoveProfile(double tau) const
 {
@@ -101,10 +260,10 @@ MotorModel::Kinematics MotorModel::CommandAt(int64_t tUs) const
     const Motion& m = *m_motion;
     const bool stopped = m.stopUs && tUs >= *m.stopUs;
     const int64_t until = stopped ? *m.stopUs : tUs;
-    const double elapsed = (until - m.startUs) / 1e6;
+    const double elapsed = double(until - m.startUs) / 1e6;
     const int repeats = std::max(m.settings.repeatCount, 1);
     const int64_t move = std::min<int64_t>(static_cast<int64_t>(elapsed / m.period), repeats - 1);
-    const double tau = elapsed - move * m.period;
+    const double tau = elapsed - double(move) * m.period;
 
     const double firstDirection = m.settings.reverse ? -1.0 : 1.0;
     const bool backwards = m.settings.roundTrip && move % 2 == 1;
@@ -123,117 +282,77 @@ MotorModel::Kinematics MotorModel::CommandAt(int64_t tUs) const
     return k;
 }
 
-void MotorModel::StartCurrentTest(int testCurrentMa, int kp, int ki, int64_t nowUs)
+// --- What the drive reads ------------------------------------------------------------------------------
+
+int64_t MotorModel::PositionCommand() const
 {
-    // Higher proportional gain makes a faster loop; more integral gain against it, more overshoot.
-    const double p = std::max(kp, 1);
-    const double i = std::max(ki, 1);
-    CurrentTest test;
-    test.targetMa = testCurrentMa;
-    test.damping = std::clamp(0.8 * std::sqrt(p / i), 0.2, 0.95);
-    test.naturalFrequency = std::clamp(2 * std::numbers::pi * 150 * std::sqrt(p / 1000),
-                                       2 * std::numbers::pi * 20, 2 * std::numbers::pi * 2000);
-    test.startUs = nowUs;
-    m_currentTest = test;
+    return std::llround(CommandAt(m_nowUs).position * m_loops.pulsesPerRevolution);
 }
 
-void MotorModel::StopCurrentTest()
+int64_t MotorModel::PositionFeedback() const
 {
-    m_currentTest.reset();
+    const auto counts = std::floor(m_angle / kTwoPi * m_loops.countsPerRevolution);
+    return std::llround(counts * m_loops.pulsesPerRevolution / m_loops.countsPerRevolution);
 }
 
-double MotorModel::CurrentTestResponse(int64_t tUs) const
+double MotorModel::SpeedFeedbackRpm() const
 {
-    const CurrentTest& test = *m_currentTest;
-    if (tUs < test.startUs)
-        return 0;
-    const double t = (tUs - test.startUs) / 1e6;
-    const double zeta = test.damping;
-    const double wn = test.naturalFrequency;
-    const double wd = wn * std::sqrt(1 - zeta * zeta);
-    const double decay = std::exp(-zeta * wn * t);
-    return test.targetMa *
-           (1 - decay * (std::cos(wd * t) + zeta / std::sqrt(1 - zeta * zeta) * std::sin(wd * t)));
+    return RadiansPerSecondToRpm(m_measuredSpeed);
 }
 
-int64_t MotorModel::PositionCommand(int64_t tUs) const
+double MotorModel::CurrentMa() const
 {
-    return std::llround(CommandAt(tUs).position);
+    return std::fabs(m_current) * 1000;
 }
 
-int64_t MotorModel::PositionFeedback(int64_t tUs) const
+double MotorModel::Noise(uint16_t code) const
 {
-    return std::llround(CommandAt(tUs - kFeedbackLagUs).position);
+    const uint64_t hash = Mix(Mix(m_seed ^ (uint64_t{code} << 40)) ^ static_cast<uint64_t>(m_nowUs));
+    return double(hash >> 11) * (2.0 / 9007199254740992.0) - 1.0; // 53 random bits to -1 .. 1
 }
 
-int32_t MotorModel::SpeedFeedbackRpm(int64_t tUs) const
+// A phase's current from the q current: the winding's field leads the rotor's electrical angle by a
+// quarter turn; phase B lags phase A by a quarter turn.
+double MotorModel::PhaseCurrentA(double electricalShift) const
 {
-    return static_cast<int32_t>(std::lround(PulsesPerSecondToRpm(CommandAt(tUs - kFeedbackLagUs).velocity)));
+    const double electricalAngle = kPolePairs * double(m_counts) * kTwoPi / m_loops.countsPerRevolution;
+    return -m_current * std::sin(electricalAngle - electricalShift);
 }
 
-double MotorModel::Noise(uint16_t code, int64_t tUs) const
+int16_t MotorModel::Sample(uint16_t quantityCode) const
 {
-    const uint64_t hash = Mix(Mix(m_seed ^ (uint64_t{code} << 40)) ^ static_cast<uint64_t>(tUs));
-    return (hash >> 11) * (2.0 / 9007199254740992.0) - 1.0; // 53 random bits to -1 .. 1
-}
-
-double MotorModel::QCurrentMa(int64_t tUs) const
-{
-    if (m_currentTest)
-        return CurrentTestResponse(tUs);
-    const Kinematics k = CommandAt(tUs - kFeedbackLagUs);
-    const double rpm = PulsesPerSecondToRpm(k.velocity);
-    double current = kMaPerRevPerS2 * PulsesPerS2ToRevPerS2(k.accel) + kMaPerRpm * rpm;
-    if (std::abs(rpm) > 0.01)
-        current += std::copysign(kFrictionMa, rpm);
-    return current;
-}
-
-double MotorModel::TotalCurrentMa(int64_t tUs) const
-{
-    if (m_currentTest)
-        return std::abs(CurrentTestResponse(tUs));
-    return std::hypot(QCurrentMa(tUs), kHoldingCurrentMa);
-}
-
-double MotorModel::ElectricalAngle(int64_t tUs) const
-{
-    return 2 * std::numbers::pi * kPolePairs * double(PositionFeedback(tUs)) / kPulsesPerRevolution;
-}
-
-int16_t MotorModel::Sample(uint16_t quantityCode, int64_t tUs) const
-{
-    const double noise = Noise(quantityCode, tUs);
+    const double noise = Noise(quantityCode);
+    const Kinematics command = CommandAt(m_nowUs);
     switch (quantityCode) {
     case Quantity::PositionError:
-        return Saturate16(double(PositionCommand(tUs) - PositionFeedback(tUs)) + std::round(noise));
+        return Saturate16(double(FollowingError()));
     case Quantity::SpeedFeedback:
-        return Saturate16(SpeedFeedbackRpm(tUs) + 2 * noise);
+        return Saturate16(SpeedFeedbackRpm());
     case Quantity::PositionFeedback:
-        return Wrap16(PositionFeedback(tUs));
+        return Wrap16(PositionFeedback());
     case Quantity::SpeedCommand:
-        return Saturate16(PulsesPerSecondToRpm(CommandAt(tUs).velocity));
+        return Saturate16(RevolutionsPerSecondToRpm(command.velocity));
     case Quantity::PositionCommand:
-        return Wrap16(PositionCommand(tUs));
+        return Wrap16(PositionCommand());
     case Quantity::QCurrent:
-        return Saturate16(QCurrentMa(tUs) + 15 * noise);
+        return Saturate16(m_current * 1000 + 10 * noise);
     case Quantity::TotalCurrent:
-        return Saturate16(TotalCurrentMa(tUs) + 15 * noise);
+        return Saturate16(CurrentMa() + 10 * noise);
     case Quantity::BusVoltage:
-        return Saturate16(kBusDeciVolts - kDeciVoltsPerAmpere * TotalCurrentMa(tUs) / 1000 + 2 * noise);
+        return Saturate16(kBusDeciVolts - kDeciVoltsPerAmpere * CurrentMa() / 1000 + 2 * noise);
     case Quantity::AccelCommand:
-        return Saturate16(PulsesPerS2ToRevPerS2(CommandAt(tUs).accel));
+        return Saturate16(command.accel);
     case Quantity::AccelFeedback:
-        return Saturate16(PulsesPerS2ToRevPerS2(CommandAt(tUs - kFeedbackLagUs).accel) + 3 * noise);
+        return Saturate16(m_measuredAccel / kTwoPi + 3 * noise);
     case Quantity::PhaseACurrent:
-        // The current-loop test drives phase A alone with a steady test current.
+        // The current-loop test drives phase A alone.
         if (m_currentTest)
-            return Saturate16(CurrentTestResponse(tUs) + 10 * noise);
-        return Saturate16(TotalCurrentMa(tUs) * std::cos(ElectricalAngle(tUs)) + 10 * noise);
+            return Saturate16(m_current * 1000 + 10 * noise);
+        return Saturate16(PhaseCurrentA(0) * 1000 + 10 * noise);
     case Quantity::PhaseBCurrent:
         if (m_currentTest)
             return Saturate16(10 * noise);
-        return Saturate16(TotalCurrentMa(tUs) * std::sin(ElectricalAngle(tUs)) + 10 * noise);
+        return Saturate16(PhaseCurrentA(std::numbers::pi / 2) * 1000 + 10 * noise);
     default:
         return 0;
     }

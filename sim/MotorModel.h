@@ -1,12 +1,20 @@
-// A plausible closed-loop stepper under test: trapezoidal test moves, the current-loop step test,
-// and the thirteen quantities the drive can sample. Everything is a function of time (microseconds
-// on the model's clock), so a capture can be computed for any moment and reads are repeatable;
-// noise comes from a hash of the seed, the quantity and the time.
+// The motor under test and the drive's three control loops, stepped at a fixed rate: a position loop
+// (proportional, with speed and torque feed-forward) feeds a speed loop (PI on the encoder's speed,
+// filtered), which feeds a current loop (PI on the q current) that drives the winding's voltage with a
+// delay of one step. The rotor carries the load's inertia against viscous and Coulomb friction, and is
+// seen only through an encoder of whole counts. Trapezoidal test moves and the current-loop step test
+// drive it; the thirteen quantities the drive can sample are read from its state.
+//
+// The gains come from the drive's registers when a move or the current test starts, so that a gain
+// written between runs changes the next run: lower gains give slower, more oscillating responses,
+// higher ones overshoot or ring. The model is a deterministic function of its commands and their
+// times; measurement noise comes from a hash of the seed, the quantity and the time.
 #pragma once
 
 #include "Quantities.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 // The settings of a trapezoidal test move sequence, as the drive's registers hold them.
@@ -21,70 +29,135 @@ struct MotionSettings
     bool roundTrip = false; // moves alternate direction; otherwise each move goes the same way
 };
 
+// The control and motor settings the loops run with, in the units of the drive's registers.
+struct ServoSettings
+{
+    int positionKp = 400;           // 0.1/s: speed command per unit of position error
+    int speedKp = 800;              // speed loop
+    int speedKi = 100;              // speed loop
+    int speedFeedForward = 30;      // % of the commanded speed added to the speed command
+    int torqueFeedForward = 0;      // % of the current the commanded acceleration needs
+    int inertiaRatio = 100;         // % load inertia of the rotor's
+    int currentLimit = 100;         // % of the rated current
+    int ratedCurrentMa = 3000;      // mA
+    int currentKp = 1000;           // current loop
+    int currentKi = 300;            // current loop
+    int encoderLines = 1000;        // lines per revolution; four counts each
+    int pulsesPerRevolution = 4000; // command pulses per revolution; 0: from the electronic gear
+    int gearNumerator = 1;          // encoder counts = pulses × numerator / denominator
+    int gearDenominator = 1;
+};
+
 class MotorModel
 {
 public:
-    static constexpr int kPulsesPerRevolution = 10000;
-    static constexpr int64_t kFeedbackLagUs = 2000;
+    // The model's step; the speed and position loops run every second step, at the drive's base
+    // sample period.
+    static constexpr int64_t kStepUs = 50;
+    static constexpr int64_t kControlPeriodUs = 100;
 
-    explicit MotorModel(uint32_t seed) : m_seed(seed) {}
+    explicit MotorModel(uint32_t seed);
 
-    void StartMotion(const MotionSettings& settings, int64_t nowUs);
-    // Holds the position where it stands.
-    void StopMotion(int64_t nowUs);
-    // True from the start of a sequence until its last move has ended or it is stopped.
-    bool IsMoving(int64_t nowUs) const;
+    // Moves the model to tUs (rounded down to a step), calling `afterStep` with the time of each step.
+    void AdvanceTo(int64_t tUs, const std::function<void(int64_t)>& afterStep);
+    // Without a move or a test the model only settles, so when nothing samples it either, a long gap
+    // up to tUs need not be stepped but for its last second: this moves the model's time there.
+    void SkipIdleGap(int64_t tUs);
+    int64_t NowUs() const { return m_nowUs; }
 
-    // Phase A is driven towards the test current with the current loop's gains.
-    void StartCurrentTest(int testCurrentMa, int kp, int ki, int64_t nowUs);
+    // The commands take effect at the model's time: advance it first.
+    void StartMotion(const MotionSettings& motion, const ServoSettings& servo);
+    // The command stops where it stands; the loops hold that position.
+    void StopMotion();
+    // From the start of a sequence until its last move has ended or it is stopped.
+    bool IsMoving() const;
+
+    // Drives phase A towards the test current with the current loop's gains, the rotor held; the step
+    // comes one millisecond after the start.
+    void StartCurrentTest(int testCurrentMa, const ServoSettings& servo);
     void StopCurrentTest();
     bool IsCurrentTestRunning() const { return m_currentTest.has_value(); }
 
-    int64_t PositionCommand(int64_t tUs) const; // pulses
-    int64_t PositionFeedback(int64_t tUs) const;
-    int32_t SpeedFeedbackRpm(int64_t tUs) const;
-    // The raw 16-bit sample of a quantity at a moment; 0 for code 0 and unknown codes.
-    int16_t Sample(uint16_t quantityCode, int64_t tUs) const;
+    int64_t PositionCommand() const;  // pulses
+    int64_t PositionFeedback() const; // pulses, as the encoder sees the rotor
+    // Position command minus feedback, pulses.
+    int64_t FollowingError() const { return PositionCommand() - PositionFeedback(); }
+    double SpeedFeedbackRpm() const; // as the speed loop sees it: filtered encoder speed
+    double CurrentMa() const;        // magnitude of the winding current
+    // The raw 16-bit sample of a quantity now; 0 for code 0 and unknown codes.
+    int16_t Sample(uint16_t quantityCode) const;
 
 private:
-    struct Kinematics
-    {
-        double position = 0; // pulses
-        double velocity = 0; // pulses/s
-        double accel = 0;    // pulses/s²
-    };
     struct Motion
     {
         MotionSettings settings;
         int64_t startUs = 0;
         std::optional<int64_t> stopUs;
-        double basePosition = 0; // pulses where the sequence began
-        double distance = 0;     // pulses per move
-        double topSpeed = 0;     // pulses/s, reached or not
-        double accel = 0;        // pulses/s²
+        double basePosition = 0; // revolutions where the sequence began
+        double distance = 0;     // revolutions per move
+        double topSpeed = 0;     // r/s, reached or not
+        double accel = 0;        // r/s²
         double accelTime = 0;    // s
         double cruiseTime = 0;   // s
         double moveTime = 0;     // s
         double period = 0;       // s, move and dwell
     };
+    // The commanded motion at a moment: revolutions, r/s, r/s².
+    struct Kinematics
+    {
+        double position = 0;
+        double velocity = 0;
+        double accel = 0;
+    };
     struct CurrentTest
     {
-        double targetMa = 0;
-        double damping = 0;
-        double naturalFrequency = 0; // rad/s
-        int64_t startUs = 0;
+        double targetA = 0;
+        int64_t stepUs = 0;
+    };
+    // The gains in physical units, made from ServoSettings.
+    struct Loops
+    {
+        double positionKp = 0;       // 1/s
+        double speedKp = 0;          // A per rad/s
+        double speedKi = 0;          // A per rad
+        double speedFeedForward = 0; // share
+        double torqueFeedForward = 0;
+        double inertia = 0;      // kg m²
+        double currentLimit = 0; // A
+        double currentKp = 0;    // V/A
+        double currentKi = 0;    // V/(A s)
+        int countsPerRevolution = 0;
+        double pulsesPerRevolution = 0;
     };
 
+    void Step();
+    void RunSpeedAndPositionLoops();
+    void RunCurrentLoop();
+    void MoveRotor();
     Kinematics CommandAt(int64_t tUs) const;
     Kinematics MoveProfile(double tau) const;
-    double CurrentTestResponse(int64_t tUs) const;
-    double Noise(uint16_t code, int64_t tUs) const; // -1 .. 1
-    double QCurrentMa(int64_t tUs) const;
-    double TotalCurrentMa(int64_t tUs) const;
-    double ElectricalAngle(int64_t tUs) const;
+    double Noise(uint16_t code) const; // -1 .. 1
+    double PhaseCurrentA(double electricalShift) const;
+    static Loops LoopsFrom(const ServoSettings& servo);
 
     uint32_t m_seed;
-    double m_restPosition = 0;
+    int64_t m_nowUs = 0;
+    Loops m_loops;
     std::optional<Motion> m_motion;
     std::optional<CurrentTest> m_currentTest;
+    double m_restPosition = 0; // revolutions the command holds without a motion
+
+    // Mechanics and winding.
+    double m_angle = 0;        // rad
+    double m_speed = 0;        // rad/s
+    double m_current = 0;      // A, q axis (phase A during the current test)
+    double m_appliedVolts = 0; // V, on the winding during this step
+    double m_nextVolts = 0;    // V, decided for the next step
+    // Loop state.
+    int64_t m_counts = 0;         // encoder
+    double m_measuredSpeed = 0;   // rad/s, filtered
+    double m_measuredAccel = 0;   // rad/s², filtered
+    double m_speedIntegral = 0;   // A
+    double m_currentCommand = 0;  // A
+    double m_currentIntegral = 0; // V
 };

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <set>
 
-using DriveRegister::FlagWord;
+using namespace DriveRegister;
 
 bool ParameterDef::Accepts(uint16_t value) const
 {
@@ -50,18 +50,22 @@ ParameterTable BuiltInParameters()
         const char* name;
     };
     static const Row rows[] = {
-        {0, 1000, {1, 30000}, "Current loop KP"},
-        {1, 1000, {1, 30000}, "Current loop KI"},
-        {4, 1000, {0, 8000}, "Test current (mA)"},
-        {6, 2000, {0, 8000}, "Rated current (mA)"},
-        {14, 10000, {200, 65535}, "Pulses per revolution"},
-        {18, 1, {1, 65535}, "Electronic gear numerator"},
-        {30, 500, {1, 30000}, "Speed loop KP"},
-        {31, 100, {1, 30000}, "Speed loop KI"},
-        {40, 300, {1, 30000}, "Position loop KP"},
-        {50, 4000, {100, 32767}, "Position error limit (P)"},
+        {CurrentLoopKp, 1000, {1, 30000}, "Current loop KP"},
+        {CurrentLoopKi, 1000, {1, 30000}, "Current loop KI"},
+        {RatedCurrent, 3000, {100, 8000}, "Rated current (mA)"},
+        {TestCurrent, 1000, {0, 8000}, "Test current (mA)"},
+        {PositionKp, 400, {0, 3000}, "Position loop KP (0.1/s)"},
+        {EncoderLines, 1000, {250, 10000}, "Encoder lines"},
+        {PulsesPerRevolution, 4000, {0, 65535}, "Pulses per revolution"},
+        {GearNumerator, 1, {1, 65535}, "Electronic gear numerator"},
+        {SpeedKp, 800, {0, 30000}, "Speed loop KP"},
+        {SpeedKi, 100, {0, 30000}, "Speed loop KI"},
+        {SpeedFeedForward, 30, {0, 100}, "Speed feed-forward (%)"},
+        {TorqueFeedForward, 0, {0, 100}, "Torque feed-forward (%)"},
+        {CurrentLimit, 100, {10, 100}, "Closed-loop current limit (%)"},
+        {InertiaRatio, 100, {0, 3000}, "Load inertia ratio (%)"},
         {100, 1, {1, 63}, "Station number"},
-        {165, 50000, {0, 65535}, "Encoder lines"},
+        {GearDenominator, 1, {1, 65535}, "Electronic gear denominator"},
         {FlagWord, 0, {0, 7}, "Pulse EDGE, MODE and DIRECTION flags"},
     };
     ParameterTable table;

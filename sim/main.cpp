@@ -55,12 +55,16 @@ const char* const kCommandHelp = R"(Console commands (stdin, one per line; each 
                                   reads 1 for MS ms (1000), then 0 when done or 2 when failed (nothing
                                   stored); never keeps it at 1 and stores nothing
   reset busy [MS]|never|fail [MS] the same for the factory reset (register 250)
+  capture never|complete          whether captures never complete (register 218 keeps reading 1)
+                                  or complete as they should
   vanish                          close the terminal and remove the link; the process stays
   appear                          open a new terminal; answered by its PORT line
   line                            the baud rate the client set the line to (OK baud=38400)
   log on|off                      log every request received, one line each, to the --log file
                                   (stderr without one); plain "log" answers OK on or OK off
   get ADDR                        what a single-register read gives (OK VALUE, 0..65535)
+  samples CHANNEL                 the samples of channel 1..4 of the last complete capture, as
+                                  signed numbers (OK V1 V2 ...)
   set ADDR VALUE                  write a register without range or read-only checks
   quit                            end (so does EOF on stdin)
 Numbers are decimal, or hexadecimal with 0x.)";
@@ -77,6 +81,7 @@ struct SimOptions
     std::vector<TargetedFailure> failures;
     CommandBehaviour store;
     CommandBehaviour reset;
+    bool captureNeverCompletes = false;
     QString logPath;
     bool pace = false;
     uint32_t seed = 0;
@@ -95,6 +100,14 @@ std::optional<double> ParseShare(const QString& text)
     if (!ok || !(value >= 0.0 && value <= 1.0))
         return std::nullopt;
     return value;
+}
+
+// "never" or "complete", as the capture command and option take them: whether captures never complete.
+std::optional<bool> CaptureNeverCompletes(const QString& text)
+{
+    if (text == u"never" || text == u"complete")
+        return text == u"never";
+    return std::nullopt;
 }
 
 [[noreturn]] void FailOption(const QString& message)
@@ -135,6 +148,17 @@ SimOptions ParseOptions(const QCoreApplication& app)
     const QCommandLineOption firmware(QStringLiteral("firmware"),
                                       QStringLiteral("Firmware version, register 74 (123)."),
                                       QStringLiteral("V"), QStringLiteral("123"));
+    const QCommandLineOption channels(QStringLiteral("channels"),
+                                      QStringLiteral("Capture channels offered, register 69 (4)."),
+                                      QStringLiteral("N"), QStringLiteral("4"));
+    const QCommandLineOption points(QStringLiteral("points"),
+                                    QStringLiteral("Samples per channel, register 70 (500); the drive "
+                                                   "captures at most 2048."),
+                                    QStringLiteral("N"), QStringLiteral("500"));
+    const QCommandLineOption capture(QStringLiteral("capture"),
+                                     QStringLiteral("How captures end, as the console's capture command "
+                                                    "takes it: never, complete."),
+                                     QStringLiteral("OUTCOME"));
     const QCommandLineOption state(QStringLiteral("state"),
                                    QStringLiteral("Non-volatile memory file (address=value lines)."),
                                    QStringLiteral("FILE"));
@@ -178,9 +202,9 @@ SimOptions ParseOptions(const QCoreApplication& app)
                                   QStringLiteral("S"));
     const QCommandLineOption alarm(QStringLiteral("alarm"), QStringLiteral("Raise this alarm at start."),
                                    QStringLiteral("CODE"));
-    parser.addOptions(
-        {device, link, publish, station, baud, driveCode, protocol, features, firmware, state, db});
-    parser.addOptions({loss, badCrc, delay, fail, store, reset, log, pace, seed, alarm});
+    parser.addOptions({device, link, publish, station, baud, driveCode, protocol, features, firmware,
+                       channels, points, state, db});
+    parser.addOptions({loss, badCrc, delay, fail, store, reset, capture, log, pace, seed, alarm});
     if (!parser.parse(app.arguments()))
         FailOption(parser.errorText());
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
@@ -219,7 +243,8 @@ SimOptions ParseOptions(const QCoreApplication& app)
     options.port.baud = BaudConstant(static_cast<int>(integer(baud, 0, 4'000'000)));
     if (options.port.baud == B0)
         FailOption(QStringLiteral("--baud %1 is not offered").arg(parser.value(baud)));
-    options.identity = {word(driveCode), word(protocol), word(features), word(firmware)};
+    options.identity = {word(driveCode), word(protocol), word(features),
+                        word(firmware),  word(channels), word(points)};
     options.statePath = parser.value(state);
     options.databasePath = parser.isSet(db) ? parser.value(db) : DatabasePath();
     options.faults.loss = share(loss);
@@ -243,6 +268,12 @@ SimOptions ParseOptions(const QCoreApplication& app)
     };
     options.store = behaviour(store);
     options.reset = behaviour(reset);
+    if (parser.isSet(capture)) {
+        const std::optional<bool> never = CaptureNeverCompletes(parser.value(capture));
+        if (!never)
+            FailOption(QStringLiteral("--capture wants never or complete: %1").arg(parser.value(capture)));
+        options.captureNeverCompletes = *never;
+    }
     options.logPath = parser.value(log);
     options.pace = parser.isSet(pace);
     if (parser.isSet(alarm) && (options.alarm = word(alarm)) == 0)
@@ -310,6 +341,7 @@ public:
             m_faults.AddFailure(failure);
         m_model.SetCommandBehaviour(DriveCommand::Store, options.store);
         m_model.SetCommandBehaviour(DriveCommand::FactoryReset, options.reset);
+        m_model.SetCaptureNeverCompletes(options.captureNeverCompletes);
         if (options.alarm != 0)
             m_model.RaiseAlarm(options.alarm);
     }
@@ -334,8 +366,9 @@ private:
     void WriteRequestLog();
     // Each console command is answered by one line; the handlers give nothing for commands of others.
     QString HandleCommand(const QString& line);
-    std::optional<QString> RegisterCommand(const QStringList& words); // alarm, get, set
-    std::optional<QString> FaultCommand(const QStringList& words); // faults, silent, fail, store, reset, pace
+    std::optional<QString> RegisterCommand(const QStringList& words); // alarm, get, samples, set
+    // faults, silent, fail, store, reset, capture, pace
+    std::optional<QString> FaultCommand(const QStringList& words);
     std::optional<QString> LineCommand(const QStringList& words);  // quit, log, vanish, line, appear
     QString FaultsCommand(const QStringList& words);
     void ClosePort();
@@ -510,6 +543,15 @@ std::optional<QString> Simulator::RegisterCommand(const QStringList& words)
         return value ? QStringLiteral("OK %1").arg(*value)
                      : QStringLiteral("ERR register %1 is not readable").arg(words[1]);
     }
+    if (command == u"samples" && words.size() == 2) {
+        const std::optional<int64_t> channel = ParseInteger(words[1], 1, 4);
+        if (!channel)
+            return QStringLiteral("ERR samples wants a channel from 1 to 4");
+        QString reply = QStringLiteral("OK");
+        for (const int16_t sample : m_model.CapturedSamples(int(*channel) - 1))
+            reply += u' ' + QString::number(sample);
+        return reply;
+    }
     if (command == u"set" && words.size() == 3) {
         const std::optional<int64_t> value = wordValue(words[2]);
         if (!address() || !value)
@@ -552,6 +594,13 @@ std::optional<QString> Simulator::FaultCommand(const QStringList& words)
             return QStringLiteral("ERR %1 %2").arg(command, error);
         m_model.SetCommandBehaviour(command == u"store" ? DriveCommand::Store : DriveCommand::FactoryReset,
                                     *behaviour);
+        return QStringLiteral("OK");
+    }
+    if (command == u"capture" && words.size() == 2) {
+        const std::optional<bool> never = CaptureNeverCompletes(words[1]);
+        if (!never)
+            return QStringLiteral("ERR capture wants never or complete: %1").arg(words[1]);
+        m_model.SetCaptureNeverCompletes(*never);
         return QStringLiteral("OK");
     }
     if (command == u"pace" && OnOff(words)) {

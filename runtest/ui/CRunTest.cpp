@@ -1,5 +1,446 @@
 #include "CRunTest.h"
 
-CRunTest::CRunTest(DriveSession&, const AppSettings&, QWidget* parent) : CPage(parent) {}
+#include "CLanguageManager.h"
+#include "DialogUnits.h"
+#include "DriveSession.h"
+#include "Message.h"
+#include "Quantities.h"
+#include "RunTestValues.h"
+#include "ScopeHandOver.h"
+#include "Settings.h"
+#include "TextConvert.h"
 
-void CRunTest::RefreshFromDrive() {}
+#include <QResizeEvent>
+
+using namespace std::chrono_literals;
+using namespace DriveRegister;
+
+namespace {
+
+// After Stop the drive is given this long before the page goes on.
+constexpr auto kStopPause = 1000ms;
+
+// Positions in the quantity lists.
+constexpr int kNoQuantity = 0;
+constexpr int kSpeedFeedbackEntry = 2;
+constexpr int kSpeedCommandEntry = 4;
+constexpr int kPhaseACurrentEntry = 11;
+
+// The scope's view before the first capture.
+constexpr int kInitialPoints = 200;
+
+int EntryOfCode(const QComboBox& list, uint16_t code)
+{
+    for (int i = 0; i < list.count(); ++i) {
+        if (QuantityCode(list.itemText(i)) == code)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+CRunTest::CRunTest(DriveSession& session, const AppSettings& settings, QWidget* parent)
+    : CPage(parent), m_session(session), m_scope(this), m_samplingGroup(this),
+      m_cyclicRadio(&m_samplingGroup), m_triggerRadio(&m_samplingGroup), m_triggerTypeLabel(&m_samplingGroup),
+      m_triggerTypeList(&m_samplingGroup), m_triggerModeLabel(&m_samplingGroup),
+      m_triggerModeList(&m_samplingGroup), m_triggerLevelLabel(&m_samplingGroup),
+      m_triggerLevelEdit(&m_samplingGroup), m_testGroup(this), m_twaveButton(this), m_currentButton(this),
+      m_waveformButton(this), m_startButton(this), m_twave(session, this), m_torque(session, this),
+      m_scopeMode(session, this)
+{
+    setFont(DialogFont());
+    m_startButton.setObjectName(QStringLiteral("startButton"));
+    m_twaveButton.setObjectName(QStringLiteral("twaveButton"));
+    m_currentButton.setObjectName(QStringLiteral("currentButton"));
+    m_waveformButton.setObjectName(QStringLiteral("waveformButton"));
+    m_cyclicRadio.setObjectName(QStringLiteral("cyclicRadio"));
+    m_triggerRadio.setObjectName(QStringLiteral("triggerRadio"));
+    m_triggerTypeList.setObjectName(QStringLiteral("triggerTypeList"));
+    m_triggerModeList.setObjectName(QStringLiteral("triggerModeList"));
+    m_triggerLevelEdit.setObjectName(QStringLiteral("triggerLevelEdit"));
+
+    QStringList quantities;
+    FillQuantityList(quantities);
+    for (int k = 0; k < 4; ++k) {
+        QCheckBox& box = m_channelBoxes[size_t(k)];
+        QComboBox& list = m_channelLists[size_t(k)];
+        box.setParent(this);
+        list.setParent(this);
+        box.setObjectName(QStringLiteral("channelBox%1").arg(k + 1));
+        list.setObjectName(QStringLiteral("channelList%1").arg(k + 1));
+        box.setText(GetLangText(TextId::ChannelCheckPrefix) + QString::number(k + 1));
+        list.addItems(quantities);
+        connect(&box, &QCheckBox::clicked, this, [this, k](bool checked) {
+            m_scope.SetChannelVisible(k + 1, checked);
+            m_scope.Redraw();
+        });
+    }
+    m_cyclicRadio.setText(GetLangText(TextId::CyclicSamplingRadio));
+    m_triggerRadio.setText(GetLangText(TextId::TriggerSamplingRadio));
+    m_triggerTypeLabel.setText(GetLangText(TextId::TriggerTypeLabel));
+    m_triggerModeLabel.setText(GetLangText(TextId::TriggerModeLabel));
+    m_triggerLevelLabel.setText(GetLangText(TextId::TriggerLevelLabel));
+    m_twaveButton.setText(GetLangText(TextId::TWaveTestButton));
+    m_currentButton.setText(GetLangText(TextId::CurrentLoopTestButton));
+    m_waveformButton.setText(GetLangText(TextId::WaveformSamplingButton));
+    m_startButton.setText(GetLangText(TextId::StartButton));
+    m_currentButton.setVisible(settings.torqueMode);
+
+    m_channelLists[0].setCurrentIndex(kSpeedCommandEntry);
+    m_channelLists[1].setCurrentIndex(kSpeedFeedbackEntry);
+    m_channelLists[2].setCurrentIndex(kNoQuantity);
+    m_channelLists[3].setCurrentIndex(kNoQuantity);
+    m_triggerTypeList.addItems(quantities);
+    m_triggerTypeList.setCurrentIndex(kNoQuantity);
+    m_triggerModeList.addItems(
+        {GetLangText(TextId::TriggerModeRisingEdge), GetLangText(TextId::TriggerModeFallingEdge)});
+    m_triggerModeList.setCurrentIndex(0);
+    m_triggerLevelEdit.setText(QStringLiteral("0"));
+
+    connect(&m_twaveButton, &QPushButton::clicked, this, [this] { SwitchTest(TestKind::Trapezoid); });
+    connect(&m_currentButton, &QPushButton::clicked, this, [this] { SwitchTest(TestKind::CurrentLoop); });
+    connect(&m_waveformButton, &QPushButton::clicked, this, [this] { SwitchTest(TestKind::Waveform); });
+    connect(&m_startButton, &QPushButton::clicked, this, &CRunTest::OnStartStop);
+    connect(&m_triggerRadio, &QRadioButton::clicked, this, &CRunTest::RefreshTrigger);
+    connect(&m_cyclicRadio, &QRadioButton::clicked, this, &CRunTest::OnCyclicSamplingClicked);
+
+    m_initialised = true;
+    LayOut();
+    SwitchTest(TestKind::Trapezoid);
+
+    m_scope.SetUnitTitle(QStringLiteral("ms"));
+    m_scope.SetPointCount(kInitialPoints);
+    m_scope.SetIndexRange(0, kInitialPoints);
+    m_scope.SetTimeRange(0, kInitialPoints);
+    for (int channel = 1; channel <= 4; ++channel)
+        m_scope.SetChannelRange(channel, -5, 5);
+    m_scope.SetUpTraces();
+}
+
+void CRunTest::SetTestRunningForTesting(bool running)
+{
+    m_running = running;
+    UpdateBusy();
+}
+
+// --- Page entry ----------------------------------------------------------------------------------------
+
+void CRunTest::RefreshFromDrive()
+{
+    m_session.Read(BasePeriod, this,
+                   [this](const RegisterRead& read) { m_basePeriod = BasePeriodFrom(read); });
+    RefreshPointsAndChannels();
+    RefreshTrigger();
+    SwitchTest(m_currentTest);
+}
+
+void CRunTest::RefreshPointsAndChannels()
+{
+    m_session.Submit(
+        JobKind::Shared,
+        [this](JobContext& job) {
+            const RegisterRead points = job.Read(SamplesPerChannel);
+            const RegisterRead channelCount = job.Read(ChannelCount);
+            job.Post([this, points, channelCount] {
+                m_scopePoints = ScopePointsFrom(points);
+                if (channelCount.Ok())
+                    ApplyChannelTable(channelCount.Signed());
+            });
+        },
+        this);
+}
+
+// The boxes set here change what is drawn only from the next capture or click on.
+void CRunTest::ApplyChannelTable(int16_t count)
+{
+    const std::optional<ChannelTableRow> row = ChannelTableFor(count);
+    if (!row)
+        return;
+    for (size_t k = 0; k < 4; ++k) {
+        m_channelLists[k].setEnabled(row->listEnabled[k]);
+        m_channelBoxes[k].setChecked(row->boxChecked[k]);
+    }
+}
+
+void CRunTest::RefreshTrigger()
+{
+    const bool supported = m_session.Context().HasFeature(DriveFeature::TriggerSampling);
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{&m_triggerTypeList, &m_triggerModeList, &m_triggerLevelEdit})
+        control->setEnabled(supported);
+    (supported ? m_triggerRadio : m_cyclicRadio).setChecked(true);
+    if (!supported) {
+        m_triggerTypeList.setCurrentIndex(kNoQuantity);
+        m_triggerModeList.setCurrentIndex(0);
+        m_triggerLevelEdit.setText(QStringLiteral("0"));
+        return;
+    }
+    m_session.Submit(
+        JobKind::Shared,
+        [this](JobContext& job) {
+            const RegisterRead source = job.Read(TriggerSource);
+            const RegisterRead mode = job.Read(TriggerMode);
+            const RegisterRead level = job.Read(TriggerLevel);
+            job.Post([this, source, mode, level] {
+                if (source.Ok() && source.value != Quantity::None && IsQuantityCode(source.value)) {
+                    if (const int entry = EntryOfCode(m_triggerTypeList, source.value); entry >= 0)
+                        m_triggerTypeList.setCurrentIndex(entry);
+                }
+                if (mode.Ok())
+                    m_triggerModeList.setCurrentIndex(mode.value != 0 ? 1 : 0);
+                if (level.Ok())
+                    m_triggerLevelEdit.setText(QString::number(level.Signed()));
+            });
+        },
+        this);
+}
+
+void CRunTest::OnCyclicSamplingClicked()
+{
+    m_triggerTypeList.setCurrentIndex(kNoQuantity);
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{&m_triggerTypeList, &m_triggerModeList, &m_triggerLevelEdit})
+        control->setEnabled(false);
+}
+
+// --- Tests ---------------------------------------------------------------------------------------------
+
+CTestPanel& CRunTest::Panel(TestKind test)
+{
+    switch (test) {
+    case TestKind::CurrentLoop:
+        return m_torque;
+    case TestKind::Trapezoid:
+        return m_twave;
+    case TestKind::Waveform:
+        break;
+    }
+    return m_scopeMode;
+}
+
+void CRunTest::SwitchTest(TestKind requested)
+{
+    if (requested != m_currentTest && m_running) {
+        ShowMessage(FormatLangText(TextId::TestRunningRefusalText, GetLangText(TextId::RunTestPageCaption)),
+                    GetLangText(TextId::TestRunningRefusalCaption));
+        return;
+    }
+    CTestPanel& shown = Panel(requested);
+    shown.RefreshFromDrive();
+    for (CTestPanel* panel : std::initializer_list<CTestPanel*>{&m_twave, &m_torque, &m_scopeMode})
+        panel->setVisible(panel == &shown);
+    m_currentTest = requested;
+    UpdateBusy();
+    if (requested == TestKind::CurrentLoop)
+        LockChannelsToPhaseACurrent();
+    else
+        RefreshPointsAndChannels();
+}
+
+// The current-loop test captures phase A's current on channel 1 alone.
+void CRunTest::LockChannelsToPhaseACurrent()
+{
+    m_channelLists[0].setCurrentIndex(kPhaseACurrentEntry);
+    for (size_t k = 1; k < 4; ++k)
+        m_channelLists[k].setCurrentIndex(kNoQuantity);
+    for (QComboBox& list : m_channelLists)
+        list.setEnabled(false);
+}
+
+void CRunTest::OnStartStop()
+{
+    m_scope.Redraw();
+    if (m_running)
+        Stop();
+    else
+        Start();
+}
+
+SamplingBlock CRunTest::GatherSamplingBlock() const
+{
+    SamplingBlock block;
+    block.triggerType = int16_t(QuantityCode(m_triggerTypeList.currentText()));
+    block.triggerMode = int16_t(std::max(m_triggerModeList.currentIndex(), 0));
+    block.triggerLevel = int16_t(TextToInt(m_triggerLevelEdit.text()));
+    block.cyclic = m_cyclicRadio.isChecked();
+    block.channelCodes = m_channelCodes;
+    if (m_currentTest == TestKind::CurrentLoop)
+        block.channelCodes[2] = block.channelCodes[3] = Quantity::None;
+    block.basePeriod = m_basePeriod;
+    return block;
+}
+
+void CRunTest::Start()
+{
+    for (size_t k = 0; k < 4; ++k)
+        m_channelCodes[k] = QuantityCode(m_channelLists[k].currentText());
+    TestRun run;
+    run.writes = ChannelCodeWrites(m_channelCodes);
+    run.block = GatherSamplingBlock();
+    run.samplesPerChannel = m_scopePoints;
+
+    const int runNumber = ++m_runNumber;
+    m_readFailureShown = false;
+    const auto current = [this, runNumber] { return runNumber == m_runNumber && m_running; };
+    TestRunOutput output;
+    output.captured = [this, current](const CapturedSamples& capture) {
+        if (current())
+            HandOver(capture);
+    };
+    output.readFailed = [this, current](const LinkStatus&) {
+        if (current())
+            ShowCaptureReadFailure();
+    };
+    output.startFailed = [this, current](const QString& field, const LinkStatus& failure) {
+        if (current())
+            ShowStartFailure(field, failure);
+    };
+    m_run = Panel(m_currentTest).StartTest(std::move(run), output);
+    m_startButton.setText(GetLangText(TextId::StopButton));
+    m_running = true;
+    UpdateBusy();
+}
+
+// The capture ends at its next poll or exchange; then the test's stop register is written and the
+// drive given a second before the page goes on.
+void CRunTest::Stop()
+{
+    m_run.Cancel();
+    m_stopping = true;
+    JobCallbacks callbacks;
+    callbacks.finished = [this](const LinkStatus&) {
+        m_stopping = false;
+        UpdateBusy();
+    };
+    m_session.Submit(
+        JobKind::Exclusive,
+        [stopRegister = StopRegister(m_currentTest)](JobContext& job) {
+            job.Write(stopRegister, 0);
+            job.Sleep(kStopPause);
+        },
+        this, callbacks);
+    BackToIdle();
+}
+
+void CRunTest::BackToIdle()
+{
+    m_startButton.setText(GetLangText(TextId::StartButton));
+    m_running = false;
+    UpdateBusy();
+}
+
+// The button of the test shown is disabled; during the pause after Stop the page takes no command.
+void CRunTest::UpdateBusy()
+{
+    m_startButton.setEnabled(!m_stopping);
+    m_twaveButton.setEnabled(!m_stopping && m_currentTest != TestKind::Trapezoid);
+    m_currentButton.setEnabled(!m_stopping && m_currentTest != TestKind::CurrentLoop);
+    m_waveformButton.setEnabled(!m_stopping && m_currentTest != TestKind::Waveform);
+    SetBusy(m_running || m_stopping);
+}
+
+void CRunTest::HandOver(const CapturedSamples& capture)
+{
+    std::array<bool, 4> boxes{};
+    for (size_t k = 0; k < 4; ++k)
+        boxes[k] = m_channelBoxes[k].isChecked();
+    const int64_t span =
+        CaptureTimeSpanMs(capture.block, capture.samplesPerChannel, m_session.Context().IsModernProtocol());
+    HandOverCapture(m_scope, capture, boxes, span);
+    emit CaptureShown();
+}
+
+void CRunTest::ShowCaptureReadFailure()
+{
+    if (std::exchange(m_readFailureShown, true))
+        return;
+    ShowMessage(GetLangText(TextId::CaptureReadFailed), QString());
+}
+
+// A value the drive refused was never applied: the test did not start, and the page says which value.
+void CRunTest::ShowStartFailure(const QString& field, const LinkStatus& failure)
+{
+    m_run.Cancel();
+    BackToIdle();
+    const TextId text =
+        failure.error == LinkError::Exception ? TextId::StartRefusedText : TextId::StartFailedText;
+    ShowMessage(FormatLangText(text, field), GetLangText(TextId::StartFailedCaption));
+}
+
+// --- Layout --------------------------------------------------------------------------------------------
+
+void CRunTest::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (event->size().width() > 0 && event->size().height() > 0)
+        LayOut();
+}
+
+// Controls keep their sizes, 10 pixels from the edges: the channel and sampling column against the
+// right edge, the test group box with its four buttons along the bottom left, the oscilloscope in the
+// rest.
+void CRunTest::LayOut()
+{
+    if (!m_initialised)
+        return;
+    const DialogUnits units(font());
+    constexpr int kMargin = 10;
+    constexpr int kBoxToList = 5;
+    const int boxWidth = std::max(units.X(30), m_channelBoxes[0].sizeHint().width());
+    const int listWidth = units.X(100);
+    const int rowHeight = m_channelLists[0].sizeHint().height();
+    const int columnWidth = boxWidth + kBoxToList + listWidth;
+    const int columnLeft = width() - kMargin - columnWidth;
+    int y = kMargin;
+    for (size_t k = 0; k < 4; ++k) {
+        m_channelBoxes[k].setGeometry(columnLeft, y, boxWidth, rowHeight);
+        m_channelLists[k].setGeometry(columnLeft + boxWidth + kBoxToList, y, listWidth, rowHeight);
+        y += rowHeight + units.Y(4);
+    }
+
+    // The sampling group: the two radios, then each trigger control under its label.
+    const int inner = units.X(6);
+    const int innerWidth = columnWidth - 2 * inner;
+    int groupY = units.Y(11);
+    for (QRadioButton* radio : {&m_cyclicRadio, &m_triggerRadio}) {
+        radio->setGeometry(inner, groupY, innerWidth, units.Y(10));
+        groupY += units.Y(12);
+    }
+    for (const auto& [label, field] : {std::pair<QLabel*, QWidget*>{&m_triggerTypeLabel, &m_triggerTypeList},
+                                       {&m_triggerModeLabel, &m_triggerModeList},
+                                       {&m_triggerLevelLabel, &m_triggerLevelEdit}}) {
+        label->setGeometry(inner, groupY, innerWidth, units.Y(9));
+        field->setGeometry(inner, groupY + units.Y(9), innerWidth, rowHeight);
+        groupY += units.Y(9) + rowHeight + units.Y(3);
+    }
+    m_samplingGroup.setGeometry(columnLeft, y + units.Y(2), columnWidth, groupY + units.Y(2));
+
+    int buttonWidth = units.X(70);
+    for (const QPushButton* button : {&m_twaveButton, &m_currentButton, &m_waveformButton, &m_startButton})
+        buttonWidth = std::max(buttonWidth, button->sizeHint().width());
+    const int buttonHeight = units.Y(16);
+    const int groupHeight = units.Y(104);
+    const int buttonsLeft = columnLeft - kMargin - buttonWidth;
+    const int groupTop = height() - kMargin - groupHeight;
+    m_testGroup.setGeometry(kMargin, groupTop, std::max(buttonsLeft - 2 * kMargin, 0), groupHeight);
+    int buttonY = groupTop + units.Y(6);
+    for (QPushButton* button : {&m_twaveButton, &m_currentButton, &m_waveformButton, &m_startButton}) {
+        button->setGeometry(buttonsLeft, buttonY, buttonWidth, buttonHeight);
+        buttonY += buttonHeight + units.Y(5);
+    }
+    m_scope.setGeometry(kMargin, kMargin, std::max(columnLeft - 2 * kMargin, 0),
+                        std::max(groupTop - 2 * kMargin, 0));
+    PlacePanels();
+}
+
+// Inside the test group box: one pixel in from its sides, below its title.
+void CRunTest::PlacePanels()
+{
+    const QRect box = m_testGroup.geometry();
+    const QRect inside(box.left() + 1, box.top() + 10, box.width() - 2, box.height() - 11);
+    for (CTestPanel* panel : std::initializer_list<CTestPanel*>{&m_twave, &m_torque, &m_scopeMode}) {
+        panel->setGeometry(inside);
+        panel->raise();
+    }
+}

@@ -123,8 +123,8 @@ protected:
     void SetUp() override
     {
         LinkTest::SetUp();
-        ASSERT_TRUE(m_link.WriteAddressValue(Station, DriveRegister::ChannelCode1, 1))
-            << m_link.LastErrorText(); // channel 1 in use
+        ASSERT_TRUE(m_link.WriteAddressValue(Station, DriveRegister::ChannelCode1, 128))
+            << m_link.LastErrorText(); // channel 1 samples the bus voltage, noisy even at rest
         ASSERT_TRUE(m_link.WriteAddressValue(Station, DriveRegister::Capture, 1))
             << m_link.LastErrorText(); // start a capture
         const auto deadline = std::chrono::steady_clock::now() + 10s;

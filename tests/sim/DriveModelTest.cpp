@@ -2,6 +2,7 @@
 // ranges, non-volatile store and factory reset, alarms, the two windows, the test move and the
 // capture memory.
 #include "DriveModel.h"
+#include "StepResponse.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,7 +15,7 @@ using namespace DriveRegister;
 
 class SimDriveModel : public ::testing::Test
 {
-protected:
+public:
     std::unique_ptr<DriveModel> MakeModel(DriveIdentity identity = {},
                                           ParameterTable parameters = BuiltInParameters(),
                                           QString statePath = QString())
@@ -388,24 +389,27 @@ TEST_F(SimDriveModel, RegisterWindowShowsAnyRegisterButItself)
 
 TEST_F(SimDriveModel, TrapezoidalMoveRunsTheStrokeAndComesBack)
 {
-    // 600 rpm = 10 r/s, 100 r/s²: 0.1 s up, 0.1 s down, 1 revolution in 0.2 s; then 100 ms dwell.
+    // 600 rpm = 10 r/s, 100 r/s²: 0.1 s up, 0.1 s down, 1 revolution (4000 pulses) in 0.2 s; then
+    // 100 ms dwell and the move back.
     ASSERT_EQ(WriteBlock(MoveDwell, {100, 600}), ModbusException::None);
     ASSERT_EQ(WriteBlock(MoveAccel, {10000, 1, 0, 2, 1}),
               ModbusException::None); // accel, stroke, dir, repeat, round trip
     ASSERT_EQ(Write(TestMove, 1), ModbusException::None);
     EXPECT_EQ(Read(TestMove), 1);
 
-    now += 100ms; // top of the triangle: half the stroke
-    EXPECT_NEAR(Read32(PositionReadout), 5000, 2);
+    now += 100ms; // top of the triangle: half the stroke, the rotor behind
+    EXPECT_EQ(Read32(PositionReadout), 2000);
     const int32_t lag = Read32(PositionReadout) - Read32(PositionReadout + 2);
     EXPECT_GT(lag, 0);
-    EXPECT_LT(lag, 300);
+    EXPECT_LT(lag, 1000);
 
-    now += 150ms; // dwelling at one revolution
-    EXPECT_EQ(ReadBlock(PositionReadout, 4), (std::vector<uint16_t>{0, 10000, 0, 10000}));
+    now += 200ms; // dwelling at one revolution: the rotor has caught up
+    EXPECT_EQ(Read32(PositionReadout), 4000);
+    EXPECT_NEAR(Read32(PositionReadout + 2), 4000, 100);
 
-    now += 250ms; // second move back, done
+    now += 700ms; // second move back, done and settled
     EXPECT_EQ(Read32(PositionReadout), 0);
+    EXPECT_NEAR(Read32(PositionReadout + 2), 0, 2);
     EXPECT_EQ(Read(TestMove), 0);
 }
 
@@ -415,11 +419,11 @@ TEST_F(SimDriveModel, OneWayMovesInReverseAndStopHoldsThePosition)
     ASSERT_EQ(Write(TestMove, 1), ModbusException::None);
     now += 2s; // speed 100 rpm: each revolution takes well over 0.5 s
     const int32_t held = Read32(PositionReadout);
-    EXPECT_LT(held, -10000);
+    EXPECT_LT(held, -4000);
     ASSERT_EQ(Write(TestMove, 0), ModbusException::None);
     now += 1s;
     EXPECT_EQ(Read32(PositionReadout), held);
-    EXPECT_EQ(Read32(PositionReadout + 2), held);
+    EXPECT_NEAR(Read32(PositionReadout + 2), held, 2);
     EXPECT_EQ(Read(TestMove), 0);
 }
 
@@ -442,14 +446,21 @@ TEST_F(SimDriveModel, CaptureCompletesAfterItsDurationWithPlausibleSamples)
     EXPECT_EQ(Read(CaptureStatus), 2);
 
     const std::vector<uint16_t> command = ReadBlock(SampleMemory::Base, 50);
-    const std::vector<uint16_t> feedback = ReadBlock(SampleMemory::Base + SampleMemory::ChannelStride + 450, 50);
+    const std::vector<uint16_t> feedback =
+        ReadBlock(SampleMemory::Base + SampleMemory::ChannelStride + 450, 50);
     const std::vector<uint16_t> voltage = ReadBlock(SampleMemory::Base + 2 * SampleMemory::ChannelStride, 10);
     for (uint16_t v : command)
         EXPECT_EQ(v, 600);
-    for (uint16_t v : feedback)
-        EXPECT_NEAR(static_cast<int16_t>(v), 600, 3);
+    // A 1000-line encoder counts 2.5 revolutions per second in each 100 µs: the filtered speed wanders
+    // around the command by a few tens of rpm.
+    double mean = 0;
+    for (uint16_t v : feedback) {
+        EXPECT_NEAR(static_cast<int16_t>(v), 600, 40);
+        mean += static_cast<int16_t>(v) / 50.0;
+    }
+    EXPECT_NEAR(mean, 600, 5);
     for (uint16_t v : voltage)
-        EXPECT_NEAR(static_cast<int16_t>(v), 478, 4); // 48 V less the sag under load, in 0.1 V
+        EXPECT_NEAR(static_cast<int16_t>(v), 479, 3); // 48 V less the sag under load, in 0.1 V
     EXPECT_EQ(ReadBlock(SampleMemory::Base + 3 * SampleMemory::ChannelStride, 1),
               std::vector<uint16_t>{0}); // unused channel
     ReadBlock(SampleMemory::Base + 490, 11, ModbusException::IllegalDataAddress);
@@ -474,20 +485,133 @@ TEST_F(SimDriveModel, TriggerStartsTheCaptureWhenTheSourceCrosses)
     EXPECT_LE(static_cast<int16_t>(first[0]), 52);
 }
 
-TEST_F(SimDriveModel, CurrentLoopTestIsCapturedAtOnce)
+TEST_F(SimDriveModel, CurrentLoopTestCapturesItsStep)
 {
     ASSERT_EQ(WriteBlock(ChannelCode1, {Quantity::PhaseACurrent, 0, 0, 0}), ModbusException::None);
     ASSERT_EQ(Write(TestCurrent, 2000), ModbusException::None);
     ASSERT_EQ(Write(CurrentTest, 1), ModbusException::None);
+    EXPECT_EQ(Read(CurrentTest), 1);
+    EXPECT_EQ(Read(CaptureStatus), 1);
+    now += 50ms; // 500 samples of 100 µs
     EXPECT_EQ(Read(CaptureStatus), 2);
-    const std::vector<uint16_t> start = ReadBlock(SampleMemory::Base, 5);
-    EXPECT_LT(static_cast<int16_t>(start[0]), 100);
+    const std::vector<uint16_t> start = ReadBlock(SampleMemory::Base, 10);
+    for (uint16_t v : start)
+        EXPECT_LT(std::abs(static_cast<int16_t>(v)), 50) << "the step comes a millisecond after the start";
     double settled = 0;
     for (uint16_t v : ReadBlock(SampleMemory::Base + 400, 100))
         settled += static_cast<int16_t>(v);
-    EXPECT_NEAR(settled / 100, 2000, 50);
+    EXPECT_NEAR(settled / 100, 2000, 20);
     ASSERT_EQ(Write(CurrentTest, 0), ModbusException::None);
     EXPECT_EQ(Read(CurrentTest), 0);
+}
+
+// The response of one current-loop test with the gains given, as the drive captured it (1 A).
+std::optional<StepResponse> CurrentStep(SimDriveModel& test, uint16_t kp, uint16_t ki)
+{
+    test.WriteBlock(CurrentLoopKp, {kp, ki});
+    test.Write(ChannelCode1, Quantity::PhaseACurrent);
+    test.Write(TestCurrent, 1000);
+    test.Write(CurrentTest, 1);
+    test.now += 50ms;
+    std::vector<double> samples;
+    for (uint16_t v : test.ReadBlock(SampleMemory::Base + 10, 200)) // from the step on, 20 ms
+        samples.push_back(static_cast<int16_t>(v));
+    test.Write(CurrentTest, 0);
+    return MeasureStep(samples, 0.1);
+}
+
+TEST_F(SimDriveModel, CurrentLoopGainsShapeTheResponse)
+{
+    const std::optional<StepResponse> tuned = CurrentStep(*this, 1000, 300);
+    const std::optional<StepResponse> lowKp = CurrentStep(*this, 300, 300);
+    const std::optional<StepResponse> highKi = CurrentStep(*this, 1000, 1500);
+    const std::optional<StepResponse> highKp = CurrentStep(*this, 8000, 300);
+    ASSERT_TRUE(tuned && lowKp && highKi && highKp);
+    ASSERT_TRUE(tuned->riseTime && lowKp->riseTime);
+    EXPECT_LT(*tuned->overshoot, 3);
+    EXPECT_GT(*lowKp->riseTime, 1.5 * *tuned->riseTime) << "a lower gain is slower";
+    EXPECT_GT(*lowKp->overshoot, 10) << "and oscillates";
+    EXPECT_GT(*highKi->overshoot, 15);
+    EXPECT_GT(*highKp->overshoot, 25) << "a high gain rings";
+}
+
+// The speed feedback of a move at 1000 rpm whose acceleration is all but a step, with that speed-loop
+// gain, from the start of the move on.
+std::optional<StepResponse> SpeedStep(SimDriveModel& test, uint16_t speedKp)
+{
+    test.Write(SpeedKp, speedKp);
+    test.Write(SpeedFeedForward, 100);
+    test.WriteBlock(MoveSpeed, {1000});
+    test.WriteBlock(MoveAccel, {30000, 20}); // 300 r/s²: 56 ms to the speed
+    test.Write(ChannelCode1, Quantity::SpeedFeedback);
+    test.Write(SampleInterval, 4); // 500 samples over 200 ms
+    test.Write(Capture, 1);
+    test.Write(TestMove, 1);
+    test.now += 200ms;
+    std::vector<double> samples;
+    for (uint16_t block = 0; block < 10; ++block) {
+        for (uint16_t v : test.ReadBlock(SampleMemory::Base + 50 * block, 50))
+            samples.push_back(static_cast<int16_t>(v));
+    }
+    test.Write(TestMove, 0);
+    test.now += 2s;
+    return MeasureStep(samples, 0.4);
+}
+
+TEST_F(SimDriveModel, AHigherSpeedLoopGainGivesAFasterStepResponse)
+{
+    const std::optional<StepResponse> low = SpeedStep(*this, 800);
+    const std::optional<StepResponse> high = SpeedStep(*this, 3200);
+    ASSERT_TRUE(low && high && low->riseTime && high->riseTime);
+    EXPECT_NEAR(low->final, 1000, 20);
+    EXPECT_NEAR(high->final, 1000, 20);
+    EXPECT_LT(*high->riseTime, *low->riseTime);
+    EXPECT_LT(*high->overshoot, *low->overshoot);
+}
+
+TEST_F(SimDriveModel, TheSameCommandsGiveTheSameCapture)
+{
+    const auto capture = [this] {
+        drive = MakeModel();
+        WriteBlock(ChannelCode1, {Quantity::SpeedFeedback, Quantity::PositionError, Quantity::QCurrent,
+                                  Quantity::PhaseACurrent});
+        Write(MoveSpeed, 1000);
+        Write(Capture, 1);
+        Write(TestMove, 1);
+        now += 100ms;
+        std::vector<uint16_t> samples;
+        for (uint16_t channel = 0; channel < 4; ++channel) {
+            const std::vector<uint16_t> block = ReadBlock(SampleMemory::BlockAddress(channel, 2), 50);
+            samples.insert(samples.end(), block.begin(), block.end());
+        }
+        return samples;
+    };
+    const std::vector<uint16_t> first = capture();
+    EXPECT_EQ(ReadBlock(SampleMemory::BlockAddress(0, 2), 50),
+              std::vector<uint16_t>(first.begin(), first.begin() + 50))
+        << "a second read of the same capture";
+    now = RtuClock::time_point{std::chrono::hours(5)};
+    EXPECT_EQ(capture(), first) << "the same commands at the same times, later";
+}
+
+TEST_F(SimDriveModel, ACaptureThatNeverCompletesKeepsReportingItRuns)
+{
+    drive->SetCaptureNeverCompletes(true);
+    ASSERT_EQ(Write(Capture, 1), ModbusException::None);
+    now += 1s;
+    EXPECT_EQ(Read(CaptureStatus), 1);
+    drive->SetCaptureNeverCompletes(false);
+    EXPECT_EQ(Read(CaptureStatus), 2);
+}
+
+TEST_F(SimDriveModel, TheCaptureMemoryHasTheShapeGivenAndReadOnly)
+{
+    drive = MakeModel({.channels = 2, .samplesPerChannel = 2048});
+    EXPECT_EQ(Read(ChannelCount), 2);
+    EXPECT_EQ(Read(SamplesPerChannel), 2048);
+    EXPECT_EQ(Write(ChannelCount, 4), ModbusException::IllegalDataAddress);
+    EXPECT_EQ(Write(SamplesPerChannel, 500), ModbusException::IllegalDataAddress);
+    EXPECT_EQ(Read(SamplesPerChannel), 2048);
 }
 
 TEST_F(SimDriveModel, LongCapturesStillTellTheChannelsApartByBlock)

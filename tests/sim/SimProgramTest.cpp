@@ -3,6 +3,7 @@
 #include "MbPoll.h"
 #include "SimDrive.h"
 
+#include "DriveRegisters.h"
 #include "RtuFraming.h"
 
 #include <QDir>
@@ -135,7 +136,8 @@ TEST(SimProgram, HelpDescribesOptionsAndCommands)
     for (const char* word :
          {"--publish", "--state", "--delay-ms", "faults loss=F crc=F delay=MS", "appear", "--fail",
           "fail read|write LIST noreply", "fail clear", "--log", "log on|off", "--seed", "--store", "--reset",
-          "store busy [MS]|never|fail [MS]", "reset busy", "--pace", "pace on|off"})
+          "store busy [MS]|never|fail [MS]", "reset busy", "--pace", "pace on|off", "--channels", "--points",
+          "--capture", "capture never|complete"})
         EXPECT_TRUE(output.contains(QLatin1String(word))) << word << " missing from:\n"
                                                           << output.toStdString();
 }
@@ -145,7 +147,7 @@ TEST(SimProgram, RefusesBadOptions)
     for (const char* options :
          {"--baud 12345", "--station 0", "--loss 1.5", "--link /tmp/x --publish", "--bogus",
           "--drive-code abc", "--alarm 0", "--fail 'read 22'", "--fail 'write 22 exception 300'",
-          "--store sometimes", "--reset 'busy -5'"}) {
+          "--store sometimes", "--reset 'busy -5'", "--capture sometimes", "--points many"}) {
         const auto [status, output] =
             RunShell(Program() + u' ' + QLatin1String(options) + QStringLiteral(" </dev/null"));
         EXPECT_EQ(status, 2) << options << ":\n" << output.toStdString();
@@ -284,10 +286,29 @@ TEST(SimProgram, ConsoleCommandsAnswerOneLineEach)
         {"pace on", "OK"},
         {"pace off", "OK"},
         {"pace", "ERR unknown command: pace"},
+        {"capture never", "OK"},
+        {"capture complete", "OK"},
+        {"capture later", "ERR capture wants never or complete: later"},
+        {"samples 1", "OK"}, // no capture yet
+        {"samples 5", "ERR samples wants a channel from 1 to 4"},
         {"frobnicate", "ERR unknown command: frobnicate"},
     };
     for (const auto& [command, reply] : exchanges)
         EXPECT_EQ(drive.Command(QLatin1String(command)), QLatin1String(reply)) << command;
+}
+
+TEST(SimProgram, CaptureMemoryShapeAndCompletionAreChosenAtStart)
+{
+    SimDrive drive(SimDriveOptions{.extraArgs = {QStringLiteral("--channels"), QStringLiteral("2"),
+                                                 QStringLiteral("--points"), QStringLiteral("2048"),
+                                                 QStringLiteral("--capture"), QStringLiteral("never")}});
+    EXPECT_EQ(MbRead(drive.Port(), DriveRegister::ChannelCount, 2), (std::vector<uint16_t>{2, 2048}));
+    MbWrite(drive.Port(), DriveRegister::Capture, {1});
+    std::this_thread::sleep_for(std::chrono::milliseconds(400)); // 2048 samples of 100 µs
+    EXPECT_EQ(MbRead(drive.Port(), DriveRegister::CaptureStatus).front(), 1);
+    EXPECT_EQ(drive.Command(QStringLiteral("capture complete")), QStringLiteral("OK"));
+    EXPECT_EQ(MbRead(drive.Port(), DriveRegister::CaptureStatus).front(), 2);
+    EXPECT_EQ(drive.Command(QStringLiteral("samples 2")).count(u' '), 2048) << "OK and 2048 samples";
 }
 
 TEST(SimProgram, UnknownDriveTypesServeTheGenericSet)

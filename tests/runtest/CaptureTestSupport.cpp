@@ -1,0 +1,87 @@
+#include "CaptureTestSupport.h"
+
+#include "EventLoop.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+DriveSessionOptions WithClock(std::shared_ptr<SessionClock> clock)
+{
+    DriveSessionOptions options;
+    options.clock = std::move(clock);
+    return options;
+}
+
+} // namespace
+
+ConnectedDrive::ConnectedDrive(SimDriveOptions options, std::shared_ptr<SessionClock> clock)
+    : sim(std::move(options)), session(WithClock(std::move(clock)))
+{
+    const ConnectResult result = session.ConnectNow({.port = sim.Port(), .receiveTimeoutMs = 200});
+    EXPECT_TRUE(result.Connected()) << result.openFailure.text.toStdString();
+    // The context reaches this thread's view of the session through its event loop.
+    EXPECT_TRUE(WaitUntil([this] { return session.Context().IsConnected(); }, 5000));
+}
+
+void ConnectedDrive::Command(const QString& line)
+{
+    const QString reply = sim.Command(line);
+    EXPECT_TRUE(reply.startsWith(QLatin1String("OK"))) << line.toStdString() << ": " << reply.toStdString();
+}
+
+std::vector<int16_t> ConnectedDrive::Samples(int channel)
+{
+    return SimSamples(sim, channel);
+}
+
+std::vector<int16_t> SimSamples(SimDrive& sim, int channel)
+{
+    const QString reply = sim.Command(QStringLiteral("samples %1").arg(channel));
+    std::vector<int16_t> samples;
+    const QStringList words = reply.split(u' ', Qt::SkipEmptyParts);
+    for (qsizetype i = 1; i < words.size(); ++i)
+        samples.push_back(int16_t(words[i].toInt()));
+    return samples;
+}
+
+CaptureOutput Collect(CaptureOutcome& outcome)
+{
+    return {[&outcome](const CapturedSamples& capture) { outcome.captures.push_back(capture); },
+            [&outcome](const LinkStatus& failure) { outcome.failures.push_back(failure); }};
+}
+
+CaptureOutcome CaptureNow(DriveSession& session, const SamplingBlock& block, int samplesPerChannel)
+{
+    CaptureOutcome outcome;
+    const CaptureOutput output = Collect(outcome);
+    session.RunNow(JobKind::Exclusive,
+                   [&](JobContext& job) { RunCapture(job, block, samplesPerChannel, output); });
+    return outcome;
+}
+
+std::vector<RequestRecord> ReadsIn(const std::vector<RequestRecord>& requests, uint16_t first, uint16_t end)
+{
+    std::vector<RequestRecord> reads;
+    for (const RequestRecord& request : requests) {
+        if (request.IsRead() && request.address && *request.address >= first && *request.address < end)
+            reads.push_back(request);
+    }
+    return reads;
+}
+
+std::vector<std::pair<uint16_t, uint16_t>> Writes(const std::vector<RequestRecord>& requests)
+{
+    std::vector<std::pair<uint16_t, uint16_t>> writes;
+    for (const RequestRecord& request : requests) {
+        if (request.IsWrite() && request.address && !request.values.empty())
+            writes.emplace_back(*request.address, request.values.front());
+    }
+    return writes;
+}
+
+std::vector<int16_t> ChannelOf(const CapturedSamples& capture, int k)
+{
+    const int16_t* first = capture.Channel(k);
+    return std::vector<int16_t>(first, first + capture.samplesPerChannel);
+}

@@ -1,0 +1,46 @@
+// What the tests of the capture engine, the test runs and the run-test page share: a simulated drive
+// with a drive session connected to it, the simulator's own samples, and its requests picked apart.
+#pragma once
+
+#include "CaptureJobs.h"
+#include "DriveSession.h"
+#include "SimDrive.h"
+
+#include <memory>
+#include <vector>
+
+// A simulated drive and a session connected to it, the drive identified.
+struct ConnectedDrive
+{
+    explicit ConnectedDrive(SimDriveOptions options = {}, std::shared_ptr<SessionClock> clock = {});
+
+    // Sends a console command that must answer OK.
+    void Command(const QString& line);
+    // The simulator's own samples of channel 1 to 4 of its last complete capture.
+    std::vector<int16_t> Samples(int channel);
+
+    SimDrive sim;
+    DriveSession session;
+};
+
+// The simulator's own samples of channel 1 to 4 of its last complete capture.
+std::vector<int16_t> SimSamples(SimDrive& sim, int channel);
+
+// What a capture job handed back.
+struct CaptureOutcome
+{
+    std::vector<CapturedSamples> captures;
+    std::vector<LinkStatus> failures;
+};
+
+// Collects into `outcome`; the callbacks run on the submitter's thread.
+CaptureOutput Collect(CaptureOutcome& outcome);
+// Runs the capture chosen for the drive as one exclusive job and waits for its end.
+CaptureOutcome CaptureNow(DriveSession& session, const SamplingBlock& block, int samplesPerChannel);
+
+// The reads of the simulator's log whose first address lies in [first, end).
+std::vector<RequestRecord> ReadsIn(const std::vector<RequestRecord>& requests, uint16_t first, uint16_t end);
+// The writes of the log in order, as address and value.
+std::vector<std::pair<uint16_t, uint16_t>> Writes(const std::vector<RequestRecord>& requests);
+// The samples of a capture's channel k (0 to 3).
+std::vector<int16_t> ChannelOf(const CapturedSamples& capture, int k);

@@ -1,0 +1,304 @@
+// The run-test page end to end against the simulated drive, offscreen: a test started, its capture on
+// the oscilloscope sample for sample, Stop; refusals while running; the current-loop test's channels;
+// what the page and its panels read from the drive; the shared panel behaviour; failures shown once.
+#include "CLanguageManager.h"
+#include "CRunTest.h"
+#include "CaptureTestSupport.h"
+#include "DesktopTest.h"
+#include "Quantities.h"
+#include "Settings.h"
+
+#include <QDialog>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace DriveRegister;
+
+const int kRegistered = (RegisterDesktopTestEnvironment(), 0);
+
+constexpr int kWaitMs = 10000;
+
+SimDriveOptions WithArgs(QStringList args, int features = 6)
+{
+    return {.features = features, .extraArgs = std::move(args)};
+}
+
+// The session runs on the steady clock: the simulated drive captures in real time, and a poll loop on
+// a clock that jumps ahead would give up before the drive is done.
+class RunTestPage : public testing::Test
+{
+protected:
+    explicit RunTestPage(SimDriveOptions options = {})
+        : m_drive(std::move(options)), m_page(m_drive.session, m_settings.Read())
+    {
+        m_page.resize(1000, 560);
+        m_page.show();
+        Settle();
+    }
+
+    // Lets the jobs of the session end and their results arrive.
+    void Settle() { ProcessEventsFor(300); }
+
+    template <typename Widget> Widget& Find(const char* name)
+    {
+        auto* widget = m_page.findChild<Widget*>(QLatin1String(name));
+        if (!widget)
+            throw std::runtime_error(std::string("no control ") + name);
+        return *widget;
+    }
+    QPushButton& StartButton() { return Find<QPushButton>("startButton"); }
+    // The visible control of that name: each panel has its own sample-interval field.
+    template <typename Widget> Widget& Shown(const char* name)
+    {
+        for (Widget* widget : m_page.findChildren<Widget*>(QLatin1String(name))) {
+            if (widget->isVisibleTo(&m_page))
+                return *widget;
+        }
+        throw std::runtime_error(std::string("no visible control ") + name);
+    }
+
+    bool WaitForTraces(int channel, size_t points)
+    {
+        return WaitUntil([&] { return m_page.Scope().Model().Points(channel).size() == points; }, kWaitMs);
+    }
+
+    std::vector<std::pair<uint16_t, uint16_t>> DriveWrites() { return Writes(m_drive.sim.Requests()); }
+
+    static bool Contains(const std::vector<std::pair<uint16_t, uint16_t>>& writes,
+                         std::pair<uint16_t, uint16_t> write)
+    {
+        return std::find(writes.begin(), writes.end(), write) != writes.end();
+    }
+
+    TestSettings m_settings{QStringLiteral("[Language]\nLangCode=9\n[RunTest]\nTorqueMode=true\n")};
+    MessageRecorder m_messages;
+    ConnectedDrive m_drive;
+    CRunTest m_page;
+};
+
+TEST_F(RunTestPage, ATrapezoidalTestShowsTheDrivesOwnSamplesAndStopEndsTheMove)
+{
+    ASSERT_EQ(m_page.CurrentTest(), TestKind::Trapezoid);
+    ASSERT_EQ(m_page.ScopePoints(), 500);
+    Shown<QLineEdit>("speedEdit").setText(QStringLiteral("1000"));
+    Shown<QLineEdit>("sampleIntervalEdit").setText(QStringLiteral("4"));
+    StartButton().click();
+    EXPECT_TRUE(m_page.IsTestRunning());
+    EXPECT_TRUE(m_page.IsBusy());
+    EXPECT_EQ(StartButton().text(), GetLangText(TextId::StopButton));
+    ASSERT_TRUE(WaitForTraces(2, 500));
+
+    // Speed command on channel 1, speed feedback on channel 2, as the simulator captured them.
+    const ScopeModel& scope = m_page.Scope().Model();
+    EXPECT_EQ(scope.ChannelCode(1), Quantity::SpeedCommand);
+    EXPECT_EQ(scope.ChannelCode(2), Quantity::SpeedFeedback);
+    for (int channel = 1; channel <= 2; ++channel) {
+        const std::vector<int16_t> samples = m_drive.Samples(channel);
+        ASSERT_EQ(samples.size(), 500u);
+        const ScopeModel::Trace& points = scope.Points(channel);
+        for (size_t i = 0; i + 1 < 500; ++i)
+            ASSERT_EQ(points[i].value, samples[i]) << "channel " << channel << " sample " << i;
+        EXPECT_EQ(points.back().value, samples[498]);
+    }
+    EXPECT_EQ(scope.LevelAt(0).time, (ValueRange{0, 200})) << "4 × 100 µs × 500";
+    const std::vector<std::pair<uint16_t, uint16_t>> started = DriveWrites();
+    EXPECT_TRUE(Contains(started, {MoveSpeed, 1000}));
+    EXPECT_TRUE(Contains(started, {SampleInterval, 4}));
+    EXPECT_TRUE(Contains(started, {TestMove, 1}));
+
+    StartButton().click();
+    EXPECT_FALSE(m_page.IsTestRunning());
+    EXPECT_EQ(StartButton().text(), GetLangText(TextId::StartButton));
+    ASSERT_TRUE(WaitUntil([&] { return !m_page.IsBusy(); }, kWaitMs)) << "the pause after Stop never ended";
+    EXPECT_EQ(DriveWrites().back(), (std::pair<uint16_t, uint16_t>{TestMove, 0}));
+    EXPECT_EQ(m_drive.session.ReadNow(TestMove).value, 0) << "the move goes on";
+    EXPECT_TRUE(m_messages.Messages().empty());
+}
+
+TEST_F(RunTestPage, TestsCannotBeSwitchedWhileOneRuns)
+{
+    Find<QPushButton>("waveformButton").click();
+    Settle();
+    StartButton().click();
+    Find<QPushButton>("twaveButton").click();
+    EXPECT_EQ(m_page.CurrentTest(), TestKind::Waveform);
+    ASSERT_EQ(m_messages.Messages().size(), 1u);
+    EXPECT_EQ(m_messages.Messages().front().text,
+              FormatLangText(TextId::TestRunningRefusalText, GetLangText(TextId::RunTestPageCaption)));
+    EXPECT_EQ(m_messages.Messages().front().caption, GetLangText(TextId::TestRunningRefusalCaption));
+    StartButton().click();
+    ASSERT_TRUE(WaitUntil([&] { return !m_page.IsBusy(); }, kWaitMs));
+    EXPECT_TRUE(Contains(DriveWrites(), {Capture, 0})) << "waveform sampling stops with register 20";
+    Find<QPushButton>("twaveButton").click();
+    EXPECT_EQ(m_page.CurrentTest(), TestKind::Trapezoid);
+}
+
+TEST_F(RunTestPage, TheCurrentLoopTestCapturesPhaseACurrentOnChannel1Alone)
+{
+    Find<QPushButton>("currentButton").click();
+    Settle();
+    ASSERT_EQ(m_page.CurrentTest(), TestKind::CurrentLoop);
+    for (int k = 1; k <= 4; ++k) {
+        const QComboBox& list = Find<QComboBox>(qPrintable(QStringLiteral("channelList%1").arg(k)));
+        EXPECT_FALSE(list.isEnabled()) << k;
+        EXPECT_EQ(QuantityCode(list.currentText()), k == 1 ? Quantity::PhaseACurrent : Quantity::None) << k;
+    }
+    EXPECT_EQ(Shown<QLineEdit>("testCurrentEdit").text(), QStringLiteral("1.00"))
+        << "register 4 holds 1000 mA";
+    Shown<QLineEdit>("kpEdit").setText(QStringLiteral("800"));
+    Shown<QLineEdit>("testCurrentEdit").setText(QStringLiteral("1.5"));
+    StartButton().click();
+    ASSERT_TRUE(WaitForTraces(1, 500));
+    EXPECT_TRUE(m_page.Scope().Model().Points(2).empty());
+    const std::vector<std::pair<uint16_t, uint16_t>> writes = DriveWrites();
+    EXPECT_TRUE(Contains(writes, {CurrentLoopKp, 800}));
+    EXPECT_TRUE(Contains(writes, {TestCurrent, 1500}));
+    StartButton().click();
+    ASSERT_TRUE(WaitUntil([&] { return !m_page.IsBusy(); }, kWaitMs));
+    EXPECT_EQ(DriveWrites().back(), (std::pair<uint16_t, uint16_t>{CurrentTest, 0}));
+
+    // The power-on tuning box writes register 64 at every click and locks the gains.
+    QCheckBox& autoTune = Shown<QCheckBox>("autoTuneCheck");
+    autoTune.click();
+    Settle();
+    EXPECT_FALSE(Shown<QLineEdit>("kpEdit").isEnabled());
+    autoTune.click();
+    Settle();
+    EXPECT_TRUE(Shown<QLineEdit>("kpEdit").isEnabled());
+    const std::vector<std::pair<uint16_t, uint16_t>> tuning = DriveWrites();
+    ASSERT_GE(tuning.size(), 2u);
+    EXPECT_EQ(tuning[tuning.size() - 2], (std::pair<uint16_t, uint16_t>{AutoTune, 1}));
+    EXPECT_EQ(tuning.back(), (std::pair<uint16_t, uint16_t>{AutoTune, 0}));
+}
+
+TEST_F(RunTestPage, AValueTheDriveRefusesLeavesThePageIdleAndNamesIt)
+{
+    m_drive.Command(QStringLiteral("fail write %1 exception 3").arg(MoveSpeed));
+    StartButton().click();
+    ASSERT_TRUE(WaitUntil([&] { return !m_messages.Messages().empty(); }, kWaitMs));
+    EXPECT_EQ(m_messages.Messages().front().text,
+              FormatLangText(TextId::StartRefusedText, GetLangText(TextId::TWaveSpeedLabel)));
+    EXPECT_EQ(m_messages.Messages().front().caption, GetLangText(TextId::StartFailedCaption));
+    EXPECT_FALSE(m_page.IsTestRunning());
+    EXPECT_EQ(StartButton().text(), GetLangText(TextId::StartButton));
+    for (const auto& [address, value] : DriveWrites()) {
+        EXPECT_NE(address, TestMove) << "the move was started";
+        EXPECT_NE(address, Capture);
+    }
+}
+
+TEST_F(RunTestPage, AFailedSampleReadIsShownOnceAndThePageKeepsRunning)
+{
+    m_drive.Command(QStringLiteral("fail read %1 noreply").arg(SampleMemory::BlockAddress(0, 2)));
+    Find<QRadioButton>("cyclicRadio").click();
+    StartButton().click();
+    ASSERT_TRUE(WaitUntil([&] { return !m_messages.Messages().empty(); }, kWaitMs));
+    ProcessEventsFor(300);
+    ASSERT_EQ(m_messages.Messages().size(), 1u);
+    EXPECT_EQ(m_messages.Messages().front().text, GetLangText(TextId::CaptureReadFailed));
+    EXPECT_TRUE(m_page.IsTestRunning()) << "the page runs until Stop";
+    StartButton().click();
+    EXPECT_FALSE(m_page.IsTestRunning());
+}
+
+TEST_F(RunTestPage, TheCaptureIsShownWithTheIntervalWrittenAtStart)
+{
+    Find<QPushButton>("waveformButton").click();
+    Settle();
+    Shown<QLineEdit>("sampleIntervalEdit").setText(QStringLiteral("2"));
+    StartButton().click();
+    // Changed before the capture can have arrived: it arrives through the event loop.
+    Shown<QLineEdit>("sampleIntervalEdit").setText(QStringLiteral("7"));
+    ASSERT_TRUE(WaitForTraces(1, 500));
+    EXPECT_EQ(m_page.Scope().Model().LevelAt(0).time, (ValueRange{0, 100})) << "2 × 100 µs × 500";
+}
+
+TEST_F(RunTestPage, PanelsSwallowEnterAndRefuseASampleIntervalBelowOne)
+{
+    QDialog window;
+    QPushButton accept(&window);
+    accept.setDefault(true);
+    int accepted = 0;
+    QObject::connect(&accept, &QPushButton::clicked, [&accepted] { ++accepted; });
+    m_page.setParent(&window);
+    window.show();
+    QLineEdit& speed = Shown<QLineEdit>("speedEdit");
+    speed.setFocus();
+    QTest::keyClick(&speed, Qt::Key_Return);
+    QTest::keyClick(&speed, Qt::Key_Enter);
+    EXPECT_EQ(accepted, 0);
+    EXPECT_TRUE(window.isVisible());
+
+    QLineEdit& interval = Shown<QLineEdit>("sampleIntervalEdit");
+    interval.selectAll();
+    QTest::keyClicks(&interval, QStringLiteral("0"));
+    EXPECT_EQ(interval.text(), QStringLiteral("1"));
+    ASSERT_EQ(m_messages.Messages().size(), 1u);
+    EXPECT_EQ(m_messages.Messages().front().text, GetLangText(TextId::ValueOutOfRangeText));
+    EXPECT_EQ(m_messages.Messages().front().caption, GetLangText(TextId::ValueOutOfRangeCaption));
+    m_page.setParent(nullptr);
+}
+
+TEST_F(RunTestPage, ThePositionReadOutShowsTheDrivesPositionsWhileItsPanelIsShown)
+{
+    ASSERT_TRUE(m_drive.session.WriteNow(MoveRepeat, 1).Ok());
+    ASSERT_TRUE(m_drive.session.WriteNow(TestMove, 1).Ok()); // one revolution of 4000 pulses
+    const QLineEdit& command = Shown<QLineEdit>("positionCommandBox");
+    EXPECT_TRUE(WaitUntil([&] { return command.text() == QStringLiteral("4000"); }, kWaitMs));
+    Find<QPushButton>("currentButton").click();
+    EXPECT_TRUE(WaitUntil([&] { return !command.parentWidget()->isVisible(); }, kWaitMs));
+    ProcessEventsFor(500);
+    const size_t reads = ReadsIn(m_drive.sim.Requests(), PositionReadout, PositionReadout + 1).size();
+    ProcessEventsFor(600);
+    EXPECT_EQ(ReadsIn(m_drive.sim.Requests(), PositionReadout, PositionReadout + 1).size(), reads)
+        << "a hidden panel reads no more";
+}
+
+// Drives of other shapes and features.
+class ShapedDrive : public RunTestPage
+{
+protected:
+    ShapedDrive()
+        : RunTestPage(WithArgs({QStringLiteral("--channels"), QStringLiteral("3"), QStringLiteral("--points"),
+                                QStringLiteral("2049")},
+                               7))
+    {}
+};
+
+TEST_F(ShapedDrive, ChannelCountPointsAndTriggerComeFromTheDrive)
+{
+    m_drive.Command(QStringLiteral("set %1 %2").arg(TriggerSource).arg(Quantity::PositionFeedback));
+    m_drive.Command(QStringLiteral("set %1 1").arg(TriggerMode));
+    m_drive.Command(QStringLiteral("set %1 -20").arg(TriggerLevel));
+    m_page.RefreshFromDrive();
+    Settle();
+    EXPECT_EQ(m_page.ScopePoints(), 200) << "2049 is beyond the buffer";
+    for (int k = 1; k <= 4; ++k) {
+        EXPECT_EQ(Find<QComboBox>(qPrintable(QStringLiteral("channelList%1").arg(k))).isEnabled(), k <= 3)
+            << k;
+        EXPECT_EQ(Find<QCheckBox>(qPrintable(QStringLiteral("channelBox%1").arg(k))).isChecked(), k <= 3)
+            << k;
+    }
+    EXPECT_TRUE(Find<QRadioButton>("triggerRadio").isChecked());
+    EXPECT_EQ(Find<QComboBox>("triggerTypeList").currentIndex(), 3) << "position feedback";
+    EXPECT_EQ(Find<QComboBox>("triggerModeList").currentIndex(), 1);
+    EXPECT_EQ(Find<QLineEdit>("triggerLevelEdit").text(), QStringLiteral("-20"));
+
+    m_drive.Command(QStringLiteral("set %1 3").arg(TriggerSource)); // no quantity's code
+    m_page.RefreshFromDrive();
+    Settle();
+    EXPECT_EQ(Find<QComboBox>("triggerTypeList").currentIndex(), 3) << "the selection stays";
+}
+
+TEST_F(RunTestPage, WithoutTriggerSamplingTheTriggerRadioFallsBackToCyclicSampling)
+{
+    Find<QRadioButton>("triggerRadio").click();
+    EXPECT_TRUE(Find<QRadioButton>("cyclicRadio").isChecked());
+    EXPECT_FALSE(Find<QComboBox>("triggerTypeList").isEnabled());
+    EXPECT_EQ(Find<QComboBox>("triggerTypeList").currentIndex(), 0);
+    EXPECT_EQ(Find<QLineEdit>("triggerLevelEdit").text(), QStringLiteral("0"));
+}
+
+} // namespace
