@@ -18,6 +18,12 @@ export LSAN_OPTIONS=suppressions=$source_dir/tests/lsan.supp
 export QT_QPA_PLATFORM=offscreen
 
 problems=0
+
+# Matches like grep -q but reads its input to the end: grep -q leaves at the first match, and under
+# pipefail the writer it leaves behind dies of SIGPIPE and fails the pipeline however the match went.
+matches() {
+  grep "$@" >/dev/null
+}
 fail() {
   echo "FAIL: $*" >&2
   problems=$((problems + 1))
@@ -71,7 +77,7 @@ check_contents() {
     [ -x "$program_dir/$path" ] || fail "the program $path is not in /usr/lib/drovaext"
     [ "$(readlink "$bin/$path")" = "../lib/drovaext/$path" ] ||
       fail "/usr/bin/$path is no relative link to the program directory: $(readlink "$bin/$path")"
-    readelf -d "$program_dir/$path" | grep -qE 'R(UN)?PATH' &&
+    readelf -d "$program_dir/$path" | matches -E 'R(UN)?PATH' &&
       fail "$path has a library search path: $(readelf -d "$program_dir/$path" | grep -E 'R(UN)?PATH')"
   done
   for path in DATA.db Init/Database.ini Pic/Logo.png; do
@@ -86,7 +92,7 @@ check_contents() {
   [ -f "$root/etc/drovaext/EnvSetting.ini" ] || fail "/etc/drovaext/EnvSetting.ini is missing"
   grep -nE '^[A-Za-z]' "$root/etc/drovaext/EnvSetting.ini" &&
     fail "/etc/drovaext/EnvSetting.ini sets something instead of leaving the defaults"
-  dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | grep -qx /etc/drovaext/EnvSetting.ini ||
+  dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | matches -x /etc/drovaext/EnvSetting.ini ||
     fail "/etc/drovaext/EnvSetting.ini is not a conffile"
 
   # Dependencies as the programs link them.
@@ -100,10 +106,10 @@ check_contents() {
   local size
   for size in 16 22 24 32 48 64 128 256; do
     path=$root/usr/share/icons/hicolor/${size}x$size/apps/drovaext.png
-    file "$path" | grep -q "PNG image data, $size x $size," || fail "icon $size: $(file "$path")"
+    file "$path" | matches "PNG image data, $size x $size," || fail "icon $size: $(file "$path")"
   done
   path=$root/usr/share/icons/hicolor/scalable/apps/drovaext.svg
-  file "$path" | grep -q "SVG" || fail "scalable icon: $(file "$path")"
+  file "$path" | matches "SVG" || fail "scalable icon: $(file "$path")"
 
   # Manual pages, each naming what its program's help names: they were made from the programs.
   for path in drovaext drovaext-sim drovaext-cli; do
@@ -112,10 +118,10 @@ check_contents() {
   local command
   while read -r command; do
     # roff writes a hyphen as "\-".
-    zcat "$root/usr/share/man/man1/drovaext-cli.1.gz" | sed 's/\\-/-/g' | grep -q "^$command\b" ||
+    zcat "$root/usr/share/man/man1/drovaext-cli.1.gz" | sed 's/\\-/-/g' | matches "^$command\b" ||
       fail "the manual page of drovaext-cli lacks the command \"$command\""
   done < <("$bin/drovaext-cli" --list-commands)
-  zcat "$root/usr/share/man/man1/drovaext-sim.1.gz" | grep -q 'publish' ||
+  zcat "$root/usr/share/man/man1/drovaext-sim.1.gz" | matches 'publish' ||
     fail "the manual page of drovaext-sim lacks its --publish option"
   finish
 }
