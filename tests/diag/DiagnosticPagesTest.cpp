@@ -7,6 +7,7 @@
 
 #include "CLanguageManager.h"
 #include "DesktopTest.h"
+#include "DiagnosticWindows.h"
 #include "QStringPrinter.h"
 #include "Settings.h"
 #include "SimSession.h"
@@ -290,17 +291,28 @@ TEST_F(ContinuousReading, APressReadsAtTheNextTickOnceWithTheBoxUnchecked)
     EXPECT_FALSE(m_page.ReadArea(2).IsReading());
 }
 
+// A ticking timer would add its own reads to the test's ticks, so here the area's timer ticks.
 TEST_F(ContinuousReading, ACheckedBoxKeepsReadingUntilUnchecked)
 {
     CDiagnosticArea& area = m_page.ReadArea(2);
     Continuous(area).setChecked(true);
     area.Button().click();
-    EXPECT_EQ(TickRequests(area), 4u);
-    EXPECT_EQ(TickRequests(area), 4u);
+    // The requests of the timer's next read; the next tick is a whole interval away.
+    const auto nextRead = [&] {
+        const size_t mark = Mark();
+        EXPECT_TRUE(WaitUntil([&] { return RequestsSince(mark).size() >= 4; }, 10000));
+        ProcessEventsFor(20);
+        return RequestsSince(mark).size();
+    };
+    EXPECT_EQ(nextRead(), 4u);
+    EXPECT_EQ(nextRead(), 4u);
     EXPECT_TRUE(area.IsReading());
     Continuous(area).setChecked(false);
-    EXPECT_EQ(TickRequests(area), 4u); // one more read
+    EXPECT_EQ(nextRead(), 4u); // one more read
     EXPECT_FALSE(area.IsReading());
+    const size_t mark = Mark();
+    ProcessEventsFor(int(2 * WindowReadInterval.count()));
+    EXPECT_TRUE(RequestsSince(mark).empty());
 }
 
 TEST_F(ContinuousReading, AHiddenPageStopsWithoutReading)
