@@ -49,6 +49,11 @@ inline constexpr uint16_t CurrentLimit = 44;      // % of the rated current
 inline constexpr uint16_t InertiaRatio = 49;      // % of the rotor's inertia
 inline constexpr uint16_t GearDenominator = 165;
 
+// Protection limits the drive watches while it moves; a limit of 0 turns its watch off.
+inline constexpr uint16_t OverCurrentLimit = 200;   // mA, instantaneous winding current
+inline constexpr uint16_t FollowingErrorLimit = 201; // counts of position error
+inline constexpr uint16_t OverSpeedLimit = 207;      // rpm of actual speed
+
 // Trapezoidal-wave test move.
 inline constexpr uint16_t TestMove = 9;       // 1 starts the move sequence, 0 stops it
 inline constexpr uint16_t MoveDwell = 21;     // ms between moves
@@ -115,6 +120,13 @@ inline constexpr int32_t TriggerSampling = 0x1;
 inline constexpr int32_t ObjectDictionary = 0x2;
 inline constexpr int32_t RegisterTool = 0x4;
 } // namespace DriveFeature
+
+// Alarm codes the drive raises from its own protection watches.
+namespace DriveAlarm {
+inline constexpr uint16_t OverCurrent = 1;
+inline constexpr uint16_t FollowingError = 4;
+inline constexpr uint16_t OverSpeed = 10;
+} // namespace DriveAlarm
 
 // Drives reporting a protocol version below this one all speak version 200, which is also how the
 // version is stored and looked up in DriverTable.

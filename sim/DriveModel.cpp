@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 using namespace DriveRegister;
@@ -263,7 +264,44 @@ void DriveModel::Update(int64_t nowUs)
     if (!m_capture.IsActive())
         m_motor.SkipIdleGap(nowUs);
     const TriggerSettings trigger = TriggerFromRegisters();
-    m_motor.AdvanceTo(nowUs, [this, &trigger](int64_t tUs) { m_capture.Observe(trigger, tUs); });
+    const ProtectionLimits limits = ProtectionFromRegisters();
+    m_motor.AdvanceTo(nowUs, [this, &trigger, &limits](int64_t tUs) {
+        m_capture.Observe(trigger, tUs);
+        if (const uint16_t alarm = ProtectionAlarm(limits))
+            Trip(alarm);
+    });
+}
+
+DriveModel::ProtectionLimits DriveModel::ProtectionFromRegisters() const
+{
+    ProtectionLimits limits;
+    limits.positionError = StoredValue(FollowingErrorLimit, 0);
+    limits.speedRpm = StoredValue(OverSpeedLimit, 0);
+    limits.currentMa = StoredValue(OverCurrentLimit, 0);
+    return limits;
+}
+
+// The watches look only at a motor that a move or the current test drives, so an alarm, which ends
+// both, is raised once.
+uint16_t DriveModel::ProtectionAlarm(const ProtectionLimits& limits) const
+{
+    if (!m_motor.IsMoving() && !m_motor.IsCurrentTestRunning())
+        return 0;
+    const auto exceeds = [](double value, double limit) { return limit > 0 && std::abs(value) > limit; };
+    if (exceeds(m_motor.CurrentMa(), limits.currentMa))
+        return DriveAlarm::OverCurrent;
+    if (exceeds(double(m_motor.FollowingError()), double(limits.positionError)))
+        return DriveAlarm::FollowingError;
+    if (exceeds(m_motor.SpeedFeedbackRpm(), limits.speedRpm))
+        return DriveAlarm::OverSpeed;
+    return 0;
+}
+
+void DriveModel::Trip(uint16_t code)
+{
+    m_alarms.Raise(code);
+    m_motor.StopMotion();
+    m_motor.StopCurrentTest();
 }
 
 // Reading
@@ -569,9 +607,7 @@ bool DriveModel::RaiseAlarm(uint16_t code)
     if (code == 0)
         return false;
     Update(NowUs());
-    m_alarms.Raise(code);
-    m_motor.StopMotion();
-    m_motor.StopCurrentTest();
+    Trip(code);
     return true;
 }
 

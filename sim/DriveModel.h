@@ -175,6 +175,19 @@ private:
     void ApplyWrite(uint16_t address, uint16_t value, int64_t nowUs);
     void Update(int64_t nowUs);
 
+    // The limits the protection watches hold a running motor to; 0 turns a watch off.
+    struct ProtectionLimits
+    {
+        int64_t positionError = 0; // counts
+        double speedRpm = 0;
+        double currentMa = 0;
+    };
+    ProtectionLimits ProtectionFromRegisters() const;
+    // The alarm the motor's state calls for while it runs, 0 when it keeps within the limits.
+    uint16_t ProtectionAlarm(const ProtectionLimits& limits) const;
+    // Raises the alarm and stops whatever moves the motor.
+    void Trip(uint16_t code);
+
     uint16_t StoredValue(uint16_t address, uint16_t fallback) const;
     bool IsLegacyProtocol() const;
     MotionSettings MotionFromRegisters() const;

@@ -66,6 +66,9 @@ ParameterTable BuiltInParameters()
         {InertiaRatio, 100, {0, 3000}, "Load inertia ratio (%)"},
         {100, 1, {1, 63}, "Station number"},
         {GearDenominator, 1, {1, 65535}, "Electronic gear denominator"},
+        {OverCurrentLimit, 9000, {1000, 14000}, "Over-current limit (mA)"},
+        {FollowingErrorLimit, 4000, {0, 30000}, "Position error limit (counts)"},
+        {OverSpeedLimit, 3300, {100, 6000}, "Over-speed limit (rpm)"},
         {FlagWord, 0, {0, 7}, "Pulse EDGE, MODE and DIRECTION flags"},
     };
     ParameterTable table;

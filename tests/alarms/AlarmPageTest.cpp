@@ -80,6 +80,15 @@ TEST_F(AlarmPage, ShowsTheRaisedAlarmWithNameGradeAndAdvice)
     EXPECT_TRUE(m_messages.Messages().empty());
 }
 
+TEST_F(AlarmPage, AnAlarmTheDriveRaisesDuringATestMoveIsShown)
+{
+    // An over-speed limit of 300 rpm under a move at 600 rpm.
+    for (const char* command : {"set 207 300", "set 22 600", "set 25 5", "set 9 1"})
+        m_drive.Command(QLatin1String(command));
+    ProcessEventsFor(500);
+    EXPECT_EQ(Read(CAlarm::CurrentAlarmTab), std::vector<QString>{QStringLiteral("10|Over-speed|Severe")});
+}
+
 TEST_F(AlarmPage, TheHistoryListsEveryCodeInOrderWithEachCauseOfACode)
 {
     for (const char* code : {"4", "77", "9"})

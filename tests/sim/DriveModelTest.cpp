@@ -427,6 +427,63 @@ TEST_F(SimDriveModel, OneWayMovesInReverseAndStopHoldsThePosition)
     EXPECT_EQ(Read(TestMove), 0);
 }
 
+// Each protection watch against a run that goes beyond its limit: the alarm is raised once and the
+// run ends, the motor held where it stood.
+TEST_F(SimDriveModel, AMotorBeyondAProtectionLimitRaisesItsAlarmAndStops)
+{
+    struct Case
+    {
+        const char* watch;
+        uint16_t limitRegister;
+        uint16_t limit;
+        uint16_t runRegister; // the test that runs the motor
+        uint16_t alarm;
+    };
+    const Case cases[] = {
+        {"position error", FollowingErrorLimit, 300, TestMove, DriveAlarm::FollowingError},
+        {"speed", OverSpeedLimit, 300, TestMove, DriveAlarm::OverSpeed},
+        {"current", OverCurrentLimit, 1500, CurrentTest, DriveAlarm::OverCurrent},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.watch);
+        drive = MakeModel();
+        ASSERT_EQ(WriteBlock(MoveDwell, {100, 600}), ModbusException::None); // 600 rpm
+        ASSERT_EQ(WriteBlock(MoveAccel, {10000, 5, 0, 1, 0}), ModbusException::None);
+        ASSERT_EQ(Write(TestCurrent, 2000), ModbusException::None);
+        ASSERT_EQ(Write(c.limitRegister, c.limit), ModbusException::None);
+        ASSERT_EQ(Write(c.runRegister, 1), ModbusException::None);
+
+        now += 300ms;
+        EXPECT_EQ(Read(Alarm), c.alarm);
+        EXPECT_EQ(Read(c.runRegister), 0) << "the run goes on";
+        const int32_t held = Read32(PositionReadout);
+        now += 500ms;
+        EXPECT_EQ(Read32(PositionReadout), held);
+        EXPECT_EQ(ReadBlock(Alarm, 3), (std::vector<uint16_t>{c.alarm, 0, 0})) << "raised more than once";
+    }
+}
+
+TEST_F(SimDriveModel, RunsWithinTheLimitsOrWithTheWatchOffRaiseNothing)
+{
+    // 600 rpm lags some hundred counts behind its command; at 3000 rpm, with half the position gain,
+    // the lag passes the default limit of 4000 counts.
+    ASSERT_EQ(WriteBlock(MoveAccel, {10000, 5, 0, 1, 0}), ModbusException::None);
+    ASSERT_EQ(Write(MoveSpeed, 600), ModbusException::None);
+    ASSERT_EQ(Write(TestMove, 1), ModbusException::None);
+    now += 2s;
+    EXPECT_EQ(Read(Alarm), 0);
+
+    ASSERT_EQ(Write(FollowingErrorLimit, 0), ModbusException::None);
+    ASSERT_EQ(Write(PositionKp, 200), ModbusException::None);
+    ASSERT_EQ(WriteBlock(MoveAccel, {30000, 20, 0, 1, 0}), ModbusException::None);
+    ASSERT_EQ(Write(MoveSpeed, 3000), ModbusException::None);
+    ASSERT_EQ(Write(TestMove, 1), ModbusException::None);
+    now += 400ms;
+    EXPECT_GT(std::abs(Read32(PositionReadout) - Read32(PositionReadout + 2)), 4000);
+    EXPECT_EQ(Read(TestMove), 1);
+    EXPECT_EQ(Read(Alarm), 0);
+}
+
 TEST_F(SimDriveModel, CaptureCompletesAfterItsDurationWithPlausibleSamples)
 {
     // Speed command and feedback while moving at 600 rpm; 500 samples of 100 µs × 2.
