@@ -38,6 +38,16 @@ namespace {
 // baud rate, and above the scheduling jitter of a pseudo-terminal.
 constexpr std::chrono::milliseconds kFrameGap{20};
 
+// A sleeping process wakes some tens of microseconds after its timer: the loop sleeps until this much
+// before a deadline and waits out the rest awake, so a paced reply leaves at its due time.
+constexpr std::chrono::microseconds kWakeLead{150};
+
+void WaitUntil(RtuClock::time_point deadline)
+{
+    while (RtuClock::now() < deadline) {
+    }
+}
+
 const char* const kCommandHelp = R"(Console commands (stdin, one per line; each answered by one line):
   alarm CODE                      raise an alarm (pushes the current one into the history)
   faults loss=F crc=F delay=MS    shares of lost and bad-CRC replies (0..1), delay of every reply;
@@ -393,14 +403,17 @@ int Simulator::Run(int signalFd)
         timespec timeout{};
         const std::optional<RtuClock::time_point> deadline = m_server.NextDeadline();
         if (deadline) {
-            const auto wait = std::max(*deadline - RtuClock::now(), RtuClock::duration::zero());
+            const auto wait = std::max(*deadline - kWakeLead - RtuClock::now(), RtuClock::duration::zero());
             const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
             timeout = {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
         }
-        if (ppoll(fds, 3, deadline ? &timeout : nullptr, nullptr) < 0 && errno != EINTR) {
+        const int ready = ppoll(fds, 3, deadline ? &timeout : nullptr, nullptr);
+        if (ready < 0 && errno != EINTR) {
             std::perror("drovaext-sim: poll");
             return 1;
         }
+        if (ready == 0)
+            WaitUntil(*deadline);
         if (fds[0].revents & POLLIN)
             return 0;
         if (fds[1].revents & (POLLIN | POLLHUP | POLLERR))
