@@ -1,5 +1,6 @@
-// The main function of the desktop's benchmark programs: the registered benchmarks run inside an
-// offscreen QApplication, with DATA.db open as the application opens it.
+// The main function of the desktop's benchmark programs: the registered benchmarks run inside a
+// QApplication, offscreen unless QT_QPA_PLATFORM names another platform, with DATA.db open as the
+// application opens it.
 #pragma once
 
 #include "Database.h"
@@ -9,7 +10,8 @@
 
 inline int RunDesktopBenchmarks(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     OpenDatabase();
     benchmark::Initialize(&argc, argv);

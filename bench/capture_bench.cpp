@@ -12,7 +12,7 @@
 #include "CRunTest.h"
 #include "CVXCOM.h"
 #include "CaptureJobs.h"
-#include "Database.h"
+#include "DesktopBenchmarks.h"
 #include "DesktopTest.h"
 #include "DriveSession.h"
 #include "GapMeter.h"
@@ -20,7 +20,6 @@
 #include "Settings.h"
 #include "SimDrive.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
@@ -236,11 +235,5 @@ BENCHMARK(UiDuringAPacedUpload)->Iterations(1)->Unit(benchmark::kMillisecond)->U
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    OpenDatabase();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunDesktopBenchmarks(argc, argv);
 }

@@ -11,10 +11,9 @@
 // Run from the build directory: bin/drovaext-bench-scope. It reads the quantity names from DATA.db
 // beside it.
 #include "Cscope.h"
-#include "Database.h"
+#include "DesktopBenchmarks.h"
 #include "SyntheticCapture.h"
 
-#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <benchmark/benchmark.h>
@@ -173,12 +172,5 @@ BENCHMARK(BM_TraceColumnsOfOneChannel)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    OpenDatabase();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunDesktopBenchmarks(argc, argv);
 }
