@@ -5,7 +5,8 @@
 //
 // The same exchanges are measured directly on CVXCOM and through the drive session from this thread
 // (which hands each request to the session's thread and waits for its result), and once against a
-// simulated drive that paces its replies like a real line at 38400 baud.
+// simulated drive that paces its replies like a real line at 38400 baud; beside it, the same kind of
+// paced round trip over a bare pseudo-terminal, which no software of ours can beat.
 #include "CVXCOM.h"
 #include "DriveRegisters.h"
 #include "DriveSession.h"
@@ -14,8 +15,12 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <fcntl.h>
+#include <poll.h>
 #include <stdexcept>
+#include <termios.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -177,6 +182,64 @@ void PacedSingleRead38400(benchmark::State& state)
     state.counters["expected_ms"] = (wireUs + TurnaroundUs) / 1000;
 }
 BENCHMARK(PacedSingleRead38400)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the host adds to any paced exchange: a pseudo-terminal in raw mode whose far end, a thread of
+// this process, answers each 8-byte request with 7 bytes exactly one paced exchange later (a single
+// read at 115200: 1.302 ms of wire and the turnaround), sleeping until shortly before and waiting out
+// the rest awake as the simulated drive does. Neither Modbus nor the link takes part: "overhead_us" is
+// the pseudo-terminal's two crossings and the wake-ups of two idle threads.
+void BarePacedPtyRoundTrip(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto delay = std::chrono::microseconds(1302) + std::chrono::microseconds(int(TurnaroundUs));
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+    }
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    termios raw{};
+    tcgetattr(terminal, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(terminal, TCSANOW, &raw);
+
+    std::thread drive([&] {
+        char request[64];
+        for (;;) {
+            pollfd ready{master, POLLIN, 0};
+            poll(&ready, 1, -1);
+            const Clock::time_point due = Clock::now() + delay;
+            if (read(master, request, sizeof request) <= 0 || request[0] == 'q')
+                return;
+            std::this_thread::sleep_until(due - std::chrono::microseconds(150));
+            while (Clock::now() < due) {
+            }
+            if (write(master, request, 7) != 7)
+                return;
+        }
+    });
+    char reply[64];
+    double overheadUs = 0;
+    for (auto _ : state) {
+        const Clock::time_point sent = Clock::now();
+        if (write(terminal, "12345678", 8) != 8)
+            break;
+        for (ssize_t received = 0; received < 7;) {
+            pollfd ready{terminal, POLLIN, 0};
+            if (poll(&ready, 1, 100) <= 0)
+                break;
+            received += std::max<ssize_t>(read(terminal, reply, sizeof reply), 0);
+        }
+        overheadUs += std::chrono::duration<double, std::micro>(Clock::now() - sent - delay).count();
+    }
+    [[maybe_unused]] const ssize_t quit = write(terminal, "q", 1);
+    drive.join();
+    close(terminal);
+    close(master);
+    state.counters["expected_ms"] = std::chrono::duration<double, std::milli>(delay).count();
+    state.counters["overhead_us"] = overheadUs / double(state.iterations());
+}
+BENCHMARK(BarePacedPtyRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
