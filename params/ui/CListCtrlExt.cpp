@@ -137,7 +137,10 @@ void CListCtrlExt::OnClick(QMouseEvent* event)
         QTableView::mousePressEvent(event);
         const bool sameCell = m_cellSelected && index.row() == m_currentRow && index.column() == m_currentColumn;
         if (sameCell && m_currentColumn == ValueColumn) {
-            if (m_editingEnabled && IsIoFunctionAddress(m_driverCode, AddressOfRow(m_currentRow)))
+            // The IO editor starts from the row's value; a row without one (its read failed) gets the
+            // plain box, so that no bits are composed over a value the drive never gave.
+            if (m_editingEnabled && IsIoFunctionAddress(m_driverCode, AddressOfRow(m_currentRow)) &&
+                HasLeadingNumber(m_model->Row(m_currentRow).value))
                 OpenIoEditor(m_currentRow);
             else if (m_editingEnabled)
                 BeginEdit();

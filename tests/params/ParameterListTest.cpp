@@ -184,6 +184,16 @@ TEST_F(ParameterList, CancelAndAClickInTheListLeaveTheIoRowUntouched)
     EXPECT_EQ(fixture.Requests(WriteFunction, 101), 0);
 }
 
+TEST_F(ParameterList, AnIoRowWithoutAValueOpensThePlainBoxNotTheIoEditor)
+{
+    fixture.page.Model().Replace({{.address = "101", .number = "300", .name = "SI1 input", .value = "", .range = "0~65535"}});
+    OpenEditor(101);
+    EXPECT_FALSE(List().IoEditor().isVisible());
+    EXPECT_TRUE(List().IsEditOpen());
+    QTest::keyClick(&List().Editor(), Qt::Key_Escape);
+    EXPECT_EQ(fixture.Requests(WriteFunction, 101), 0);
+}
+
 class ParameterListOfDrive259 : public ParameterList
 {
 protected:
