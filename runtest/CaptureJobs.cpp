@@ -119,11 +119,16 @@ bool RepeatsCapture(const JobContext& job, const SamplingBlock& block)
     return block.triggerType == 0 && block.cyclic && !job.IsCancelled();
 }
 
-// A capture without trigger is started by the master.
-void StartCaptureUnlessTriggered(JobContext& job, const SamplingBlock& block)
+// A capture without trigger is started by the master. False when the start did not reach the drive:
+// its status register still tells of the capture before, which must not be read again as a new one.
+bool StartCaptureUnlessTriggered(JobContext& job, const SamplingBlock& block, LinkStatus& failure)
 {
-    if (block.triggerType == 0)
-        job.Write(DriveRegister::Capture, 1);
+    if (block.triggerType != 0)
+        return true;
+    const LinkStatus started = job.Write(DriveRegister::Capture, 1);
+    if (!started.Ok() && !job.IsCancelled())
+        failure = started;
+    return started.Ok();
 }
 
 // The samples per channel a buffer holds at most.
@@ -206,10 +211,14 @@ void BlockCapture(JobContext& job, const SamplingBlock& block, int samplesPerCha
     const int n = Bounded(samplesPerChannel);
     const std::chrono::milliseconds allowance = CompletionAllowance(block, n);
     do {
-        StartCaptureUnlessTriggered(job, block);
+        LinkStatus failure;
+        if (!StartCaptureUnlessTriggered(job, block, failure)) {
+            if (!failure.Ok())
+                ReportFailure(job, output, failure);
+            return;
+        }
         if (!WaitCaptureDone(job, allowance))
             return;
-        LinkStatus failure;
         std::optional<CapturedSamples> capture = ReadCapture(job, block, n, failure);
         if (!failure.Ok())
             ReportFailure(job, output, failure);
@@ -222,11 +231,10 @@ void BlockCapture(JobContext& job, const SamplingBlock& block, int samplesPerCha
 void LegacyCapture(JobContext& job, const SamplingBlock& block, const CaptureOutput& output)
 {
     do {
-        StartCaptureUnlessTriggered(job, block);
-        if (!WaitCaptureDone(job, kLegacyAllowance))
+        LinkStatus failure;
+        if (!StartCaptureUnlessTriggered(job, block, failure) || !WaitCaptureDone(job, kLegacyAllowance))
             return;
         CapturedSamples capture = NewCapture(block, kLegacySamplesPerChannel);
-        LinkStatus failure;
         if (ReadLegacy(job, DriveRegister::LegacyCaptureSamples, capture, failure) != Readout::Complete ||
             job.IsCancelled())
             return;

@@ -189,6 +189,23 @@ TEST(CaptureEngine, ALostReplyEndsTheCaptureWithOneFailure)
     EXPECT_EQ(*reads.back().address, SampleMemory::BlockAddress(1, 3)) << "nothing is read after the failure";
 }
 
+// The drive still reports the capture before as complete: a start it refused must not hand that one
+// over again as new.
+TEST(CaptureEngine, ARefusedStartIsAFailureNotTheCaptureBefore)
+{
+    ConnectedDrive drive(Drive(200));
+    const SamplingBlock block = Channels({Quantity::SpeedCommand, 0, 0, 0});
+    ASSERT_EQ(CaptureNow(drive.session, block, 200).captures.size(), 1u);
+    drive.Command(QStringLiteral("fail write %1 exception 4").arg(Capture));
+    const size_t mark = drive.sim.Requests().size();
+    const CaptureOutcome outcome = CaptureNow(drive.session, block, 200);
+    EXPECT_TRUE(outcome.captures.empty());
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_EQ(outcome.failures.front().error, LinkError::Exception);
+    const std::vector<RequestRecord> requests = drive.sim.Requests();
+    EXPECT_TRUE(ReadsIn({requests.begin() + qsizetype(mark), requests.end()}, SampleMemory::Base, 0x2000).empty());
+}
+
 TEST(CaptureEngine, AStopFollowedAtOnceByAStartRunsOneCaptureAtATime)
 {
     ConnectedDrive drive(Drive(200));
