@@ -236,8 +236,17 @@ int RunCapture(CliRun& run, const CaptureRequest& request)
     TestRun test;
     test.kind = request.test;
     test.block = request.block;
-    test.block.basePeriod = BasePeriodFrom(session.ReadNow(BasePeriod));
-    test.samplesPerChannel = ScopePointsFrom(session.ReadNow(SamplesPerChannel));
+    // They set the time column and the length of the capture: a failed read is no default.
+    for (const uint16_t address : {BasePeriod, SamplesPerChannel}) {
+        const RegisterRead read = session.ReadNow(address);
+        if (!read.Ok())
+            return CliRun::Fail(ExitLinkFailure,
+                                QStringLiteral("register %1 could not be read: %2").arg(address).arg(read.status.text));
+        if (address == BasePeriod)
+            test.block.basePeriod = BasePeriodFrom(read);
+        else
+            test.samplesPerChannel = ScopePointsFrom(read);
+    }
     test.writes = ChannelCodeWrites(request.channels);
     const std::vector<RegisterWrite> writes = TestWrites(request, modern);
     test.writes.insert(test.writes.end(), writes.begin(), writes.end());
@@ -253,10 +262,12 @@ int RunCapture(CliRun& run, const CaptureRequest& request)
         failure =
             QStringLiteral("the test was not started: %1 could not be written: %2").arg(field, status.text);
     };
-    session.RunNow(JobKind::Exclusive, [&](JobContext& job) {
+    const LinkStatus ended = session.RunNow(JobKind::Exclusive, [&](JobContext& job) {
         RunTest(job, test, output);
         job.Write(StopRegister(request.test), 0);
     });
+    if (failure.isEmpty() && !ended.Ok())
+        failure = QStringLiteral("the capture ended: %1").arg(ended.text);
     if (!failure.isEmpty())
         return CliRun::Fail(ExitLinkFailure, failure);
     if (!capture)

@@ -76,6 +76,23 @@ TEST(CaptureCommand, NamesAValueTheDriveRefuses)
     EXPECT_TRUE(result.out.isEmpty());
 }
 
+// The base period and the samples per channel make the time column: without them there is no capture
+// to write, rather than one on a guessed time base.
+TEST(CaptureCommand, AnUnreadTimeBaseWritesNoCapture)
+{
+    for (uint16_t address : {BasePeriod, SamplesPerChannel}) {
+        SCOPED_TRACE(address);
+        SimDrive drive;
+        drive.Command(QStringLiteral("fail read %1 exception 4").arg(address));
+        const CliResult result = RunCli({QStringLiteral("--port"), drive.Port(), QStringLiteral("capture"),
+                                         QStringLiteral("--test"), QStringLiteral("sampling"),
+                                         QStringLiteral("--ch"), QStringLiteral("speed-command")});
+        EXPECT_EQ(result.exitCode, 4);
+        EXPECT_TRUE(result.err.contains(QStringLiteral("register %1").arg(address))) << result.err.toStdString();
+        EXPECT_TRUE(result.out.isEmpty());
+    }
+}
+
 TEST(CaptureCommand, RefusesBadOperandsBeforeOpeningThePort)
 {
     const QStringList cases[] = {
