@@ -470,6 +470,13 @@ void DriveSession::Worker::TickLinkWatch()
         RegisterRead Read(uint16_t address) override { return worker.ReadDirect(address); }
     } reader(*this);
     const Identification identification = IdentifyDrive(reader, m_context.station, Database(), DefaultParamTableName);
+    if (!identification.DriveAnswered()) {
+        // A drive whose code cannot be read again is no drive to tell of: the search goes on.
+        m_supervisor.ResumeSearch(m_clock->Now());
+        watchState = int(m_supervisor.CurrentState());
+        NoteLinkState();
+        return;
+    }
     SetContext(identification.context);
     m_session.PostToOwner([session = &m_session, identification] { emit session->OtherDriveFound(identification); });
 }

@@ -12,9 +12,11 @@ void LinkSupervisor::Start(TimePoint now)
     m_deadline = now + WatchInterval;
 }
 
-void LinkSupervisor::Stop()
+void LinkSupervisor::ResumeSearch(TimePoint now)
 {
-    m_state = State::Idle;
+    m_link.Close();
+    m_state = State::Searching;
+    m_deadline = now + ReconnectInterval;
 }
 
 std::optional<LinkSupervisor::TimePoint> LinkSupervisor::Deadline() const

@@ -67,7 +67,9 @@ public:
     // A connection was made (or offline mode chosen): the present ports are noted and the watch starts
     // over, its first probe one interval from now.
     void Start(TimePoint now);
-    void Stop();
+    // The drive that answered after Back could not be identified: the link is closed again and the
+    // search goes on, as after a reopened port whose probe failed.
+    void ResumeSearch(TimePoint now);
 
     State CurrentState() const { return m_state; }
     const QStringList& PresentPorts() const { return m_presentPorts; }

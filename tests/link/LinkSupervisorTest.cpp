@@ -152,6 +152,26 @@ TEST_F(LinkSupervisorTest, APortWithoutAKnownDriveIsClosedAgainAndTheSearchGoesO
     EXPECT_EQ(m_supervisor.CurrentState(), State::Searching);
 }
 
+TEST_F(LinkSupervisorTest, ADriveBackThatCannotBeIdentifiedIsClosedAndSoughtAgain)
+{
+    m_supervisor.Start(m_now);
+    m_link.silent = true;
+    m_ports.removeAll(QStringLiteral("/dev/ttyUSB0"));
+    RunFor(3s);
+    m_link.silent = false;
+    m_link.drives[QStringLiteral("/dev/ttyUSB1")] = 258;
+    m_ports << QStringLiteral("/dev/ttyUSB1");
+    ASSERT_EQ(RunFor(1s).size(), 1u);
+
+    m_supervisor.ResumeSearch(m_now);
+    EXPECT_FALSE(m_link.open);
+    EXPECT_EQ(m_supervisor.CurrentState(), State::Searching);
+    const std::vector<Event> back = RunFor(1s);
+    ASSERT_EQ(back.size(), 1u) << "the same port is tried again";
+    EXPECT_EQ(back[0].kind, Event::Back);
+    EXPECT_EQ(back[0].port, QStringLiteral("/dev/ttyUSB1"));
+}
+
 TEST_F(LinkSupervisorTest, TheUsersOwnConnectionEndsTheSearch)
 {
     m_supervisor.Start(m_now);
