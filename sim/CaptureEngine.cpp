@@ -31,6 +31,12 @@ void CaptureEngine::Disarm()
         m_trigger = TriggerStatus::Off;
 }
 
+void CaptureEngine::SkipToModelTime()
+{
+    if (m_trigger == TriggerStatus::Armed && m_nextUs < m_motor.NowUs())
+        m_nextUs = m_motor.NowUs() + m_settings.periodUs;
+}
+
 void CaptureEngine::Observe(const TriggerSettings& trigger, int64_t tUs)
 {
     if (!IsActive() || tUs < m_nextUs)

@@ -53,6 +53,9 @@ public:
     // trigger. The trigger's mode and level are taken as they stand now, so they may be written after
     // the source.
     void Observe(const TriggerSettings& trigger, int64_t tUs);
+    // The motor model skipped an idle gap: an armed trigger watches its source from the model's time
+    // on rather than catching up one look per step.
+    void SkipToModelTime();
 
     Status CaptureStatus() const { return m_status; }
     TriggerStatus Trigger() const { return m_trigger; }

@@ -261,8 +261,11 @@ DriveSnapshot DriveModel::Snapshot() const
 
 void DriveModel::Update(int64_t nowUs)
 {
-    if (!m_capture.IsActive())
+    // A running capture samples every moment; an armed trigger on a motor at rest sees only it settle.
+    if (m_capture.CaptureStatus() != CaptureEngine::Status::Running) {
         m_motor.SkipIdleGap(nowUs);
+        m_capture.SkipToModelTime();
+    }
     const TriggerSettings trigger = TriggerFromRegisters();
     const ProtectionLimits limits = ProtectionFromRegisters();
     m_motor.AdvanceTo(nowUs, [this, &trigger, &limits](int64_t tUs) {
@@ -287,12 +290,12 @@ uint16_t DriveModel::ProtectionAlarm(const ProtectionLimits& limits) const
 {
     if (!m_motor.IsMoving() && !m_motor.IsCurrentTestRunning())
         return 0;
-    const auto exceeds = [](double value, double limit) { return limit > 0 && std::abs(value) > limit; };
-    if (exceeds(m_motor.CurrentMa(), limits.currentMa))
+    // Each value is worked out only when its watch is on: this runs at every step of the model.
+    if (limits.currentMa > 0 && m_motor.CurrentMa() > limits.currentMa)
         return DriveAlarm::OverCurrent;
-    if (exceeds(double(m_motor.FollowingError()), double(limits.positionError)))
+    if (limits.positionError > 0 && std::abs(m_motor.FollowingError()) > limits.positionError)
         return DriveAlarm::FollowingError;
-    if (exceeds(m_motor.SpeedFeedbackRpm(), limits.speedRpm))
+    if (limits.speedRpm > 0 && std::abs(m_motor.SpeedFeedbackRpm()) > limits.speedRpm)
         return DriveAlarm::OverSpeed;
     return 0;
 }
