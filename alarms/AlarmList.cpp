@@ -29,6 +29,8 @@ Message DatabaseFailureMessage(const AlarmLookup& lookup, size_t rowIndex)
 // row, the history keeps inserting at the row count the code began with.
 void AddAlarmRows(CADO& ado, AlarmList list, uint16_t code, AlarmListing& listing)
 {
+    if (code == 0) // no alarm: the tables hold no row for it, so it costs no query
+        return;
     const size_t start = listing.rows.size();
     const AlarmLookup lookup = LookUpAlarm(ado, code);
     const bool advance = list == AlarmList::Current;
@@ -37,7 +39,7 @@ void AddAlarmRows(CADO& ado, AlarmList list, uint16_t code, AlarmListing& listin
     if (lookup.Failed() && !listing.databaseFailure)
         listing.databaseFailure = DatabaseFailureMessage(lookup, advance ? start + lookup.rows.size() : start);
     // The drive is in alarm even when the table does not know the code: the code is shown all the same.
-    if (lookup.rows.empty() && code != 0)
+    if (lookup.rows.empty())
         listing.rows.insert(listing.rows.begin() + qsizetype(start),
                             {QString::number(int16_t(code)), GetLangText(TextId::UnknownAlarm), {}, {}});
 }
