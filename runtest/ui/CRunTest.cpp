@@ -130,9 +130,8 @@ void CRunTest::RefreshFromDrive()
 {
     m_session.Read(BasePeriod, this,
                    [this](const RegisterRead& read) { m_basePeriod = BasePeriodFrom(read); });
-    RefreshPointsAndChannels();
     RefreshTrigger();
-    SwitchTest(m_currentTest);
+    SwitchTest(m_currentTest); // reads the points and the channel table too
 }
 
 void CRunTest::RefreshPointsAndChannels()
@@ -146,6 +145,9 @@ void CRunTest::RefreshPointsAndChannels()
                 m_scopePoints = ScopePointsFrom(points);
                 if (channelCount.Ok())
                     ApplyChannelTable(channelCount.Signed());
+                // The table arrives after the switch: the current-loop test keeps its one channel.
+                if (m_currentTest == TestKind::CurrentLoop)
+                    LockChannelsToPhaseACurrent();
             });
         },
         this);
@@ -234,8 +236,7 @@ void CRunTest::SwitchTest(TestKind requested)
     UpdateBusy();
     if (requested == TestKind::CurrentLoop)
         LockChannelsToPhaseACurrent();
-    else
-        RefreshPointsAndChannels();
+    RefreshPointsAndChannels();
 }
 
 // The current-loop test captures phase A's current on channel 1 alone.

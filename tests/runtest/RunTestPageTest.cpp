@@ -241,6 +241,21 @@ TEST_F(RunTestPage, PanelsSwallowEnterAndRefuseASampleIntervalBelowOne)
     m_page.setParent(nullptr);
 }
 
+// Entering the page reads the channel table after the test was chosen: the current-loop test keeps
+// its one channel all the same.
+TEST_F(RunTestPage, ThePageEnteredInTheCurrentLoopTestKeepsItsOneChannel)
+{
+    Find<QPushButton>("currentButton").click();
+    Settle();
+    m_page.RefreshFromDrive();
+    Settle();
+    for (int k = 1; k <= 4; ++k) {
+        const QComboBox& list = Find<QComboBox>(qPrintable(QStringLiteral("channelList%1").arg(k)));
+        EXPECT_FALSE(list.isEnabled()) << k;
+        EXPECT_EQ(QuantityCode(list.currentText()), k == 1 ? Quantity::PhaseACurrent : Quantity::None) << k;
+    }
+}
+
 TEST_F(RunTestPage, ThePositionReadOutShowsTheDrivesPositionsWhileItsPanelIsShown)
 {
     ASSERT_TRUE(m_drive.session.WriteNow(MoveRepeat, 1).Ok());
