@@ -3,6 +3,8 @@
 #include "CLanguageManager.h"
 #include "DialogUnits.h"
 #include "DriveSession.h"
+#include "LinkFailureText.h"
+#include "Message.h"
 #include "RunTestValues.h"
 #include "TextConvert.h"
 
@@ -37,12 +39,25 @@ CTorqueMode::CTorqueMode(DriveSession& session, QWidget* parent)
     LayOut();
 }
 
-// The drive tunes the current loop itself at power-on, or takes the gains given here.
+// The drive tunes the current loop itself at power-on, or takes the gains given here. A write the
+// drive did not take puts the box and the fields back as the drive still has them.
 void CTorqueMode::OnAutoTuneClicked(bool checked)
 {
-    m_session.Write(AutoTune, checked ? 1 : 0, this, [](const LinkStatus&) {});
+    ShowAutoTune(checked);
+    m_session.Write(AutoTune, checked ? 1 : 0, this, [this, checked](const LinkStatus& status) {
+        if (status.Ok())
+            return;
+        ShowAutoTune(!checked);
+        ShowMessage(FormatLangText(TextId::WriteFailedText, LinkFailureText(status)),
+                    GetLangText(TextId::WriteFailedCaption));
+    });
+}
+
+void CTorqueMode::ShowAutoTune(bool on)
+{
+    m_autoTuneCheck.setChecked(on);
     for (QLineEdit* edit : {&m_kpEdit, &m_kiEdit, &m_currentEdit})
-        edit->setEnabled(!checked);
+        edit->setEnabled(!on);
 }
 
 void CTorqueMode::RefreshFromDrive()

@@ -28,6 +28,7 @@ private:
     struct DriveValues;
     void Show(const DriveValues& values);
     void OnAutoTuneClicked(bool checked);
+    void ShowAutoTune(bool on);
 
     QLabel m_kpLabel;
     QLineEdit m_kpEdit; // 1050

@@ -241,6 +241,26 @@ TEST_F(RunTestPage, PanelsSwallowEnterAndRefuseASampleIntervalBelowOne)
     m_page.setParent(nullptr);
 }
 
+TEST_F(RunTestPage, PowerOnTuningTheDriveDidNotTakeIsShownAsTheDriveHasIt)
+{
+    Find<QPushButton>("currentButton").click();
+    Settle();
+    QCheckBox& autoTune = Shown<QCheckBox>("autoTuneCheck");
+    autoTune.click();
+    Settle();
+    EXPECT_TRUE(autoTune.isChecked());
+    EXPECT_FALSE(Shown<QLineEdit>("kpEdit").isEnabled());
+    EXPECT_TRUE(m_messages.Messages().empty());
+
+    m_drive.Command(QStringLiteral("fail write %1 exception 4").arg(AutoTune));
+    autoTune.click();
+    Settle();
+    EXPECT_TRUE(autoTune.isChecked()) << "the drive still tunes at power-on";
+    EXPECT_FALSE(Shown<QLineEdit>("kpEdit").isEnabled());
+    ASSERT_EQ(m_messages.Messages().size(), 1u);
+    EXPECT_EQ(m_messages.Messages().front().caption, GetLangText(TextId::WriteFailedCaption));
+}
+
 // Entering the page reads the channel table after the test was chosen: the current-loop test keeps
 // its one channel all the same.
 TEST_F(RunTestPage, ThePageEnteredInTheCurrentLoopTestKeepsItsOneChannel)
