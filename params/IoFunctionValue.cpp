@@ -122,11 +122,8 @@ std::optional<int> FilterEntryOf(const QStringList& entries, uint32_t value)
 uint32_t ComposeIoValue(uint32_t value, const std::optional<QString>& functionEntry, bool bContact,
                         const QString& filterEntry)
 {
-    if (functionEntry) {
-        const qsizetype colon = functionEntry->indexOf(u':');
-        const uint32_t code = colon < 0 ? 0 : ParseHexText(QStringView(*functionEntry).left(colon));
-        value = code | (value & ~FunctionMask);
-    }
+    if (functionEntry)
+        value = EntryFunctionCode(*functionEntry).value_or(0) | (value & ~FunctionMask);
     value = bContact ? value | BContactBit : value & ~BContactBit;
     if (const std::optional<uint32_t> index = EntryFilterIndex(filterEntry))
         value = (value & ~FilterMask) | ((*index << FilterShift) & FilterMask);

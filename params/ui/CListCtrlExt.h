@@ -29,7 +29,6 @@ public:
     void SetEditingEnabled(bool enabled);
 
     int HighlightedRow() const { return m_highlightedRow; }
-    int CurrentRow() const { return m_currentRow; }
     int CurrentColumn() const { return m_currentColumn; }
     bool IsCellSelected() const { return m_cellSelected; }
     bool IsEditOpen() const { return m_edit.IsOpen(); }
