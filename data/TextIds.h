@@ -143,6 +143,7 @@
     X(OtherDriveText, 40218) /* format: %s drive type name, %d drive code */                                \
     X(FirmwareUnreadable, 40219)                                                                             \
     X(ConnectingButton, 40220)                                                                               \
+    X(PortAccessRefused, 40221) /* format: %s, port path */                                                  \
     /* alarm list columns */                                                                                 \
     X(AlarmCodeColumn, 40300)                                                                                \
     X(AlarmNameColumn, 40301)                                                                                \

@@ -524,6 +524,7 @@ ConnectResult DriveSession::Worker::Connect(const ConnectRequest& request, JobCo
     if (!m_link.OpenCom()) {
         result.openFailure = LastStatus(m_link);
         result.ownerGroup = QString::fromStdString(m_link.PortOwnerGroup());
+        result.onlyOwnerMayOpen = m_link.PortOnlyOwnerMayOpen();
         NoteLinkState();
         return result;
     }

@@ -56,6 +56,7 @@ struct ConnectResult
 {
     LinkStatus openFailure;                       // why the port could not be opened; Success when it opened
     QString ownerGroup;                           // with PermissionDenied: the group that may open the port
+    bool onlyOwnerMayOpen = false;                // with PermissionDenied: the port's owner alone may open it
     std::optional<Identification> identification; // when the port opened
 
     bool Opened() const { return openFailure.Ok(); }

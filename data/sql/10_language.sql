@@ -137,6 +137,7 @@ INSERT INTO LanguageTable (LanId, CHINESE, ENGLISH) VALUES
 (40218, '通信已恢复，但现在应答的是另一台驱动器：%s（驱动器代码 %d）。各页面现在使用这台驱动器。', 'The link is back, but another drive answers now: %s (drive code %d). The pages now work with this drive.'),
 (40219, '无法读取', 'Could not be read'),
 (40220, '正在连接…', 'Connecting...'),
+(40221, '不允许打开串口 %s。请让管理员为您开放该串口的访问权限。', 'You may not open the serial port %s. Ask an administrator to give you access to the port.'),
 (40500, '打开文件', 'Open File'),
 (40501, '保存文件', 'Save File'),
 (40502, '读取', 'Read'),

@@ -192,9 +192,14 @@ void CConnect::ShowOpenFailure(const ConnectResult& result, const QString& port)
         ShowConnectionFailure(FormatLangText(TextId::PortNotFound, port));
         return;
     case LinkError::PermissionDenied:
-        ShowConnectionFailure(result.ownerGroup.isEmpty()
-                                  ? FormatLangText(TextId::PortOnlyOwnerMayOpen, port)
-                                  : FormatLangText(TextId::PortAccessDenied, port, result.ownerGroup));
+        // Joining a group helps only where the group may read and write; an access list or a security
+        // module may refuse a port whose modes would let anyone open it.
+        if (!result.ownerGroup.isEmpty())
+            ShowConnectionFailure(FormatLangText(TextId::PortAccessDenied, port, result.ownerGroup));
+        else if (result.onlyOwnerMayOpen)
+            ShowConnectionFailure(FormatLangText(TextId::PortOnlyOwnerMayOpen, port));
+        else
+            ShowConnectionFailure(FormatLangText(TextId::PortAccessRefused, port));
         return;
     case LinkError::NotSerialDevice:
         ShowConnectionFailure(FormatLangText(TextId::PortNotSerialDevice, port));
