@@ -137,8 +137,10 @@ std::optional<ParameterTable> LoadDriveParameters(const QString& connectionStrin
         CADO ado;
         ado.OpenConnection(connectionString);
         const DriverTypeLookup lookup = LookUpDriverType(ado, code, version);
-        if (lookup.error)
-            throw *lookup.error;
+        if (lookup.error) {
+            error = CADO::FormatDbError(*lookup.error);
+            return std::nullopt;
+        }
         const std::optional<DriverTypeRow>& driveType = lookup.row;
         if (!driveType) {
             error = QStringLiteral("drive code %1 with protocol version %2 is not in DriverTable")

@@ -391,7 +391,6 @@ private:
     std::FILE* m_log = nullptr; // stderr while none is open
     bool m_pacing = false;
     QByteArray m_console;
-    bool m_consoleOpen = true;
     bool m_quit = false;
 };
 
@@ -399,7 +398,7 @@ int Simulator::Run(int signalFd)
 {
     while (!m_quit) {
         pollfd fds[3] = {
-            {signalFd, POLLIN, 0}, {m_consoleOpen ? STDIN_FILENO : -1, POLLIN, 0}, {m_port.Fd(), POLLIN, 0}};
+            {signalFd, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}, {m_port.Fd(), POLLIN, 0}};
         timespec timeout{};
         const std::optional<RtuClock::time_point> deadline = m_server.NextDeadline();
         if (deadline) {
@@ -466,10 +465,8 @@ void Simulator::ReadConsole()
         if (!line.isEmpty())
             PrintLine(HandleCommand(line));
     }
-    if (ended) {
-        m_consoleOpen = false;
+    if (ended)
         m_quit = true;
-    }
 }
 
 void Simulator::ReadPort()
