@@ -61,7 +61,8 @@ const CliCommand* FindCommand(const QStringList& words)
     return found;
 }
 
-void ApplyFlag(const QString& argument, ParsedArguments& parsed)
+// Sets the switch the argument names; false when it names none.
+bool ApplyFlag(const QString& argument, ParsedArguments& parsed)
 {
     if (argument == u"--help" || argument == u"-h")
         parsed.help = true;
@@ -73,12 +74,9 @@ void ApplyFlag(const QString& argument, ParsedArguments& parsed)
         parsed.listCommands = true;
     else if (argument == u"--list-ports")
         parsed.listPorts = true;
-}
-
-bool IsFlag(const QString& argument)
-{
-    return argument == u"--help" || argument == u"-h" || argument == u"--version" || argument == u"--stats" ||
-           argument == u"--list-commands" || argument == u"--list-ports";
+    else
+        return false;
+    return true;
 }
 
 // An option that some command declares: which command may take it is checked once the command is known.
@@ -128,8 +126,8 @@ QStringList ReadOptions(const QStringList& arguments, ParsedArguments& parsed)
             words.append(argument);
         } else if (argument == u"--") {
             optionsEnded = true;
-        } else if (IsFlag(argument)) {
-            ApplyFlag(argument, parsed);
+        } else if (ApplyFlag(argument, parsed)) {
+            continue; // a switch, now set
         } else if (const CommandOption* option = FindCommandOption(argument.section(u'=', 0, 0))) {
             ReadCommandOption(*option, arguments, i, parsed);
         } else if (!argument.startsWith(QLatin1String("--")) || argument.size() == 2) {
