@@ -24,7 +24,6 @@ CAlarm::CAlarm(DriveSession& session, const AppSettings&, QWidget* parent)
 
     connect(&m_readButton, &QPushButton::clicked, this, &CAlarm::OnReadClicked);
     connect(&m_clearButton, &QPushButton::clicked, this, &CAlarm::OnClearClicked);
-    m_initialised = true;
     LayOut();
 }
 
@@ -37,7 +36,10 @@ CAlarmListPage& CAlarm::SelectedList()
 
 void CAlarm::OnReadClicked()
 {
-    SelectedList().Refresh();
+    if (m_tabs.currentIndex() == AlarmHistoryTab)
+        m_alarmHistory.RefreshAlarmHistory();
+    else
+        m_currentAlarm.RefreshCurrentAlarm();
 }
 
 void CAlarm::OnClearClicked()
@@ -48,8 +50,7 @@ void CAlarm::OnClearClicked()
 void CAlarm::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (m_initialised)
-        LayOut();
+    LayOut();
 }
 
 // The buttons stand 5 pixels above the bottom edge at 30 % and 60 % of the width; the tab control

@@ -41,5 +41,4 @@ private:
     CHistroryAlarm m_alarmHistory;
     QPushButton m_readButton;
     QPushButton m_clearButton;
-    bool m_initialised = false;
 };
