@@ -97,6 +97,11 @@ uint32_t ParseHexText(QStringView text)
     return value;
 }
 
+QString HexText(uint32_t value)
+{
+    return QString::number(value, 16).toUpper();
+}
+
 std::optional<int64_t> ParseWholeNumber(QStringView text, int64_t low, int64_t high)
 {
     const bool hexadecimal = text.startsWith(u"0x", Qt::CaseInsensitive);

@@ -1,6 +1,7 @@
 // Conversions from user or file text to numbers, shared by every reader of numbers in text.
 #pragma once
 
+#include <QString>
 #include <QStringView>
 #include <cstdint>
 #include <optional>
@@ -21,6 +22,8 @@ bool IsHexText(QStringView text);
 // Hexadecimal text to its value, keeping the low 32 bits (only the last eight digits count). The first
 // character that is no hexadecimal digit makes the result 0xFFFFFFFF; the empty text gives 0.
 uint32_t ParseHexText(QStringView text);
+// "%X": upper-case digits without leading zeros.
+QString HexText(uint32_t value);
 
 // A whole text as a number, as command lines and consoles take numbers: decimal with an optional "-",
 // or hexadecimal after "0x" (one to eight digits, no sign). Nothing for any other text, blanks

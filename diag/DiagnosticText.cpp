@@ -12,11 +12,6 @@ std::optional<uint32_t> HexBoxValue(QStringView text)
     return ParseHexText(text);
 }
 
-QString HexText(uint32_t value)
-{
-    return QString::number(value, 16).toUpper();
-}
-
 QString RegisterHexText(int16_t value)
 {
     return HexText(uint32_t(int32_t(value)));

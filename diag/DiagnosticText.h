@@ -15,8 +15,6 @@
 // ParseHexText of it (so a sign or a point passes and gives 0xFFFFFFFF). Nothing for a refused text.
 std::optional<uint32_t> HexBoxValue(QStringView text);
 
-// "%X": upper-case digits without leading zeros.
-QString HexText(uint32_t value);
 // A signed 16-bit register value in hexadecimal, widened with its sign: 0x7FFF gives 7FFF, 0x8000
 // gives FFFF8000.
 QString RegisterHexText(int16_t value);

@@ -129,8 +129,3 @@ uint32_t ComposeIoValue(uint32_t value, const std::optional<QString>& functionEn
         value = (value & ~FilterMask) | ((*index << FilterShift) & FilterMask);
     return value;
 }
-
-QString IoValueHexText(uint32_t value)
-{
-    return QString::number(value, 16).toUpper();
-}

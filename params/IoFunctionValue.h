@@ -55,6 +55,3 @@ std::optional<int> FilterEntryOf(const QStringList& entries, uint32_t value);
 // - bits 8 to 11 become the index of the chosen filter-time entry, when it names one.
 uint32_t ComposeIoValue(uint32_t value, const std::optional<QString>& functionEntry, bool bContact,
                         const QString& filterEntry);
-
-// The value as the editor's hexadecimal box shows it: upper-case digits without leading zeros.
-QString IoValueHexText(uint32_t value);

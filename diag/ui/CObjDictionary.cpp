@@ -7,6 +7,7 @@
 #include "DriveSession.h"
 #include "LinkFailureText.h"
 #include "Message.h"
+#include "TextConvert.h"
 
 #include <QHBoxLayout>
 

@@ -115,7 +115,7 @@ void CIOSettings::SetIoValue(int32_t value)
 {
     m_value = uint32_t(value);
     const QSignalBlocker quiet(m_hexBox); // the selectors are set below, entry 0 when none matches
-    m_hexBox.setText(IoValueHexText(m_value));
+    m_hexBox.setText(HexText(m_value));
     FollowValue(true);
     m_functionList.setFocus();
 }
@@ -154,7 +154,7 @@ void CIOSettings::OnSelectorChanged()
     const std::optional<QString> function =
         m_functionList.currentIndex() >= 0 ? std::optional(m_functionList.currentText()) : std::nullopt;
     m_value = ComposeIoValue(m_value, function, !m_aContact.isChecked(), m_filterList.currentText());
-    m_hexBox.setText(IoValueHexText(m_value));
+    m_hexBox.setText(HexText(m_value));
 }
 
 void CIOSettings::OnOk()

@@ -3,6 +3,7 @@
 #include "IoFunctionValue.h"
 
 #include "DataTestSupport.h"
+#include "TextConvert.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,7 @@ TEST_F(IoFunctionValueTest, AValueSelectsItsEntries)
                   c.function ? std::optional(QString::fromUtf8(*c.function)) : std::nullopt);
         EXPECT_EQ(IsBContact(c.value), c.bContact);
         EXPECT_EQ(Entry(FilterTimeEntries(), FilterEntryOf(FilterTimeEntries(), c.value)), QLatin1String(c.filter));
-        EXPECT_EQ(IoValueHexText(c.value), QLatin1String(c.hex));
+        EXPECT_EQ(HexText(c.value), QLatin1String(c.hex));
     }
 }
 
