@@ -34,8 +34,8 @@ enum class LinkError
 
 const char* LinkErrorText(LinkError error);
 
-// The baud rates the link opens a port at, lowest first: the one list that the connection page, the
-// command-line tool and the simulated drive offer.
+// The baud rates the link opens a port at, lowest first: the one list that the command-line tool and
+// the simulated drive offer; the connection page offers two of them, 38400 and 115200.
 std::span<const int> SupportedBaudRates();
 bool IsSupportedBaudRate(int baud);
 // "9600, 19200, ...", for messages and help texts.

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr uint16_t ReceiveTimeoutMs = 500;
 constexpr int PortBoxWidth = 130; // dialog units: device paths are longer than port names
 
 void ShowConnectionFailure(const QString& text)
@@ -70,7 +69,7 @@ void CConnect::SetUpControls(const AppSettings& settings)
     m_baudBox.addItems({QStringLiteral("38400"), QStringLiteral("115200")});
     for (int station = 1; station <= HighestStation; ++station)
         m_stationBox.addItem(QString::number(station));
-    FillPortList();
+    FillPortList(ScanPorts());
 }
 
 // The sizes of the page template, in dialog units of the page's font; the layout keeps them.
@@ -95,10 +94,10 @@ void CConnect::RefreshConnectLabel()
             GetLangText(m_session.IsLinkOpen() ? TextId::DisconnectButton : TextId::ConnectButton));
 }
 
-void CConnect::FillPortList()
+void CConnect::FillPortList(const QStringList& ports)
 {
     m_portBox.clear();
-    m_portBox.addItems(ScanPorts());
+    m_portBox.addItems(ports);
     m_portBox.setCurrentIndex(0);
 }
 
@@ -113,13 +112,7 @@ void CConnect::PreselectPort(const QString& path)
 
 void CConnect::OnListAllToggled(bool listAll)
 {
-    if (!listAll) {
-        FillPortList();
-        return;
-    }
-    m_portBox.clear();
-    m_portBox.addItems(ListAllSerialDevices());
-    m_portBox.setCurrentIndex(0);
+    FillPortList(listAll ? ListAllSerialDevices() : ScanPorts());
 }
 
 // The station number of the box: 1 to 63. Station 0 is the broadcast address, which every drive on
@@ -158,8 +151,7 @@ void CConnect::OnConnectClicked()
     }
     SetWaiting(true);
     m_connectButton.setText(GetLangText(TextId::ConnectingButton));
-    const ConnectRequest request{
-        .port = port, .baud = m_baudBox.currentText().trimmed(), .station = *station, .receiveTimeoutMs = ReceiveTimeoutMs};
+    const ConnectRequest request{.port = port, .baud = m_baudBox.currentText().trimmed(), .station = *station};
     m_session.Connect(request, this, [this, port](const ConnectResult& result) {
         SetWaiting(false);
         if (!result.Opened()) {

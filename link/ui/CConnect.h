@@ -32,7 +32,7 @@ public:
     // one is (the link watch may have reopened it meanwhile).
     void RefreshConnectLabel();
     // Fills the port box with the ports present now and selects the first.
-    void FillPortList();
+    void FillPortList(const QStringList& ports);
     // Selects the port of that path, or types the path when the box does not list it.
     void PreselectPort(const QString& path);
 
