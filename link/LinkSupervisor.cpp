@@ -104,7 +104,8 @@ LinkSupervisor::Event LinkSupervisor::Reconnect(TimePoint now)
         m_state = State::Idle;
         return {};
     }
-    const QString port = FindChangedPort(m_scanPorts(), m_lostPorts);
+    const QStringList ports = m_scanPorts();
+    const QString port = FindChangedPort(ports, m_lostPorts);
     if (port.isEmpty() || !m_link.Reopen(port))
         return {};
     const RegisterRead probe = m_link.ProbeDriveCode();
@@ -114,6 +115,6 @@ LinkSupervisor::Event LinkSupervisor::Reconnect(TimePoint now)
     }
     m_state = State::Watching;
     m_deadline = now + WatchInterval;
-    m_presentPorts = m_scanPorts();
+    m_presentPorts = ports;
     return {Event::Back, probe.Signed(), port};
 }
