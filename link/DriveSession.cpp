@@ -181,7 +181,6 @@ public:
 
     const DriveContext& Context() const { return m_context; }
     bool IsStopping() const { return m_stopping; }
-    std::atomic<bool> linkOpen{false};
     std::atomic<int> watchState{int(LinkSupervisor::State::Idle)};
     void StartLinkWatch();
 
@@ -195,7 +194,6 @@ private:
     void TickLinkWatch();
     void SetContext(const DriveContext& context);
     CADO& Database();
-    void NoteLinkState();
 
     DriveSession& m_session;
     DriveSessionOptions m_options;
@@ -381,7 +379,6 @@ void DriveSession::Worker::Loop()
     for (const std::shared_ptr<JobState>& job : left)
         RunJob(job);
     m_link.CloseCom();
-    NoteLinkState();
 }
 
 void DriveSession::Worker::RunJob(const std::shared_ptr<JobState>& job)
@@ -391,7 +388,6 @@ void DriveSession::Worker::RunJob(const std::shared_ptr<JobState>& job)
         job->work(run);
     const LinkStatus outcome = run.Stopped();
     job->finished = true;
-    NoteLinkState();
     if (job->callbacks.finished)
         job->poster->Post([finished = job->callbacks.finished, outcome] { finished(outcome); });
     job->poster->Finish();
@@ -448,7 +444,6 @@ void DriveSession::Worker::TickLinkWatch()
     }
     const LinkSupervisor::Event event = m_supervisor.Tick(m_clock->Now());
     watchState = int(m_supervisor.CurrentState());
-    NoteLinkState();
     switch (event.kind) {
     case LinkSupervisor::Event::None:
         return;
@@ -474,7 +469,6 @@ void DriveSession::Worker::TickLinkWatch()
         // A drive whose code cannot be read again is no drive to tell of: the search goes on.
         m_supervisor.ResumeSearch(m_clock->Now());
         watchState = int(m_supervisor.CurrentState());
-        NoteLinkState();
         return;
     }
     SetContext(identification.context);
@@ -486,11 +480,6 @@ void DriveSession::Worker::SetContext(const DriveContext& context)
     m_context = context;
     m_link.SetCurrentUseMode(context.useMode);
     m_session.PostToOwner([session = &m_session, context] { session->SetContext(context); });
-}
-
-void DriveSession::Worker::NoteLinkState()
-{
-    linkOpen = m_link.GetConnectStatus() != 0;
 }
 
 CADO& DriveSession::Worker::Database()
@@ -525,10 +514,8 @@ ConnectResult DriveSession::Worker::Connect(const ConnectRequest& request, JobCo
         result.openFailure = LastStatus(m_link);
         result.ownerGroup = QString::fromStdString(m_link.PortOwnerGroup());
         result.onlyOwnerMayOpen = m_link.PortOnlyOwnerMayOpen();
-        NoteLinkState();
         return result;
     }
-    NoteLinkState();
     m_context.station = request.station;
     if (!request.identify) {
         DriveContext context = m_context;
@@ -556,14 +543,12 @@ RegisterRead DriveSession::Worker::ReadDirect(uint16_t address)
     RegisterRead read;
     if (!m_link.ReadRegister(m_context.station, address, read.value))
         read.status = LastStatus(m_link);
-    NoteLinkState();
     return read;
 }
 
 LinkStatus DriveSession::Worker::WriteDirect(uint16_t address, uint16_t value)
 {
     const bool written = m_link.WriteAddressValue(m_context.station, address, static_cast<int16_t>(value)) != 0;
-    NoteLinkState();
     return written ? LinkStatus::Success() : LastStatus(m_link);
 }
 
@@ -573,7 +558,6 @@ BlockRead DriveSession::Worker::ReadBlockDirect(uint16_t first, uint16_t count)
     block.frame = m_link.ReadBigData(m_context.station, first, count);
     if (block.frame.empty())
         block.status = LastStatus(m_link);
-    NoteLinkState();
     return block;
 }
 
@@ -590,7 +574,7 @@ DriveSession::~DriveSession()
 
 bool DriveSession::IsLinkOpen() const
 {
-    return m_worker->linkOpen;
+    return m_worker->IsOpen();
 }
 
 QString DriveSession::PortName() const
