@@ -297,7 +297,13 @@ void CRunTest::Start()
         if (current())
             ShowStartFailure(field, failure);
     };
-    m_run = Panel(m_currentTest).StartTest(std::move(run), output);
+    // A drive that stops answering ends the run's job without a failed read: it is said all the same.
+    JobCallbacks callbacks;
+    callbacks.finished = [this, current](const LinkStatus& outcome) {
+        if (current() && outcome.error == LinkError::NoAnswer)
+            ShowCaptureReadFailure();
+    };
+    m_run = Panel(m_currentTest).StartTest(std::move(run), output, std::move(callbacks));
     m_startButton.setText(GetLangText(TextId::StopButton));
     m_running = true;
     UpdateBusy();

@@ -25,13 +25,13 @@ CTestPanel::CTestPanel(DriveSession& session, QWidget* parent)
     connect(&m_sampleIntervalEdit, &QLineEdit::textEdited, this, &CTestPanel::OnSampleIntervalEdited);
 }
 
-DriveJob CTestPanel::StartTest(TestRun run, const TestRunOutput& output)
+DriveJob CTestPanel::StartTest(TestRun run, const TestRunOutput& output, JobCallbacks callbacks)
 {
     run.kind = Kind();
     CompleteRun(run);
     return m_session.Submit(
         JobKind::Exclusive, [run = std::move(run), output](JobContext& job) { RunTest(job, run, output); },
-        this);
+        this, std::move(callbacks));
 }
 
 int16_t CTestPanel::SampleInterval() const

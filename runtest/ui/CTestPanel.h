@@ -26,7 +26,7 @@ public:
     // Starts the test: the page's writes in `run` (the channel codes) first, then the panel's, then
     // the capture, all in one exclusive job of the session. The panel completes the run's time base
     // from its fields.
-    DriveJob StartTest(TestRun run, const TestRunOutput& output);
+    DriveJob StartTest(TestRun run, const TestRunOutput& output, JobCallbacks callbacks = {});
 
     // The sample interval as the field holds it (from protocol 300).
     int16_t SampleInterval() const;

@@ -203,6 +203,20 @@ TEST_F(RunTestPage, AFailedSampleReadIsShownOnceAndThePageKeepsRunning)
     EXPECT_FALSE(m_page.IsTestRunning());
 }
 
+// The capture status goes unanswered: the run's job gives up without a sample read having failed.
+TEST_F(RunTestPage, ADriveThatStopsAnsweringDuringTheRunIsSaidOnce)
+{
+    m_drive.Command(QStringLiteral("fail read %1 noreply").arg(CaptureStatus));
+    StartButton().click();
+    ASSERT_TRUE(WaitUntil([&] { return !m_messages.Messages().empty(); }, kWaitMs));
+    ProcessEventsFor(300);
+    ASSERT_EQ(m_messages.Messages().size(), 1u);
+    EXPECT_EQ(m_messages.Messages().front().text, GetLangText(TextId::CaptureReadFailed));
+    EXPECT_TRUE(m_page.IsTestRunning()) << "the page runs until Stop";
+    m_drive.Command(QStringLiteral("fail clear"));
+    StartButton().click();
+}
+
 TEST_F(RunTestPage, TheCaptureIsShownWithTheIntervalWrittenAtStart)
 {
     Find<QPushButton>("waveformButton").click();
