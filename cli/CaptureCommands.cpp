@@ -99,7 +99,7 @@ CaptureRequest CaptureOperands::Read()
         if (request.channelCount == 0)
             request.channels[0] = Quantity::PhaseACurrent;
         if (!m_trackTimeGiven)
-            request.block.trackTime = 200;
+            request.block.trackTime = kCurrentLoopTrackTime;
     } else if (request.channelCount == 0) {
         m_operands.Refuse(
             QStringLiteral("capture needs --ch and one to four quantities (%1)").arg(QuantityWords()));

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "DriveJob.h"
+#include "DriveRegisters.h"
 
 #include <array>
 #include <chrono>
@@ -34,7 +35,7 @@ struct SamplingBlock
 // k · samplesPerChannel; the buffer always holds four channels of the largest capture.
 struct CapturedSamples
 {
-    static constexpr size_t kBufferSize = 4 * 2048;
+    static constexpr size_t kBufferSize = size_t(SampleMemory::Channels) * SampleMemory::MaxSamplesPerChannel;
 
     std::vector<int16_t> samples = std::vector<int16_t>(kBufferSize);
     int samplesPerChannel = 0;

@@ -1,5 +1,7 @@
 #include "RunTestValues.h"
 
+#include "DriveRegisters.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -9,7 +11,7 @@
 namespace {
 
 constexpr int kDefaultScopePoints = 200;
-constexpr int kMaxScopePoints = 2048;
+constexpr int kMaxScopePoints = SampleMemory::MaxSamplesPerChannel;
 constexpr int16_t kDefaultBasePeriod = 100;
 constexpr int16_t kDefaultTrackTime = 1000;
 

@@ -51,6 +51,9 @@ struct CurrentLoopSettings
     int32_t testCurrentMa = 1000;
 };
 
+// The x-axis span of a current-loop capture below protocol 300, ms.
+inline constexpr int16_t kCurrentLoopTrackTime = 200;
+
 // What Start does: the writes in order (the test's start registers last), then the test's capture.
 struct TestRun
 {

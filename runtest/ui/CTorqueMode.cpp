@@ -91,7 +91,7 @@ void CTorqueMode::Show(const DriveValues& values)
 
 void CTorqueMode::CompleteRun(TestRun& run) const
 {
-    run.block.trackTime = kTrackTime;
+    run.block.trackTime = kCurrentLoopTrackTime;
     run.block.sampleInterval = SampleInterval();
     CurrentLoopSettings settings;
     settings.kp = TextToInt(m_kpEdit.text());

@@ -17,9 +17,6 @@ public:
     // Reads registers 0, 1 and 4 (and 208, 209 from protocol 300) into the fields.
     void RefreshFromDrive() override;
 
-    // The x-axis span of its captures below protocol 300, ms.
-    static constexpr int16_t kTrackTime = 200;
-
 protected:
     void CompleteRun(TestRun& run) const override;
     void LayOut() override;
