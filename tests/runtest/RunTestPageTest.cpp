@@ -189,32 +189,33 @@ TEST_F(RunTestPage, AValueTheDriveRefusesLeavesThePageIdleAndNamesIt)
     }
 }
 
-TEST_F(RunTestPage, AFailedSampleReadIsShownOnceAndThePageKeepsRunning)
+// A run whose capture fails: the failure is said once, and the page runs until Stop. The sample
+// memory failing reads of a block; the capture status going unanswered makes the run's job give up
+// without a sample read having failed.
+TEST_F(RunTestPage, ACaptureFailureIsShownOnceAndThePageKeepsRunning)
 {
-    m_drive.Command(QStringLiteral("fail read %1 noreply").arg(SampleMemory::BlockAddress(0, 2)));
-    Find<QRadioButton>("cyclicRadio").click();
-    StartButton().click();
-    ASSERT_TRUE(WaitUntil([&] { return !m_messages.Messages().empty(); }, kWaitMs));
-    ProcessEventsFor(300);
-    ASSERT_EQ(m_messages.Messages().size(), 1u);
-    EXPECT_EQ(m_messages.Messages().front().text, GetLangText(TextId::CaptureReadFailed));
-    EXPECT_TRUE(m_page.IsTestRunning()) << "the page runs until Stop";
-    StartButton().click();
-    EXPECT_FALSE(m_page.IsTestRunning());
-}
-
-// The capture status goes unanswered: the run's job gives up without a sample read having failed.
-TEST_F(RunTestPage, ADriveThatStopsAnsweringDuringTheRunIsSaidOnce)
-{
-    m_drive.Command(QStringLiteral("fail read %1 noreply").arg(CaptureStatus));
-    StartButton().click();
-    ASSERT_TRUE(WaitUntil([&] { return !m_messages.Messages().empty(); }, kWaitMs));
-    ProcessEventsFor(300);
-    ASSERT_EQ(m_messages.Messages().size(), 1u);
-    EXPECT_EQ(m_messages.Messages().front().text, GetLangText(TextId::CaptureReadFailed));
-    EXPECT_TRUE(m_page.IsTestRunning()) << "the page runs until Stop";
-    m_drive.Command(QStringLiteral("fail clear"));
-    StartButton().click();
+    struct Case
+    {
+        const char* failure;
+        uint16_t address;
+    };
+    const Case cases[] = {{"a sample block", SampleMemory::BlockAddress(0, 2)}, {"the capture status", CaptureStatus}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failure);
+        m_messages.Clear();
+        m_drive.Command(QStringLiteral("fail read %1 noreply").arg(c.address));
+        Find<QRadioButton>("cyclicRadio").click();
+        StartButton().click();
+        ASSERT_TRUE(WaitUntil([&] { return !m_messages.Messages().empty(); }, kWaitMs));
+        ProcessEventsFor(300);
+        ASSERT_EQ(m_messages.Messages().size(), 1u);
+        EXPECT_EQ(m_messages.Messages().front().text, GetLangText(TextId::CaptureReadFailed));
+        EXPECT_TRUE(m_page.IsTestRunning()) << "the page runs until Stop";
+        m_drive.Command(QStringLiteral("fail clear"));
+        StartButton().click();
+        EXPECT_FALSE(m_page.IsTestRunning());
+        ASSERT_TRUE(WaitUntil([&] { return !m_page.IsBusy(); }, kWaitMs));
+    }
 }
 
 TEST_F(RunTestPage, TheCaptureIsShownWithTheIntervalWrittenAtStart)
