@@ -37,7 +37,8 @@ void AddAlarmRows(CADO& ado, AlarmList list, uint16_t code, AlarmListing& listin
     for (size_t i = 0; i < lookup.rows.size(); ++i)
         listing.rows.insert(listing.rows.begin() + qsizetype(start + (advance ? i : 0)), lookup.rows[i]);
     if (lookup.Failed() && !listing.databaseFailure)
-        listing.databaseFailure = DatabaseFailureMessage(lookup, advance ? start + lookup.rows.size() : start);
+        listing.databaseFailure =
+            DatabaseFailureMessage(lookup, advance ? start + lookup.rows.size() : start);
     // The drive is in alarm even when the table does not know the code: the code is shown all the same.
     if (lookup.rows.empty())
         listing.rows.insert(listing.rows.begin() + qsizetype(start),
@@ -76,8 +77,9 @@ AlarmCodes ReadAlarmCodes(JobContext& job, AlarmList list)
 AlarmClearResult ClearAlarms(JobContext& job, AlarmList list)
 {
     AlarmClearResult result;
-    result.write = job.Write(DriveRegister::Alarm, list == AlarmList::History ? DriveRegister::ClearAlarmHistory
-                                                                               : DriveRegister::ClearCurrentAlarm);
+    result.write =
+        job.Write(DriveRegister::Alarm, list == AlarmList::History ? DriveRegister::ClearAlarmHistory
+                                                                   : DriveRegister::ClearCurrentAlarm);
     job.Sleep(AlarmClearSettleTime);
     result.after = ReadAlarmCodes(job, list);
     return result;
@@ -87,8 +89,9 @@ AlarmLookup LookUpAlarm(CADO& ado, uint16_t code)
 {
     AlarmLookup lookup;
     try {
-        ado.OpenRecordset(QStringLiteral("Select * from AlarmTable%1 Where AlarmCode=?").arg(GetTableSuffix()),
-                          {int(int16_t(code))});
+        ado.OpenRecordset(
+            QStringLiteral("Select * from AlarmTable%1 Where AlarmCode=?").arg(GetTableSuffix()),
+            {int(int16_t(code))});
         if (!ado.IsOpenSet()) {
             lookup.recordsetNotOpen = true;
             return lookup;

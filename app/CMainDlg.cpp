@@ -71,8 +71,8 @@ CMainDlg::CMainDlg(DriveSession& session, const AppSettings& settings, QWidget* 
                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       m_session(session), m_connect(session, settings, this), m_parameters(session, settings, this),
       m_runTest(session, settings, this), m_alarms(session, settings, this), m_info(session, settings, this),
-      m_objectDictionary(session, settings, this), m_registerMonitor(session, settings, this), m_menuBar(this),
-      m_caption(GetLangText(TextId::ConnectPageCaption)), m_captionFont(CaptionFont())
+      m_objectDictionary(session, settings, this), m_registerMonitor(session, settings, this),
+      m_menuBar(this), m_caption(GetLangText(TextId::ConnectPageCaption)), m_captionFont(CaptionFont())
 {
     setFont(DialogFont());
     QIcon icon(QStringLiteral(":/icon/drovaext.png"));
@@ -264,8 +264,9 @@ void CMainDlg::OnConnectDone(int wParam)
 // A drive without the object dictionary or the register tool never keeps their pages open.
 void CMainDlg::OnContextChanged(const DriveContext& context)
 {
-    const bool pageLost = (m_currentPage == ObjectDictionaryPage && !context.HasFeature(DriveFeature::ObjectDictionary)) ||
-                          (m_currentPage == RegisterToolPage && !context.HasFeature(DriveFeature::RegisterTool));
+    const bool pageLost =
+        (m_currentPage == ObjectDictionaryPage && !context.HasFeature(DriveFeature::ObjectDictionary)) ||
+        (m_currentPage == RegisterToolPage && !context.HasFeature(DriveFeature::RegisterTool));
     if (pageLost)
         SwitchPage(InformationPage);
     else if (m_currentPage == InformationPage)

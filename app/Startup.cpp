@@ -34,7 +34,8 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     }
     if (parser.isSet(help)) {
         // helpText names the program by the application object, which does not exist yet.
-        std::fputs(qPrintable(parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("drovaext"))),
+        std::fputs(qPrintable(parser.helpText().replace(QStringLiteral("<executable_name>"),
+                                                        QStringLiteral("drovaext"))),
                    stdout);
         return result;
     }
@@ -43,7 +44,8 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         return result;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "drovaext: unexpected argument %s\n", qPrintable(parser.positionalArguments().first()));
+        std::fprintf(stderr, "drovaext: unexpected argument %s\n",
+                     qPrintable(parser.positionalArguments().first()));
         result.exitCode = 1;
         return result;
     }

@@ -60,7 +60,8 @@ struct Session
         link.WriteAddressValue(Station, DriveRegister::ChannelCode1, 1);
         link.WriteAddressValue(Station, DriveRegister::Capture, 1);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (link.ReadAddressValue(Station, DriveRegister::CaptureStatus) != DriveRegister::CaptureComplete) {
+        while (link.ReadAddressValue(Station, DriveRegister::CaptureStatus) !=
+               DriveRegister::CaptureComplete) {
             if (std::chrono::steady_clock::now() > deadline)
                 throw std::runtime_error("the simulated drive never completed its capture");
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -133,7 +134,8 @@ struct SessionOverSim
     SimDrive sim;
     DriveSession session;
 
-    explicit SessionOverSim(const QStringList& simArguments = {}) : sim(SimDriveOptions{.extraArgs = simArguments})
+    explicit SessionOverSim(const QStringList& simArguments = {})
+        : sim(SimDriveOptions{.extraArgs = simArguments})
     {
         QuietLog(sim);
         const ConnectResult result = session.ConnectNow({.port = sim.Port(), .identify = false});

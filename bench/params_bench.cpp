@@ -7,8 +7,8 @@
 //   (c) the longest gap of the UI event loop while the page reads the table, downloads it and has the
 //       drive store it (goal: at most 20 ms).
 // The page's read posts every row to the UI thread, so the reads here do too.
-#include "CParameterManage.h"
 #include "CADO.h"
+#include "CParameterManage.h"
 #include "DesktopBenchmarks.h"
 #include "DesktopTest.h"
 #include "DriveSession.h"
@@ -135,7 +135,8 @@ void ReadTablePaced115200WithoutPosting(benchmark::State& state)
     drive.ReadTable();
     MeasureAgainst(state, PacedExpectedMs(drive.rows.size()), [&] {
         TransferOutcome outcome;
-        drive.session.RunNow(JobKind::Exclusive, [&](JobContext& job) { outcome = ReadRows(job, drive.rows); });
+        drive.session.RunNow(JobKind::Exclusive,
+                             [&](JobContext& job) { outcome = ReadRows(job, drive.rows); });
         return outcome;
     });
 }
@@ -162,7 +163,8 @@ double RawReadsOfTheTableMs(const std::vector<TransferRow>& rows)
                 throw std::runtime_error(link.LastErrorText());
         }
     }
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / Passes;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+           Passes;
 }
 
 void ReadTableUnpaced(benchmark::State& state)

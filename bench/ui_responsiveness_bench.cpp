@@ -6,10 +6,10 @@
 // The window is the real one (offscreen), the drives are simulated drives on pseudo-terminals, and the
 // session runs on the steady clock: every wait is a real one.
 #include "CMainDlg.h"
-#include "GapMeter.h"
 #include "DesktopBenchmarks.h"
 #include "DesktopTest.h"
 #include "DriveSession.h"
+#include "GapMeter.h"
 #include "Settings.h"
 #include "SimDrive.h"
 
@@ -45,7 +45,8 @@ struct Desktop
     {
         Connect(port);
         GapMeter settle;
-        settle.RunUntil([this] { return window.CurrentPage() == CMainDlg::InformationPage; }, std::chrono::seconds(10));
+        settle.RunUntil([this] { return window.CurrentPage() == CMainDlg::InformationPage; },
+                        std::chrono::seconds(10));
     }
 
     TestSettings settings;

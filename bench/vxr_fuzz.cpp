@@ -22,8 +22,9 @@ const QString Unknown = QStringLiteral("?");
 
 // Code units that matter to the reader: line ends, the separator, NUL and other controls, surrogates,
 // noncharacters, byte-order marks, digits and a Chinese character.
-constexpr std::array<char16_t, 16> kInterestingUnits = {0x000A, 0x000D, u'|', 0x0000, 0x0001, 0x0009, 0xD83D, 0xDE00,
-                                                        0xDBFF, 0xDC00, 0xFFFE, 0xFFFF, 0xFEFF, u'7', u'-', 0x6B65};
+constexpr std::array<char16_t, 16> kInterestingUnits = {0x000A, 0x000D, u'|',   0x0000, 0x0001, 0x0009,
+                                                        0xD83D, 0xDE00, 0xDBFF, 0xDC00, 0xFFFE, 0xFFFF,
+                                                        0xFEFF, u'7',   u'-',   0x6B65};
 
 class Fuzzer
 {
@@ -49,8 +50,8 @@ public:
                 break;
             }
         }
-        std::printf("%ld generated and mutated inputs, %ld special ones; accepted %ld; refused:", inputs, m_specials,
-                    m_accepted);
+        std::printf("%ld generated and mutated inputs, %ld special ones; accepted %ld; refused:", inputs,
+                    m_specials, m_accepted);
         for (const auto& [problem, count] : m_refused)
             std::printf(" %s %ld,", ProblemName(problem), count);
         std::printf(" findings %ld\n", m_findings);
@@ -219,7 +220,8 @@ private:
         const ParameterFileRead read = ParseParameterFile(bytes, Unknown);
         if (read.problem != FileProblem::None) {
             ++m_refused[read.problem];
-            const bool namesLine = read.problem == FileProblem::BadCharacter || read.problem == FileProblem::LineTooLong;
+            const bool namesLine =
+                read.problem == FileProblem::BadCharacter || read.problem == FileProblem::LineTooLong;
             if (read.content || read.size != bytes.size() || (namesLine && read.line < 1))
                 Finding("a refused input carries content, a wrong size or no line", bytes);
             return;

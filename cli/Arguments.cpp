@@ -92,7 +92,8 @@ const CommandOption* FindCommandOption(const QString& name)
 }
 
 // Takes a command's option, with its value after "=" or as the next argument when it takes one.
-void ReadCommandOption(const CommandOption& option, const QStringList& arguments, qsizetype& i, ParsedArguments& parsed)
+void ReadCommandOption(const CommandOption& option, const QStringList& arguments, qsizetype& i,
+                       ParsedArguments& parsed)
 {
     const QString& argument = arguments[i];
     const qsizetype equals = argument.indexOf(u'=');
@@ -175,7 +176,8 @@ ParsedArguments ParseArguments(const QStringList& arguments)
     }
     const QString name = parsed.command->words.join(u' ');
     for (const QString& given : parsed.commandOptions.keys()) {
-        if (std::ranges::none_of(parsed.command->options, [&](const CommandOption& option) { return option.name == given; })) {
+        if (std::ranges::none_of(parsed.command->options,
+                                 [&](const CommandOption& option) { return option.name == given; })) {
             parsed.error = QStringLiteral("%1 is no option of %2").arg(given, name);
             return parsed;
         }
@@ -183,7 +185,8 @@ ParsedArguments ParseArguments(const QStringList& arguments)
     Operands operands(name, words.mid(parsed.command->words.size()), parsed.commandOptions);
     parsed.action = parsed.command->prepare(operands);
     parsed.error = operands.Error();
-    if (parsed.error.isEmpty() && parsed.command->needs != CommandNeeds::Nothing && parsed.options.port.isEmpty())
+    if (parsed.error.isEmpty() && parsed.command->needs != CommandNeeds::Nothing &&
+        parsed.options.port.isEmpty())
         parsed.error = QStringLiteral("no port given; use --port PATH");
     return parsed;
 }
@@ -197,7 +200,8 @@ QString HelpText()
         "\n"
         "Commands:\n");
     for (const CliCommand& command : AllCommands()) {
-        const QString head = command.words.join(u' ') + (command.synopsis.isEmpty() ? QString() : u' ' + command.synopsis);
+        const QString head =
+            command.words.join(u' ') + (command.synopsis.isEmpty() ? QString() : u' ' + command.synopsis);
         const QStringList lines = command.description.split(u'\n');
         qsizetype next = 0;
         // A head too long for its column stands on a line of its own.
@@ -208,35 +212,36 @@ QString HelpText()
         for (; next < lines.size(); ++next)
             text += QStringLiteral("  %1%2\n").arg(QString(26, u' '), lines[next]);
     }
-    text += QStringLiteral(
-        "\n"
-        "Options:\n"
-        "  --port PATH               serial device, such as /dev/ttyUSB0 or a simulated drive's link\n"
-        "  --baud RATE               baud rate, one of %1 (default 38400)\n"
-        "  --station N               station number of the drive, 1 to 247 (default 1); station 0,\n"
-        "                            the broadcast address, is never used\n"
-        "  --timeout MS              reply timeout in milliseconds, 1 to 65535 (default 500)\n"
-        "  --lang 4|9                language of names and texts: 4 Chinese, 9 English (default: the\n"
-        "                            language of Init/EnvSetting.ini, as the application reads it)\n"
-        "  --stats                   at the end, the link's statistics as one line on standard error\n"
-        "  --list-ports              the serial ports present now, as the application lists them\n"
-        "  --list-commands           the commands' words, one command a line (for shell completion)\n"
-        "  --version                 the tool's version\n"
-        "  -h, --help                this text\n"
-        "\n"
-        "Numbers are decimal, or hexadecimal after 0x (0xFD).\n"
-        "\n"
-        "Exit status:\n"
-        "  0  success\n"
-        "  1  params diff found differences\n"
-        "  2  bad arguments (unknown command or option, a number out of range, no --port, bad baud),\n"
-        "     or a parameter file that cannot be read or written, or is of another drive\n"
-        "  3  the port is missing, is no serial device, is busy or may not be opened\n"
-        "  4  no reply or a bad reply from the drive, a refused request, no drive of a known kind, or\n"
-        "     a failed item of a command that works on many (the failures are named)\n"
-        "  5  DATA.db cannot be read\n"
-        "Every failure prints one line on standard error.\n")
-                .arg(QString::fromStdString(SupportedBaudRatesText()));
+    text +=
+        QStringLiteral(
+            "\n"
+            "Options:\n"
+            "  --port PATH               serial device, such as /dev/ttyUSB0 or a simulated drive's link\n"
+            "  --baud RATE               baud rate, one of %1 (default 38400)\n"
+            "  --station N               station number of the drive, 1 to 247 (default 1); station 0,\n"
+            "                            the broadcast address, is never used\n"
+            "  --timeout MS              reply timeout in milliseconds, 1 to 65535 (default 500)\n"
+            "  --lang 4|9                language of names and texts: 4 Chinese, 9 English (default: the\n"
+            "                            language of Init/EnvSetting.ini, as the application reads it)\n"
+            "  --stats                   at the end, the link's statistics as one line on standard error\n"
+            "  --list-ports              the serial ports present now, as the application lists them\n"
+            "  --list-commands           the commands' words, one command a line (for shell completion)\n"
+            "  --version                 the tool's version\n"
+            "  -h, --help                this text\n"
+            "\n"
+            "Numbers are decimal, or hexadecimal after 0x (0xFD).\n"
+            "\n"
+            "Exit status:\n"
+            "  0  success\n"
+            "  1  params diff found differences\n"
+            "  2  bad arguments (unknown command or option, a number out of range, no --port, bad baud),\n"
+            "     or a parameter file that cannot be read or written, or is of another drive\n"
+            "  3  the port is missing, is no serial device, is busy or may not be opened\n"
+            "  4  no reply or a bad reply from the drive, a refused request, no drive of a known kind, or\n"
+            "     a failed item of a command that works on many (the failures are named)\n"
+            "  5  DATA.db cannot be read\n"
+            "Every failure prints one line on standard error.\n")
+            .arg(QString::fromStdString(SupportedBaudRatesText()));
     return text;
 }
 

@@ -240,8 +240,9 @@ int RunCapture(CliRun& run, const CaptureRequest& request)
     for (const uint16_t address : {BasePeriod, SamplesPerChannel}) {
         const RegisterRead read = session.ReadNow(address);
         if (!read.Ok())
-            return CliRun::Fail(ExitLinkFailure,
-                                QStringLiteral("register %1 could not be read: %2").arg(address).arg(read.status.text));
+            return CliRun::Fail(
+                ExitLinkFailure,
+                QStringLiteral("register %1 could not be read: %2").arg(address).arg(read.status.text));
         if (address == BasePeriod)
             test.block.basePeriod = BasePeriodFrom(read);
         else

@@ -30,17 +30,19 @@ bool Operands::Missing(int index, const char* name, bool hasFallback)
     return true;
 }
 
-int64_t Operands::Number(int index, const char* name, int64_t low, int64_t high, std::optional<int64_t> fallback)
+int64_t Operands::Number(int index, const char* name, int64_t low, int64_t high,
+                         std::optional<int64_t> fallback)
 {
     if (Missing(index, name, fallback.has_value()) || !m_error.isEmpty())
         return fallback.value_or(low);
     const QString& text = m_texts[index];
     const std::optional<int64_t> value = ParseWholeNumber(text, low, high);
     if (!value) {
-        m_error = QStringLiteral("%1 \"%2\" must be a number from %3 to %4 (decimal, or hexadecimal after 0x)")
-                      .arg(QLatin1String(name), text)
-                      .arg(low)
-                      .arg(high);
+        m_error =
+            QStringLiteral("%1 \"%2\" must be a number from %3 to %4 (decimal, or hexadecimal after 0x)")
+                .arg(QLatin1String(name), text)
+                .arg(low)
+                .arg(high);
         return low;
     }
     return *value;

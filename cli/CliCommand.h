@@ -72,7 +72,8 @@ public:
     {}
 
     // A whole number (decimal, or hexadecimal after 0x) from low to high; `fallback` when absent.
-    int64_t Number(int index, const char* name, int64_t low, int64_t high, std::optional<int64_t> fallback = {});
+    int64_t Number(int index, const char* name, int64_t low, int64_t high,
+                   std::optional<int64_t> fallback = {});
     // A text; `fallback` when absent.
     QString Text(int index, const char* name, std::optional<QString> fallback = {});
     // Refuses operands beyond `count`.

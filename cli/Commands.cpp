@@ -10,7 +10,8 @@ const std::vector<CliCommand>& AllCommands()
 {
     static const std::vector<CliCommand> commands = [] {
         std::vector<CliCommand> all;
-        for (std::vector<CliCommand> (*list)() : {LinkCommands, ParamsCommands, CaptureCommands, AlarmCommands, DiagCommands})
+        for (std::vector<CliCommand> (*list)() :
+             {LinkCommands, ParamsCommands, CaptureCommands, AlarmCommands, DiagCommands})
             for (CliCommand& command : list())
                 all.push_back(std::move(command));
         return all;

@@ -51,8 +51,9 @@ int Identify(CliRun& run)
     CliRun::Print(QStringLiteral("Protocol version: %1").arg(context.protocolVersion));
     CliRun::Print(QStringLiteral("Feature bits:     0x%1 (%2)")
                       .arg(HexDigits(uint16_t(context.features), 4), FeatureNames(context.features)));
-    CliRun::Print(QStringLiteral("Firmware version: %1")
-                      .arg(drive.firmware ? FirmwareVersionText(*drive.firmware) : QStringLiteral("not readable")));
+    CliRun::Print(
+        QStringLiteral("Firmware version: %1")
+            .arg(drive.firmware ? FirmwareVersionText(*drive.firmware) : QStringLiteral("not readable")));
     return ExitSuccess;
 }
 
@@ -120,20 +121,24 @@ int Bench(CliRun& run, int64_t reads)
     });
     if (done > 0)
         CliRun::Print(
-            QStringLiteral("%1 reads of register 253 at %2 baud: mean %3 us, min %4 us, max %5 us per exchange")
+            QStringLiteral(
+                "%1 reads of register 253 at %2 baud: mean %3 us, min %4 us, max %5 us per exchange")
                 .arg(done)
                 .arg(run.Options().baud)
                 .arg(total.count() / double(done), 0, 'f', 1)
                 .arg(fastest.count(), 0, 'f', 1)
                 .arg(slowest.count(), 0, 'f', 1));
     if (done < reads)
-        return CliRun::Fail(ExitLinkFailure, QStringLiteral("stopped after %1 of %2 reads: the drive does not answer; the last failure: %3")
-                                                 .arg(done)
-                                                 .arg(reads)
-                                                 .arg(lastFailure));
+        return CliRun::Fail(
+            ExitLinkFailure,
+            QStringLiteral("stopped after %1 of %2 reads: the drive does not answer; the last failure: %3")
+                .arg(done)
+                .arg(reads)
+                .arg(lastFailure));
     if (failures > 0)
-        return CliRun::Fail(ExitLinkFailure,
-                            QStringLiteral("%1 of %2 reads failed; the last: %3").arg(failures).arg(reads).arg(lastFailure));
+        return CliRun::Fail(
+            ExitLinkFailure,
+            QStringLiteral("%1 of %2 reads failed; the last: %3").arg(failures).arg(reads).arg(lastFailure));
     return ExitSuccess;
 }
 
@@ -142,45 +147,55 @@ int Bench(CliRun& run, int64_t reads)
 std::vector<CliCommand> LinkCommands()
 {
     std::vector<CliCommand> commands;
-    commands.push_back({{QStringLiteral("identify")}, QString(),
+    commands.push_back({{QStringLiteral("identify")},
+                        QString(),
                         QStringLiteral("drive code, drive type (from DATA.db), protocol version as stored,\n"
                                        "feature bits and firmware version"),
-                        CommandNeeds::Drive, [](Operands& operands) -> CommandAction {
+                        CommandNeeds::Drive,
+                        [](Operands& operands) -> CommandAction {
                             operands.AtMost(0);
                             return Identify;
                         }});
-    commands.push_back({{QStringLiteral("read")}, QStringLiteral("ADDR [COUNT]"),
+    commands.push_back({{QStringLiteral("read")},
+                        QStringLiteral("ADDR [COUNT]"),
                         QStringLiteral("COUNT registers from ADDR (default 1), one line each:\n"
                                        "ADDR: VALUE (0xHEX), VALUE as a signed 16-bit number"),
-                        CommandNeeds::Link, [](Operands& operands) -> CommandAction {
+                        CommandNeeds::Link,
+                        [](Operands& operands) -> CommandAction {
                             operands.AtMost(2);
                             const int64_t first = operands.Number(0, "ADDR", 0, HighestAddress);
                             const int64_t count = operands.Number(1, "COUNT", 1, HighestAddress, 1);
                             CheckBlock(operands, first, count);
                             return [first, count](CliRun& run) { return Read(run, first, count); };
                         }});
-    commands.push_back({{QStringLiteral("write")}, QStringLiteral("ADDR VALUE"),
-                        QStringLiteral("writes one register; VALUE from -32768 to 65535"), CommandNeeds::Link,
+    commands.push_back({{QStringLiteral("write")},
+                        QStringLiteral("ADDR VALUE"),
+                        QStringLiteral("writes one register; VALUE from -32768 to 65535"),
+                        CommandNeeds::Link,
                         [](Operands& operands) -> CommandAction {
                             operands.AtMost(2);
                             const int64_t address = operands.Number(0, "ADDR", 0, HighestAddress);
                             const int64_t value = operands.Number(1, "VALUE", -0x8000, 0xFFFF);
                             return [address, value](CliRun& run) { return Write(run, address, value); };
                         }});
-    commands.push_back({{QStringLiteral("frame")}, QStringLiteral("ADDR COUNT"),
+    commands.push_back({{QStringLiteral("frame")},
+                        QStringLiteral("ADDR COUNT"),
                         QStringLiteral("block read; prints the reply frame in hexadecimal: station, 03,\n"
                                        "byte count, data high byte first, CRC low byte first"),
-                        CommandNeeds::Link, [](Operands& operands) -> CommandAction {
+                        CommandNeeds::Link,
+                        [](Operands& operands) -> CommandAction {
                             operands.AtMost(2);
                             const int64_t first = operands.Number(0, "ADDR", 0, HighestAddress);
                             const int64_t count = operands.Number(1, "COUNT", 1, HighestAddress);
                             CheckBlock(operands, first, count);
                             return [first, count](CliRun& run) { return Frame(run, first, count); };
                         }});
-    commands.push_back({{QStringLiteral("bench")}, QStringLiteral("[N]"),
+    commands.push_back({{QStringLiteral("bench")},
+                        QStringLiteral("[N]"),
                         QStringLiteral("N single reads of register 253 (default 1000); time per exchange;\n"
                                        "stops early when the drive does not answer"),
-                        CommandNeeds::Link, [](Operands& operands) -> CommandAction {
+                        CommandNeeds::Link,
+                        [](Operands& operands) -> CommandAction {
                             operands.AtMost(1);
                             const int64_t reads = operands.Number(0, "N", 1, 1000000, 1000);
                             return [reads](CliRun& run) { return Bench(run, reads); };

@@ -15,7 +15,8 @@ namespace {
 
 int OpenFailure(const ConnectResult& result)
 {
-    const ExitCode code = result.openFailure.error == LinkError::BadSettings ? ExitBadArguments : ExitPortUnavailable;
+    const ExitCode code =
+        result.openFailure.error == LinkError::BadSettings ? ExitBadArguments : ExitPortUnavailable;
     return CliRun::Fail(code, result.openFailure.text);
 }
 
@@ -41,27 +42,33 @@ int CheckIdentification(const Identification& identification, const CliOptions& 
     if (!identification.driverCodeRead.Ok())
         return CliRun::Fail(ExitLinkFailure, identification.driverCodeRead.status.text);
     if (!identification.DriveAnswered())
-        return CliRun::Fail(ExitLinkFailure, QStringLiteral("station %1 reports drive code %2: no drive of a known kind")
-                                                 .arg(options.station)
-                                                 .arg(identification.context.driverCode));
+        return CliRun::Fail(ExitLinkFailure,
+                            QStringLiteral("station %1 reports drive code %2: no drive of a known kind")
+                                .arg(options.station)
+                                .arg(identification.context.driverCode));
     if (identification.lookup && identification.lookup->Failed()) {
-        const QString reason = identification.lookup->error ? identification.lookup->error->Description()
-                                                            : QStringLiteral("DriverTable could not be opened");
-        return CliRun::Fail(ExitDatabaseFailure,
-                            QStringLiteral("cannot read the drive types from %1: %2").arg(DatabasePath(), reason));
+        const QString reason = identification.lookup->error
+                                   ? identification.lookup->error->Description()
+                                   : QStringLiteral("DriverTable could not be opened");
+        return CliRun::Fail(
+            ExitDatabaseFailure,
+            QStringLiteral("cannot read the drive types from %1: %2").arg(DatabasePath(), reason));
     }
     return ExitSuccess;
 }
 
 void PrintStatistics(const LinkStatistics& statistics)
 {
-    std::fprintf(stderr,
-                 "drovaext-cli: link statistics: %llu exchanges, %llu timeouts, %llu CRC errors, %llu exceptions, "
-                 "%llu malformed replies, %llu stray bytes drained\n",
-                 static_cast<unsigned long long>(statistics.exchanges), static_cast<unsigned long long>(statistics.timeouts),
-                 static_cast<unsigned long long>(statistics.crcErrors), static_cast<unsigned long long>(statistics.exceptions),
-                 static_cast<unsigned long long>(statistics.malformedReplies),
-                 static_cast<unsigned long long>(statistics.strayBytesDrained));
+    std::fprintf(
+        stderr,
+        "drovaext-cli: link statistics: %llu exchanges, %llu timeouts, %llu CRC errors, %llu exceptions, "
+        "%llu malformed replies, %llu stray bytes drained\n",
+        static_cast<unsigned long long>(statistics.exchanges),
+        static_cast<unsigned long long>(statistics.timeouts),
+        static_cast<unsigned long long>(statistics.crcErrors),
+        static_cast<unsigned long long>(statistics.exceptions),
+        static_cast<unsigned long long>(statistics.malformedReplies),
+        static_cast<unsigned long long>(statistics.strayBytesDrained));
 }
 
 int Run(const ParsedArguments& parsed)
@@ -89,7 +96,8 @@ int Run(const ParsedArguments& parsed)
     if (!connection.Opened())
         return OpenFailure(connection);
     if (needsDrive) {
-        if (const int identified = CheckIdentification(*connection.identification, options); identified != ExitSuccess)
+        if (const int identified = CheckIdentification(*connection.identification, options);
+            identified != ExitSuccess)
             return identified;
     }
     CliRun run(session, options, connection.identification ? &*connection.identification : nullptr);

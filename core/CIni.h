@@ -16,7 +16,8 @@ public:
 
     // The value, or the default when the key is absent. A null section or key gives the default
     // without reading the file.
-    QString GetString(const QString& section, const QString& key, const QString& defaultValue = QString()) const;
+    QString GetString(const QString& section, const QString& key,
+                      const QString& defaultValue = QString()) const;
 
     // The first 64 characters of the value converted as an unsigned decimal number and taken as
     // signed 32-bit: "20" gives 20, "-1" gives -1, "abc" gives 0 (not the default). An empty or

@@ -10,7 +10,7 @@ namespace {
 MessageAnswer FirstButton(MessageButtons buttons)
 {
     return buttons == MessageButtons::Ok || buttons == MessageButtons::OkCancel ? MessageAnswer::Ok
-                                                                                 : MessageAnswer::Yes;
+                                                                                : MessageAnswer::Yes;
 }
 
 MessageAnswer PrintToStderr(const Message& message)
@@ -26,7 +26,8 @@ MessageHandler g_handler = PrintToStderr;
 
 } // namespace
 
-MessageAnswer ShowMessage(const QString& text, const QString& caption, MessageIcon icon, MessageButtons buttons)
+MessageAnswer ShowMessage(const QString& text, const QString& caption, MessageIcon icon,
+                          MessageButtons buttons)
 {
     MessageHandler handler;
     {

@@ -6,9 +6,28 @@
 #include <QString>
 #include <functional>
 
-enum class MessageIcon { None, Information, Warning, Question, Critical };
-enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
-enum class MessageAnswer { Ok, Cancel, Yes, No };
+enum class MessageIcon
+{
+    None,
+    Information,
+    Warning,
+    Question,
+    Critical
+};
+enum class MessageButtons
+{
+    Ok,
+    OkCancel,
+    YesNo,
+    YesNoCancel
+};
+enum class MessageAnswer
+{
+    Ok,
+    Cancel,
+    Yes,
+    No
+};
 
 struct Message
 {
@@ -21,7 +40,8 @@ struct Message
 using MessageHandler = std::function<MessageAnswer(const Message&)>;
 
 // Shows the message through the installed handler and returns the answer.
-MessageAnswer ShowMessage(const QString& text, const QString& caption, MessageIcon icon = MessageIcon::Warning,
+MessageAnswer ShowMessage(const QString& text, const QString& caption,
+                          MessageIcon icon = MessageIcon::Warning,
                           MessageButtons buttons = MessageButtons::Ok);
 
 // Installs a handler and returns the previous one. The default handler prints to stderr and answers

@@ -8,8 +8,10 @@ AppSettings ReadAppSettings(const QString& path)
     ini.SetPath(path);
     AppSettings settings;
     settings.langCode = ReadLangCode(path);
-    settings.caption = ini.GetString(QStringLiteral("Display"), QStringLiteral("Caption"), QStringLiteral("DrovaExt"));
-    settings.connectPageLogoY = ini.GetInt(QStringLiteral("Display"), QStringLiteral("ConnectPageShowLogoY"), 0);
+    settings.caption =
+        ini.GetString(QStringLiteral("Display"), QStringLiteral("Caption"), QStringLiteral("DrovaExt"));
+    settings.connectPageLogoY =
+        ini.GetInt(QStringLiteral("Display"), QStringLiteral("ConnectPageShowLogoY"), 0);
     settings.aboutPageLogoY = ini.GetInt(QStringLiteral("Display"), QStringLiteral("AboutPageShowLogoY"), 0);
     settings.showDriverType = ini.GetBool(QStringLiteral("Display"), QStringLiteral("ShowDriverType"));
     settings.offlineMode = ini.GetBool(QStringLiteral("ConnectType"), QStringLiteral("OfflineMode"));

@@ -25,7 +25,8 @@ public:
     static void ChooseLangCode(int32_t langCode);
 
     // For tests and benchmarks only: drops the instance and a chosen language code, so that the next
-    // accessor creates a new catalogue from the current settings and database. No other thread may use the catalogue then.
+    // accessor creates a new catalogue from the current settings and database. No other thread may use the
+    // catalogue then.
     static void ResetForTesting();
 
     int32_t LangCode() const { return m_langCode; }

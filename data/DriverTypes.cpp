@@ -5,8 +5,9 @@ DriverTypeLookup LookUpDriverType(CADO& ado, int16_t driverCode, int16_t protoco
     DriverTypeLookup lookup;
     try {
         // The column name is spelled as in the database.
-        ado.OpenRecordset(QStringLiteral("Select * from DriverTable Where DriverCode = ? And ProtocolVerssion = ?"),
-                          {int(driverCode), int(protocolVersion)});
+        ado.OpenRecordset(
+            QStringLiteral("Select * from DriverTable Where DriverCode = ? And ProtocolVerssion = ?"),
+            {int(driverCode), int(protocolVersion)});
         if (!ado.IsOpenSet()) {
             lookup.recordsetNotOpen = true;
             return lookup;

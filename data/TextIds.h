@@ -104,7 +104,7 @@
     X(NoDriveConnected, 40111)                                                                               \
     X(DriveReplyDamaged, 40112)                                                                              \
     X(DriveRefusedRequest, 40113) /* format: %d, the drive's exception code */                               \
-    X(UnknownAlarm, 40114) /* name of an alarm code without a row in the alarm table */                      \
+    X(UnknownAlarm, 40114)        /* name of an alarm code without a row in the alarm table */               \
     X(NoSuchObjectEntry, 40115)                                                                              \
     X(NoSuchRegister, 40116)                                                                                 \
     X(WriteFailedText, 40117) /* format: %s, why the write failed */                                         \
@@ -131,16 +131,16 @@
     X(NoDriveAnswerText, 40206)                                                                              \
     X(NoDriveAnswerCaption, 40207)                                                                           \
     X(PortAccessDenied, 40208) /* format: %s port path, %s group that owns the port */                       \
-    X(PortOpenFailed, 40209) /* format: %s, port path */                                                     \
+    X(PortOpenFailed, 40209)   /* format: %s, port path */                                                   \
     X(StationInvalid, 40210)                                                                                 \
     X(PortOnlyOwnerMayOpen, 40211) /* format: %s, port path */                                               \
-    X(PortBusy, 40212) /* format: %s, port path */                                                           \
-    X(PortNotSerialDevice, 40213) /* format: %s, port path */                                                \
-    X(BaudRateUnsupported, 40214) /* format: %s the baud rate typed, %s the supported ones */                \
+    X(PortBusy, 40212)             /* format: %s, port path */                                               \
+    X(PortNotSerialDevice, 40213)  /* format: %s, port path */                                               \
+    X(BaudRateUnsupported, 40214)  /* format: %s the baud rate typed, %s the supported ones */               \
     X(PageBusyCaption, 40215)                                                                                \
     X(PageBusyText, 40216) /* format: %s, name of the busy page */                                           \
     X(OtherDriveCaption, 40217)                                                                              \
-    X(OtherDriveText, 40218) /* format: %s drive type name, %d drive code */                                \
+    X(OtherDriveText, 40218) /* format: %s drive type name, %d drive code */                                 \
     X(FirmwareUnreadable, 40219)                                                                             \
     X(ConnectingButton, 40220)                                                                               \
     X(PortAccessRefused, 40221) /* format: %s, port path */                                                  \
@@ -182,36 +182,36 @@
     X(FactoryResetSucceeded, 40529)                                                                          \
     X(FactoryResetFailed, 40530)                                                                             \
     X(OpenFileDialogTitle, 40537)                                                                            \
-    X(RowFailureLine, 40540) /* format: %s number, %s name, %s reason */                                     \
-    X(ReadRowsFailed, 40541) /* format: %d failed, %d rows, %s the failed rows, one a line */               \
-    X(DownloadRowsFailed, 40542) /* format: %d not written, %d rows, %s the rows, one a line */             \
-    X(RowWriteFailed, 40543) /* format: %s the row and its reason */                                        \
-    X(DriveNotAnswering, 40544) /* format: %d rows handled, %d rows */                                      \
-    X(TransferCancelled, 40545) /* format: %d rows handled, %d rows; shown in the progress bar */           \
+    X(RowFailureLine, 40540)     /* format: %s number, %s name, %s reason */                                 \
+    X(ReadRowsFailed, 40541)     /* format: %d failed, %d rows, %s the failed rows, one a line */            \
+    X(DownloadRowsFailed, 40542) /* format: %d not written, %d rows, %s the rows, one a line */              \
+    X(RowWriteFailed, 40543)     /* format: %s the row and its reason */                                     \
+    X(DriveNotAnswering, 40544)  /* format: %d rows handled, %d rows */                                      \
+    X(TransferCancelled, 40545)  /* format: %d rows handled, %d rows; shown in the progress bar */           \
     X(ReasonNoValue, 40546)                                                                                  \
-    X(ReasonNoAddress, 40547) /* format: %s the Address cell */                                             \
-    X(ReasonNoAddressInFile, 40548) /* format: %d line of the file, %s the Address field */                 \
-    X(ReasonOutOfRange, 40549) /* format: %s value, %s range */                                             \
-    X(ReasonRefused, 40550) /* format: %d exception code */                                                 \
+    X(ReasonNoAddress, 40547)       /* format: %s the Address cell */                                        \
+    X(ReasonNoAddressInFile, 40548) /* format: %d line of the file, %s the Address field */                  \
+    X(ReasonOutOfRange, 40549)      /* format: %s value, %s range */                                         \
+    X(ReasonRefused, 40550)         /* format: %d exception code */                                          \
     X(ReasonNoReply, 40551)                                                                                  \
-    X(ReasonLinkFailed, 40552) /* format: %s the link's description of the failure */                       \
+    X(ReasonLinkFailed, 40552) /* format: %s the link's description of the failure */                        \
     X(ReasonFlagWordUnreadable, 40553)                                                                       \
     X(ReasonReadBackFailed, 40554)                                                                           \
-    X(DriveCodeMismatch, 40555) /* format: %d identified drive code, %s what register 253 gave */           \
-    X(BackupFailed, 40556) /* format: %s why */                                                             \
-    X(FileCreateFailed, 40557) /* format: %s path, %s reason */                                             \
-    X(FileOpenFailed, 40558) /* format: %s path, %s reason */                                               \
-    X(FileInvalid, 40559) /* format: %s path, %s one of the file reasons below */                           \
-    X(FileBadSize, 40560) /* format: %d size in bytes */                                                    \
+    X(DriveCodeMismatch, 40555) /* format: %d identified drive code, %s what register 253 gave */            \
+    X(BackupFailed, 40556)      /* format: %s why */                                                         \
+    X(FileCreateFailed, 40557)  /* format: %s path, %s reason */                                             \
+    X(FileOpenFailed, 40558)    /* format: %s path, %s reason */                                             \
+    X(FileInvalid, 40559)       /* format: %s path, %s one of the file reasons below */                      \
+    X(FileBadSize, 40560)       /* format: %d size in bytes */                                               \
     X(FileByteOrderMark, 40561)                                                                              \
     X(FileNotUtf16, 40562)                                                                                   \
-    X(FileBadCharacter, 40563) /* format: %d line */                                                        \
-    X(FileLineTooLong, 40564) /* format: %d line, %d longest line allowed */                                \
+    X(FileBadCharacter, 40563) /* format: %d line */                                                         \
+    X(FileLineTooLong, 40564)  /* format: %d line, %d longest line allowed */                                \
     X(BackupsButton, 40565)                                                                                  \
-    X(RestoreBackupEntry, 40566) /* the menu entry, also the title of the backup list */                    \
+    X(RestoreBackupEntry, 40566) /* the menu entry, also the title of the backup list */                     \
     X(RestoreButton, 40567)                                                                                  \
-    X(NoBackups, 40568) /* format: %s folder */                                                             \
-    X(DriveValueTooltip, 40569) /* format: %s the drive's value */                                          \
+    X(NoBackups, 40568)         /* format: %s folder */                                                      \
+    X(DriveValueTooltip, 40569) /* format: %s the drive's value */                                           \
     /* information page */                                                                                   \
     X(DriveModelLabel, 40600)                                                                                \
     X(ToolVersionLabel, 40601)                                                                               \

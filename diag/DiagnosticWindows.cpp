@@ -26,7 +26,8 @@ LinkStatus WriteObjectEntry(JobContext& job, ObjectEntry entry, uint32_t value)
 {
     if (LinkStatus status = SelectObjectEntry(job, ObjectWrite, entry); !status.Ok())
         return status;
-    if (LinkStatus status = job.Write(ObjectWrite + ObjectValueHighOffset, uint16_t(value >> 16)); !status.Ok())
+    if (LinkStatus status = job.Write(ObjectWrite + ObjectValueHighOffset, uint16_t(value >> 16));
+        !status.Ok())
         return status;
     return job.Write(ObjectWrite + ObjectValueLowOffset, uint16_t(value & 0xFFFF));
 }

@@ -785,4 +785,3 @@ std::string CVXCOM::PortName() const
     std::lock_guard lock(d->settingsLock);
     return d->openPort.empty() ? d->settings.port : d->openPort;
 }
-

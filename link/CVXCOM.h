@@ -28,8 +28,8 @@ enum class LinkError
     Exception,        // the drive answered with a Modbus exception (see LastExceptionCode)
     IoError,          // the device failed while reading or writing (unplugged)
     // Reported by the drive session, never by the link itself:
-    Cancelled,        // the job was cancelled before this exchange
-    NoAnswer,         // the job gave up after consecutive timeouts: the drive does not answer
+    Cancelled, // the job was cancelled before this exchange
+    NoAnswer,  // the job gave up after consecutive timeouts: the drive does not answer
 };
 
 const char* LinkErrorText(LinkError error);

@@ -28,7 +28,8 @@ RegisterRead ReadRetryingOnce(RegisterReader& reader, uint16_t address)
     return read;
 }
 
-Identification IdentifyDrive(RegisterReader& reader, uint8_t station, CADO& database, const QString& previousTable)
+Identification IdentifyDrive(RegisterReader& reader, uint8_t station, CADO& database,
+                             const QString& previousTable)
 {
     Identification identification;
     DriveContext& context = identification.context;
@@ -37,7 +38,8 @@ Identification IdentifyDrive(RegisterReader& reader, uint8_t station, CADO& data
     context.paramTableName = previousTable;
 
     identification.driverCodeRead = ReadRetryingOnce(reader, DriveRegister::DriverCode);
-    context.driverCode = identification.driverCodeRead.Ok() ? identification.driverCodeRead.Signed() : int16_t(-1);
+    context.driverCode =
+        identification.driverCodeRead.Ok() ? identification.driverCodeRead.Signed() : int16_t(-1);
     const RegisterRead features = ReadRetryingOnce(reader, DriveRegister::Features);
     context.features = features.Ok() ? features.Signed() : 0;
     const RegisterRead protocol = ReadRetryingOnce(reader, DriveRegister::ProtocolVersion);

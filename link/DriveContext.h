@@ -22,7 +22,7 @@ struct DriveContext
     int16_t protocolVersion = 0; // register 71, stored as 200 below 300
     QString driverTypeName;      // DriverTable's name, or the catalogue's "unknown drive" text
     QString paramTableName = DefaultParamTableName; // with the catalogue's language suffix
-    int useMode = 0;             // 1 while connected to a drive, 0 at start and offline
+    int useMode = 0;                                // 1 while connected to a drive, 0 at start and offline
 
     bool HasFeature(int32_t feature) const { return (features & feature) != 0; }
     bool IsModernProtocol() const { return protocolVersion >= ModernProtocolVersion; }
@@ -45,8 +45,8 @@ RegisterRead ReadRetryingOnce(RegisterReader& reader, uint16_t address);
 struct Identification
 {
     DriveContext context;
-    RegisterRead driverCodeRead;      // the read of register 253, with its failure when it failed
-    std::optional<int16_t> firmware;  // register 74; none when it could not be read
+    RegisterRead driverCodeRead;            // the read of register 253, with its failure when it failed
+    std::optional<int16_t> firmware;        // register 74; none when it could not be read
     std::optional<DriverTypeLookup> lookup; // the DriverTable lookup, when one was made
 
     // A drive of a known kind answered: a positive drive code.

@@ -14,7 +14,7 @@ inline constexpr uint16_t FirmwareVersion = 74; // 0x004A, hundredths: 123 is ve
 inline constexpr uint16_t DriverCode = 253;     // 0x00FD
 
 // Parameter commands: writing 1 starts the command; the register reads 0 once the drive is done.
-inline constexpr uint16_t Store = 12;        // 0x000C, parameters to non-volatile memory
+inline constexpr uint16_t Store = 12;         // 0x000C, parameters to non-volatile memory
 inline constexpr uint16_t FactoryReset = 250; // 0x00FA, factory parameters restored
 // Packs the EDGE (bit 1), MODE (bit 0) and DIRECTION (bit 2) flags; each has a parameter row.
 inline constexpr uint16_t FlagWord = 255; // 0x00FF
@@ -50,7 +50,7 @@ inline constexpr uint16_t InertiaRatio = 49;      // % of the rotor's inertia
 inline constexpr uint16_t GearDenominator = 165;
 
 // Protection limits the drive watches while it moves; a limit of 0 turns its watch off.
-inline constexpr uint16_t OverCurrentLimit = 200;   // mA, instantaneous winding current
+inline constexpr uint16_t OverCurrentLimit = 200;    // mA, instantaneous winding current
 inline constexpr uint16_t FollowingErrorLimit = 201; // counts of position error
 inline constexpr uint16_t OverSpeedLimit = 207;      // rpm of actual speed
 
@@ -65,12 +65,12 @@ inline constexpr uint16_t MoveRepeat = 27;    // moves
 inline constexpr uint16_t MoveMode = 28;      // 0 one-way, 1 round trip
 
 // Capture.
-inline constexpr uint16_t Capture = 20;           // 1 starts a capture, 0 stops sampling
+inline constexpr uint16_t Capture = 20;              // 1 starts a capture, 0 stops sampling
 inline constexpr uint16_t LegacyCaptureSamples = 20; // block read of the last capture below protocol 300
-inline constexpr uint16_t ChannelCode1 = 65;      // quantity codes of channels 1 to 4: 65 to 68
-inline constexpr uint16_t ChannelCount = 69;      // channels the drive offers
-inline constexpr uint16_t SamplesPerChannel = 70; // N
-inline constexpr uint16_t PositionReadout = 183;  // block of 4: position command, position feedback
+inline constexpr uint16_t ChannelCode1 = 65;         // quantity codes of channels 1 to 4: 65 to 68
+inline constexpr uint16_t ChannelCount = 69;         // channels the drive offers
+inline constexpr uint16_t SamplesPerChannel = 70;    // N
+inline constexpr uint16_t PositionReadout = 183;     // block of 4: position command, position feedback
 inline constexpr uint16_t PositionReadoutCount = 4;
 inline constexpr uint16_t SampleInterval = 208; // below protocol 300: track time / 10 ms
 inline constexpr uint16_t BasePeriod = 209;     // µs

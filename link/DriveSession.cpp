@@ -56,7 +56,8 @@ namespace {
 
 LinkStatus CancelledStatus()
 {
-    return LinkStatus::Failure(LinkError::Cancelled, QString::fromLatin1(LinkErrorText(LinkError::Cancelled)));
+    return LinkStatus::Failure(LinkError::Cancelled,
+                               QString::fromLatin1(LinkErrorText(LinkError::Cancelled)));
 }
 
 LinkStatus NoAnswerStatus()
@@ -268,7 +269,8 @@ public:
     void Progress(int done, int total) override
     {
         if (m_job->callbacks.progress)
-            m_job->poster->Post([progress = m_job->callbacks.progress, done, total] { progress(done, total); });
+            m_job->poster->Post(
+                [progress = m_job->callbacks.progress, done, total] { progress(done, total); });
     }
 
     void Post(std::function<void()> action) override { m_job->poster->Post(std::move(action)); }
@@ -418,7 +420,8 @@ bool DriveSession::Worker::LinkWatchDue()
     return m_watchRestart || (deadline && m_clock->Now() >= *deadline);
 }
 
-void DriveSession::Worker::Pause(SessionClock::TimePoint deadline, const std::atomic<bool>& cancelled, bool pump)
+void DriveSession::Worker::Pause(SessionClock::TimePoint deadline, const std::atomic<bool>& cancelled,
+                                 bool pump)
 {
     for (;;) {
         if (pump)
@@ -464,7 +467,8 @@ void DriveSession::Worker::TickLinkWatch()
         explicit DirectReader(Worker& w) : worker(w) {}
         RegisterRead Read(uint16_t address) override { return worker.ReadDirect(address); }
     } reader(*this);
-    const Identification identification = IdentifyDrive(reader, m_context.station, Database(), DefaultParamTableName);
+    const Identification identification =
+        IdentifyDrive(reader, m_context.station, Database(), DefaultParamTableName);
     if (!identification.DriveAnswered()) {
         // A drive whose code cannot be read again is no drive to tell of: the search goes on.
         m_supervisor.ResumeSearch(m_clock->Now());
@@ -472,7 +476,8 @@ void DriveSession::Worker::TickLinkWatch()
         return;
     }
     SetContext(identification.context);
-    m_session.PostToOwner([session = &m_session, identification] { emit session->OtherDriveFound(identification); });
+    m_session.PostToOwner(
+        [session = &m_session, identification] { emit session->OtherDriveFound(identification); });
 }
 
 void DriveSession::Worker::SetContext(const DriveContext& context)
@@ -507,7 +512,8 @@ bool DriveSession::Worker::Reopen(const QString& port)
 ConnectResult DriveSession::Worker::Connect(const ConnectRequest& request, JobContext& job)
 {
     ConnectResult result;
-    m_link.ConfigCom(request.port.toLocal8Bit().constData(), request.baud.toLatin1().constData(), "8", "NONE", "1");
+    m_link.ConfigCom(request.port.toLocal8Bit().constData(), request.baud.toLatin1().constData(), "8", "NONE",
+                     "1");
     m_link.SetReceiveTimeOut(request.receiveTimeoutMs);
     m_link.SetOpeningDrainTime(request.openingDrainMs);
     if (!m_link.OpenCom()) {
@@ -548,7 +554,8 @@ RegisterRead DriveSession::Worker::ReadDirect(uint16_t address)
 
 LinkStatus DriveSession::Worker::WriteDirect(uint16_t address, uint16_t value)
 {
-    const bool written = m_link.WriteAddressValue(m_context.station, address, static_cast<int16_t>(value)) != 0;
+    const bool written =
+        m_link.WriteAddressValue(m_context.station, address, static_cast<int16_t>(value)) != 0;
     return written ? LinkStatus::Success() : LastStatus(m_link);
 }
 
@@ -642,35 +649,32 @@ void DriveSession::Connect(const ConnectRequest& request, QObject* receiver,
                            std::function<void(const ConnectResult&)> done)
 {
     Worker* worker = m_worker.get();
-    Enqueue(
-        JobKind::Shared,
-        [worker, request, done = std::move(done)](JobContext& job) {
-            job.Post([result = worker->Connect(request, job), done] { done(result); });
-        },
-        receiver, {});
+    Enqueue(JobKind::Shared,
+            [worker, request, done = std::move(done)](JobContext& job) {
+                job.Post([result = worker->Connect(request, job), done] { done(result); });
+            },
+            receiver, {});
 }
 
 void DriveSession::Disconnect(QObject* receiver, std::function<void(bool closed)> done)
 {
     Worker* worker = m_worker.get();
-    Enqueue(
-        JobKind::Shared,
-        [worker, done = std::move(done)](JobContext& job) {
-            worker->Close();
-            job.Post([closed = !worker->IsOpen(), done] { done(closed); });
-        },
-        receiver, {});
+    Enqueue(JobKind::Shared,
+            [worker, done = std::move(done)](JobContext& job) {
+                worker->Close();
+                job.Post([closed = !worker->IsOpen(), done] { done(closed); });
+            },
+            receiver, {});
 }
 
 void DriveSession::GoOffline(QObject* receiver, std::function<void(const Identification&)> done)
 {
     Worker* worker = m_worker.get();
-    Enqueue(
-        JobKind::Shared,
-        [worker, done = std::move(done)](JobContext& job) {
-            job.Post([identification = worker->GoOffline(), done] { done(identification); });
-        },
-        receiver, {});
+    Enqueue(JobKind::Shared,
+            [worker, done = std::move(done)](JobContext& job) {
+                job.Post([identification = worker->GoOffline(), done] { done(identification); });
+            },
+            receiver, {});
 }
 
 void DriveSession::StartLinkWatch()
@@ -678,36 +682,34 @@ void DriveSession::StartLinkWatch()
     m_worker->StartLinkWatch();
 }
 
-DriveJob DriveSession::Read(uint16_t address, QObject* receiver, std::function<void(const RegisterRead&)> done)
+DriveJob DriveSession::Read(uint16_t address, QObject* receiver,
+                            std::function<void(const RegisterRead&)> done)
 {
-    return Enqueue(
-        JobKind::Shared,
-        [address, done = std::move(done)](JobContext& job) {
-            job.Post([read = job.Read(address), done] { done(read); });
-        },
-        receiver, {});
+    return Enqueue(JobKind::Shared,
+                   [address, done = std::move(done)](JobContext& job) {
+                       job.Post([read = job.Read(address), done] { done(read); });
+                   },
+                   receiver, {});
 }
 
 DriveJob DriveSession::Write(uint16_t address, uint16_t value, QObject* receiver,
                              std::function<void(const LinkStatus&)> done)
 {
-    return Enqueue(
-        JobKind::Shared,
-        [address, value, done = std::move(done)](JobContext& job) {
-            job.Post([status = job.Write(address, value), done] { done(status); });
-        },
-        receiver, {});
+    return Enqueue(JobKind::Shared,
+                   [address, value, done = std::move(done)](JobContext& job) {
+                       job.Post([status = job.Write(address, value), done] { done(status); });
+                   },
+                   receiver, {});
 }
 
 DriveJob DriveSession::ReadBlock(uint16_t first, uint16_t count, QObject* receiver,
                                  std::function<void(const BlockRead&)> done)
 {
-    return Enqueue(
-        JobKind::Shared,
-        [first, count, done = std::move(done)](JobContext& job) {
-            job.Post([block = job.ReadBlock(first, count), done] { done(block); });
-        },
-        receiver, {});
+    return Enqueue(JobKind::Shared,
+                   [first, count, done = std::move(done)](JobContext& job) {
+                       job.Post([block = job.ReadBlock(first, count), done] { done(block); });
+                   },
+                   receiver, {});
 }
 
 ConnectResult DriveSession::ConnectNow(const ConnectRequest& request)
@@ -722,13 +724,12 @@ bool DriveSession::DisconnectNow()
 {
     bool closed = false;
     Worker* worker = m_worker.get();
-    RunAndWait(
-        JobKind::Shared,
-        [&](JobContext&) {
-            worker->Close();
-            closed = !worker->IsOpen();
-        },
-        {});
+    RunAndWait(JobKind::Shared,
+               [&](JobContext&) {
+                   worker->Close();
+                   closed = !worker->IsOpen();
+               },
+               {});
     return closed;
 }
 

@@ -84,7 +84,8 @@ public:
 
     // Opens the port and identifies the drive (IdentifyDrive). A port without a drive of a known kind
     // is closed again. The context changes either way once the port opened.
-    void Connect(const ConnectRequest& request, QObject* receiver, std::function<void(const ConnectResult&)> done);
+    void Connect(const ConnectRequest& request, QObject* receiver,
+                 std::function<void(const ConnectResult&)> done);
     void Disconnect(QObject* receiver, std::function<void(bool closed)> done);
     // Offline mode: drive code 0 and use mode 0 (IdentifyOffline); an open port stays open.
     void GoOffline(QObject* receiver, std::function<void(const Identification&)> done);
@@ -92,8 +93,10 @@ public:
     void StartLinkWatch();
 
     DriveJob Read(uint16_t address, QObject* receiver, std::function<void(const RegisterRead&)> done);
-    DriveJob Write(uint16_t address, uint16_t value, QObject* receiver, std::function<void(const LinkStatus&)> done);
-    DriveJob ReadBlock(uint16_t first, uint16_t count, QObject* receiver, std::function<void(const BlockRead&)> done);
+    DriveJob Write(uint16_t address, uint16_t value, QObject* receiver,
+                   std::function<void(const LinkStatus&)> done);
+    DriveJob ReadBlock(uint16_t first, uint16_t count, QObject* receiver,
+                       std::function<void(const BlockRead&)> done);
     DriveJob Submit(JobKind kind, JobFunction work, QObject* receiver, JobCallbacks callbacks = {});
 
     // --- Blocking facade, for the command-line tool and tests; never on the desktop's UI thread. ---

@@ -2,7 +2,8 @@
 
 #include "SerialPorts.h"
 
-LinkSupervisor::LinkSupervisor(Link& link, PortScanner scanPorts) : m_link(link), m_scanPorts(std::move(scanPorts))
+LinkSupervisor::LinkSupervisor(Link& link, PortScanner scanPorts)
+    : m_link(link), m_scanPorts(std::move(scanPorts))
 {}
 
 void LinkSupervisor::Start(TimePoint now)

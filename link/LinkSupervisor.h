@@ -22,9 +22,10 @@ class LinkSupervisor
 public:
     using TimePoint = SessionClock::TimePoint;
 
-    static constexpr std::chrono::milliseconds WatchInterval{2000};     // probe of an established link
-    static constexpr std::chrono::milliseconds LossCheckDelay{500};     // after a failed probe, before the ports are compared
-    static constexpr std::chrono::milliseconds ReconnectInterval{500};  // attempts to reopen a lost link
+    static constexpr std::chrono::milliseconds WatchInterval{2000}; // probe of an established link
+    static constexpr std::chrono::milliseconds LossCheckDelay{
+        500}; // after a failed probe, before the ports are compared
+    static constexpr std::chrono::milliseconds ReconnectInterval{500}; // attempts to reopen a lost link
     static constexpr const char* ReconnectBaud = "38400";
 
     // What the supervisor does to the link; called on the session's thread.
@@ -55,8 +56,8 @@ public:
         enum Kind
         {
             None,
-            Lost,        // the link was closed and the search has begun
-            Back,        // a drive answers on a reopened link; driverCode is what it reported
+            Lost, // the link was closed and the search has begun
+            Back, // a drive answers on a reopened link; driverCode is what it reported
         } kind = None;
         int16_t driverCode = 0; // with Back
         QString port{};         // with Back

@@ -20,8 +20,8 @@ public:
     // Waits on `wake` (with `lock` held) until `deadline` has come or the condition is notified. A pause
     // is a job's own wait, which a manual clock lets pass at once; any other wait is the session idling
     // until its next timed duty.
-    virtual void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& wake, TimePoint deadline,
-                           bool pause) = 0;
+    virtual void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
+                           TimePoint deadline, bool pause) = 0;
     // Called whenever the time has moved by other means than waiting, so that a waiting session looks
     // at its deadlines again.
     virtual void SetWaker(std::function<void()> waker) { (void)waker; }

@@ -62,10 +62,12 @@ QStringList IoFunctionEntries(int16_t driverCode, const QString& name)
 const QStringList& FilterTimeEntries()
 {
     static const QStringList entries = {
-        QStringLiteral("0:1ms"),    QStringLiteral("1:2ms"),    QStringLiteral("2:3ms"),    QStringLiteral("3:4ms"),
-        QStringLiteral("4:5ms"),    QStringLiteral("5:6ms"),    QStringLiteral("6:8ms"),    QStringLiteral("7:10ms"),
-        QStringLiteral("8:15ms"),   QStringLiteral("9:20ms"),   QStringLiteral("10:30ms"),  QStringLiteral("11:40ms"),
-        QStringLiteral("12:50ms"),  QStringLiteral("13:100ms"), QStringLiteral("14:200ms"), QStringLiteral("15:500ms"),
+        QStringLiteral("0:1ms"),    QStringLiteral("1:2ms"),    QStringLiteral("2:3ms"),
+        QStringLiteral("3:4ms"),    QStringLiteral("4:5ms"),    QStringLiteral("5:6ms"),
+        QStringLiteral("6:8ms"),    QStringLiteral("7:10ms"),   QStringLiteral("8:15ms"),
+        QStringLiteral("9:20ms"),   QStringLiteral("10:30ms"),  QStringLiteral("11:40ms"),
+        QStringLiteral("12:50ms"),  QStringLiteral("13:100ms"), QStringLiteral("14:200ms"),
+        QStringLiteral("15:500ms"),
     };
     return entries;
 }

@@ -32,8 +32,8 @@ QStringList IoFunctionEntries(int16_t driverCode, const QString& name);
 // The 16 entries of the filter-time list, "0:1ms" to "15:500ms".
 const QStringList& FilterTimeEntries();
 
-uint32_t FunctionBits(uint32_t value);  // bits 0 to 5
-bool IsBContact(uint32_t value);        // bit 7
+uint32_t FunctionBits(uint32_t value);    // bits 0 to 5
+bool IsBContact(uint32_t value);          // bit 7
 uint32_t FilterIndexBits(uint32_t value); // bits 8 to 11
 
 // The code a function entry names: the hexadecimal text before its first ":", when that ":" has at

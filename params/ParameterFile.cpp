@@ -166,7 +166,8 @@ ParameterFileRead ParseParameterFile(QByteArrayView bytes, const QString& unknow
     ParameterFileContent content;
     if (!lines.empty())
         content.driverCode = TextToInt(HeaderValue(lines[0]).value_or(QString()));
-    content.driverType = lines.size() > 1 ? HeaderValue(lines[1]).value_or(unknownDriveType) : unknownDriveType;
+    content.driverType =
+        lines.size() > 1 ? HeaderValue(lines[1]).value_or(unknownDriveType) : unknownDriveType;
     for (size_t i = 2; i < lines.size(); ++i)
         content.rows.push_back(RowOfLine(lines[i], int(i) + 1));
     ParameterFileRead read;

@@ -48,8 +48,8 @@ struct ParameterFileRead
 {
     std::optional<ParameterFileContent> content; // set when problem is None
     FileProblem problem = FileProblem::None;
-    int line = 0;     // with BadCharacter and LineTooLong: the line (1-based)
-    qint64 size = 0;  // the number of bytes
+    int line = 0;    // with BadCharacter and LineTooLong: the line (1-based)
+    qint64 size = 0; // the number of bytes
 };
 
 // The file's bytes.

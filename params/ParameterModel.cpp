@@ -6,8 +6,8 @@
 namespace {
 
 constexpr std::array<TextId, ParameterModel::ColumnCount> kHeaders = {
-    TextId::AddressColumn,        TextId::NumberColumn, TextId::ParameterNameColumn, TextId::ParameterValueColumn,
-    TextId::RangeColumn,          TextId::UnitsColumn,  TextId::RemarkColumn,
+    TextId::AddressColumn, TextId::NumberColumn, TextId::ParameterNameColumn, TextId::ParameterValueColumn,
+    TextId::RangeColumn,   TextId::UnitsColumn,  TextId::RemarkColumn,
 };
 
 } // namespace
@@ -25,14 +25,16 @@ ParameterListRow ParameterListRow::FromTable(const ParameterRow& row)
 
 FlagCatalogueTexts CatalogueFlagNames()
 {
-    return {GetLangText(TextId::EdgeFlagName), GetLangText(TextId::ModeFlagName), GetLangText(TextId::DirectionFlagName)};
+    return {GetLangText(TextId::EdgeFlagName), GetLangText(TextId::ModeFlagName),
+            GetLangText(TextId::DirectionFlagName)};
 }
 
 bool LoadListRows(CADO& ado, const QString& table, const std::optional<QString>& parameterClass,
                   std::vector<ParameterListRow>& rows)
 {
-    return LoadParameterRows(ado, table, parameterClass,
-                             [&rows](const ParameterRow& row) { rows.push_back(ParameterListRow::FromTable(row)); });
+    return LoadParameterRows(ado, table, parameterClass, [&rows](const ParameterRow& row) {
+        rows.push_back(ParameterListRow::FromTable(row));
+    });
 }
 
 ParameterModel::ParameterModel(FlagCatalogueTexts flagNames, QObject* parent)
@@ -65,8 +67,8 @@ QVariant ParameterModel::data(const QModelIndex& index, int role) const
         if (row.state == RowState::Failed)
             return GetLangText(TextId::FirmwareUnreadable);
         if (row.state == RowState::Edited && row.driveWord)
-            return FormatLangText(TextId::DriveValueTooltip,
-                                  FormatParamValue(ListedAddressOf(row.address), FlagOf(row), *row.driveWord));
+            return FormatLangText(TextId::DriveValueTooltip, FormatParamValue(ListedAddressOf(row.address),
+                                                                              FlagOf(row), *row.driveWord));
         return {};
     default:
         return {};

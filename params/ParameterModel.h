@@ -41,8 +41,9 @@ struct ParameterListRow
 // The seven cells of a row in column order: Address, Number, ParameterName, ParameterValue, Range,
 // Units, Remark.
 inline constexpr std::array<QString ParameterListRow::*, 7> kRowCells = {
-    &ParameterListRow::address, &ParameterListRow::number, &ParameterListRow::name,   &ParameterListRow::value,
-    &ParameterListRow::range,   &ParameterListRow::units,  &ParameterListRow::remark,
+    &ParameterListRow::address, &ParameterListRow::number, &ParameterListRow::name,
+    &ParameterListRow::value,   &ParameterListRow::range,  &ParameterListRow::units,
+    &ParameterListRow::remark,
 };
 
 // The catalogue's names of the three flags (texts 40521 to 40523).

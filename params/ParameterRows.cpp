@@ -46,7 +46,8 @@ bool LoadParameterRows(CADO& ado, const QString& table, const std::optional<QStr
 
 bool LoadParameterClasses(CADO& ado, const QString& table, const std::function<void(const QString&)>& onClass)
 {
-    ado.OpenRecordset(QStringLiteral("Select distinct Class from %1 Order by Class ASC").arg(QuotedIdentifier(table)));
+    ado.OpenRecordset(
+        QStringLiteral("Select distinct Class from %1 Order by Class ASC").arg(QuotedIdentifier(table)));
     if (!ado.IsOpenSet())
         return false;
     while (!ado.IsEOF()) {

@@ -39,4 +39,5 @@ bool LoadParameterRows(CADO& ado, const QString& table, const std::optional<QStr
 
 // Reads the distinct classes of `table` in ascending order, handing each to `onClass` as it is read.
 // False when the recordset did not open; throws CDbError.
-bool LoadParameterClasses(CADO& ado, const QString& table, const std::function<void(const QString&)>& onClass);
+bool LoadParameterClasses(CADO& ado, const QString& table,
+                          const std::function<void(const QString&)>& onClass);

@@ -77,7 +77,8 @@ bool StoppedDuring(const std::optional<RowFailure>& failure)
 
 } // namespace
 
-std::vector<TransferRow> TransferRowsOf(const std::vector<ParameterListRow>& rows, const FlagCatalogueTexts& flagNames)
+std::vector<TransferRow> TransferRowsOf(const std::vector<ParameterListRow>& rows,
+                                        const FlagCatalogueTexts& flagNames)
 {
     std::vector<TransferRow> transferRows;
     transferRows.reserve(rows.size());
@@ -118,12 +119,14 @@ TransferOutcome ReadRows(JobContext& job, const std::vector<TransferRow>& rows, 
     return outcome;
 }
 
-TransferOutcome ReadValuesInto(JobContext& job, std::vector<ParameterListRow>& rows, const FlagCatalogueTexts& flagNames)
+TransferOutcome ReadValuesInto(JobContext& job, std::vector<ParameterListRow>& rows,
+                               const FlagCatalogueTexts& flagNames)
 {
     const std::vector<TransferRow> transferRows = TransferRowsOf(rows, flagNames);
     return ReadRows(job, transferRows, [&](int row, const RegisterRead& read) {
         const TransferRow& target = transferRows[size_t(row)];
-        rows[size_t(row)].value = read.Ok() ? FormatParamValue(*target.address, target.flag, read.value) : QString();
+        rows[size_t(row)].value =
+            read.Ok() ? FormatParamValue(*target.address, target.flag, read.value) : QString();
     });
 }
 
@@ -202,7 +205,8 @@ GuardOutcome GuardChange(JobContext& job, const BackupRequest& backup)
         return outcome;
     }
 
-    ParameterFileContent content{.driverCode = drive.driverCode, .driverType = drive.driverTypeName, .rows = backup.rows};
+    ParameterFileContent content{
+        .driverCode = drive.driverCode, .driverType = drive.driverTypeName, .rows = backup.rows};
     outcome.backupRead = ReadValuesInto(job, content.rows, backup.flagNames);
     if (!outcome.backupRead.Complete() || !outcome.backupRead.failures.empty()) {
         outcome.result = GuardOutcome::BackupIncomplete;

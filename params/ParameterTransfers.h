@@ -28,7 +28,8 @@ struct TransferRow
     QString range;
 };
 
-std::vector<TransferRow> TransferRowsOf(const std::vector<ParameterListRow>& rows, const FlagCatalogueTexts& flagNames);
+std::vector<TransferRow> TransferRowsOf(const std::vector<ParameterListRow>& rows,
+                                        const FlagCatalogueTexts& flagNames);
 
 // Why a row was not read or written as asked.
 enum class RowProblem
@@ -64,11 +65,13 @@ using RowReadSink = std::function<void(int row, const RegisterRead& read)>;
 
 // Reads every row's register in order with no pause between them, handing each outcome to `onRead`
 // (on the job's thread) and reporting progress. A row without a register address is not read.
-TransferOutcome ReadRows(JobContext& job, const std::vector<TransferRow>& rows, const RowReadSink& onRead = {});
+TransferOutcome ReadRows(JobContext& job, const std::vector<TransferRow>& rows,
+                         const RowReadSink& onRead = {});
 
 // Reads every row's register into its value cell: the word as the list shows it, or no value at all
 // when the read failed (see ReadRows).
-TransferOutcome ReadValuesInto(JobContext& job, std::vector<ParameterListRow>& rows, const FlagCatalogueTexts& flagNames);
+TransferOutcome ReadValuesInto(JobContext& job, std::vector<ParameterListRow>& rows,
+                               const FlagCatalogueTexts& flagNames);
 
 // Writes every row's value in order and reports progress; nothing is read back. A row is not written,
 // and is named, when it has no register address, no valid value, or a value outside its Range. A row

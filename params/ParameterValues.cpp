@@ -20,7 +20,8 @@ void FlagValues::Set(ParameterFlag flag, QStringView text)
 
 bool FlagValues::Complete() const
 {
-    return std::ranges::all_of(m_values, [](const std::optional<uint16_t>& value) { return value.has_value(); });
+    return std::ranges::all_of(m_values,
+                               [](const std::optional<uint16_t>& value) { return value.has_value(); });
 }
 
 uint16_t ComposeFlagWord(const FlagValues& flags, uint16_t driveWord)

@@ -45,7 +45,8 @@ QString DescribeRowFailure(const RowFailure& failure, const ParameterListRow& ro
     return FormatLangText(TextId::RowFailureLine, row.number, row.name, Reason(failure, row));
 }
 
-QString DescribeRowFailures(const std::vector<RowFailure>& failures, const std::vector<ParameterListRow>& rows)
+QString DescribeRowFailures(const std::vector<RowFailure>& failures,
+                            const std::vector<ParameterListRow>& rows)
 {
     QStringList lines;
     for (const RowFailure& failure : failures) {
@@ -62,7 +63,8 @@ QString DescribeStop(const TransferOutcome& outcome)
 {
     if (outcome.Complete())
         return {};
-    const TextId text = outcome.stopped.error == LinkError::Cancelled ? TextId::TransferCancelled : TextId::DriveNotAnswering;
+    const TextId text =
+        outcome.stopped.error == LinkError::Cancelled ? TextId::TransferCancelled : TextId::DriveNotAnswering;
     return FormatLangText(text, outcome.handled, outcome.total);
 }
 
@@ -95,10 +97,12 @@ QString DescribeGuardFailure(const GuardOutcome& outcome, int16_t identifiedDriv
                               outcome.driveCode.Ok() ? QString::number(outcome.driveCode.Signed())
                                                      : DescribeLinkFailure(outcome.driveCode.status));
     case GuardOutcome::BackupIncomplete:
-        return FormatLangText(TextId::BackupFailed, DescribeTransferOutcome(outcome.backupRead, backupRows, TextId::ReadRowsFailed));
+        return FormatLangText(TextId::BackupFailed, DescribeTransferOutcome(outcome.backupRead, backupRows,
+                                                                            TextId::ReadRowsFailed));
     case GuardOutcome::BackupNotSaved:
-        return FormatLangText(TextId::BackupFailed,
-                              FormatLangText(TextId::FileCreateFailed, outcome.backup.path, outcome.backup.failure));
+        return FormatLangText(
+            TextId::BackupFailed,
+            FormatLangText(TextId::FileCreateFailed, outcome.backup.path, outcome.backup.failure));
     }
     return {};
 }

@@ -17,7 +17,8 @@ QString DescribeLinkFailure(const LinkStatus& status);
 // "<number> <name>: <reason>".
 QString DescribeRowFailure(const RowFailure& failure, const ParameterListRow& row);
 // One row a line, `rows` being the rows the failures' indexes refer to.
-QString DescribeRowFailures(const std::vector<RowFailure>& failures, const std::vector<ParameterListRow>& rows);
+QString DescribeRowFailures(const std::vector<RowFailure>& failures,
+                            const std::vector<ParameterListRow>& rows);
 
 // What a transfer left undone: the stop when it ended early, else the failed rows counted and named in
 // `rowsFailedText` (ReadRowsFailed or DownloadRowsFailed); empty when every row went through.

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build pkg-config
+  g++ cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-serialport-dev qt6-translations-l10n libgl-dev
   libmodbus-dev
   libsqlcipher-dev sqlcipher

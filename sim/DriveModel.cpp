@@ -14,7 +14,8 @@ namespace {
 constexpr uint16_t kObjectWriteIndex = ObjectWrite;        // 44800
 constexpr uint16_t kObjectWriteValueLow = ObjectWrite + 3; // 44803
 constexpr uint16_t kObjectReadWindow = ObjectWrite + 4;    // 44804: channels of 4 registers each
-constexpr uint16_t kSampleMemoryEnd = SampleMemory::Base + 3 * SampleMemory::ChannelStride + CaptureEngine::kMaxPoints;
+constexpr uint16_t kSampleMemoryEnd =
+    SampleMemory::Base + 3 * SampleMemory::ChannelStride + CaptureEngine::kMaxPoints;
 constexpr int kSampleBlock = 50; // the samples a master reads per request
 
 void ReportToStderr(const QString& message)
@@ -401,7 +402,9 @@ ModbusException DriveModel::ReadSamples(uint16_t first, std::span<uint16_t> valu
     if (IsLegacyProtocol())
         return ModbusException::IllegalDataAddress;
     const int points = m_capture.Points();
-    const auto base = [](int channel) { return int{SampleMemory::Base} + channel * int{SampleMemory::ChannelStride}; };
+    const auto base = [](int channel) {
+        return int{SampleMemory::Base} + channel * int{SampleMemory::ChannelStride};
+    };
     // A capture of more than 1024 samples runs past the next channel's base. The blocks a master reads
     // still tell the channels apart: each channel's blocks of 50 start at addresses of their own
     // remainder modulo 50. Any other address belongs to the channel whose base lies just below it.

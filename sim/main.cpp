@@ -143,9 +143,10 @@ SimOptions ParseOptions(const QCoreApplication& app)
         QStringLiteral("Place the link as drive-<station>-<pid> in the folder of simulated ports."));
     const QCommandLineOption station(QStringLiteral("station"), QStringLiteral("Station number, 1..247 (1)."),
                                      QStringLiteral("N"), QStringLiteral("1"));
-    const QCommandLineOption baud(QStringLiteral("baud"),
-                                  QStringLiteral("One of %1 (38400).").arg(QString::fromStdString(SupportedBaudRatesText())),
-                                  QStringLiteral("B"), QStringLiteral("38400"));
+    const QCommandLineOption baud(
+        QStringLiteral("baud"),
+        QStringLiteral("One of %1 (38400).").arg(QString::fromStdString(SupportedBaudRatesText())),
+        QStringLiteral("B"), QStringLiteral("38400"));
     const QCommandLineOption driveCode(QStringLiteral("drive-code"),
                                        QStringLiteral("Drive code, register 253 (257)."), QStringLiteral("C"),
                                        QStringLiteral("257"));
@@ -379,7 +380,7 @@ private:
     std::optional<QString> RegisterCommand(const QStringList& words); // alarm, get, samples, set
     // faults, silent, fail, store, reset, capture, pace
     std::optional<QString> FaultCommand(const QStringList& words);
-    std::optional<QString> LineCommand(const QStringList& words);  // quit, log, vanish, line, appear
+    std::optional<QString> LineCommand(const QStringList& words); // quit, log, vanish, line, appear
     QString FaultsCommand(const QStringList& words);
     void ClosePort();
 
@@ -397,8 +398,7 @@ private:
 int Simulator::Run(int signalFd)
 {
     while (!m_quit) {
-        pollfd fds[3] = {
-            {signalFd, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}, {m_port.Fd(), POLLIN, 0}};
+        pollfd fds[3] = {{signalFd, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}, {m_port.Fd(), POLLIN, 0}};
         timespec timeout{};
         const std::optional<RtuClock::time_point> deadline = m_server.NextDeadline();
         if (deadline) {

@@ -13,8 +13,9 @@ CAlarmListPage::CAlarmListPage(DriveSession& session, AlarmList list, QWidget* p
 {
     m_list.setObjectName(QStringLiteral("alarmList"));
     m_list.setColumnCount(ColumnCount);
-    m_list.setHorizontalHeaderLabels({GetLangText(TextId::AlarmCodeColumn), GetLangText(TextId::AlarmNameColumn),
-                                      GetLangText(TextId::AlarmGradeColumn), GetLangText(TextId::AlarmDisposeColumn)});
+    m_list.setHorizontalHeaderLabels(
+        {GetLangText(TextId::AlarmCodeColumn), GetLangText(TextId::AlarmNameColumn),
+         GetLangText(TextId::AlarmGradeColumn), GetLangText(TextId::AlarmDisposeColumn)});
     m_list.verticalHeader()->hide();
     m_list.setShowGrid(false);
     m_list.setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -26,7 +27,8 @@ CAlarmListPage::CAlarmListPage(DriveSession& session, AlarmList list, QWidget* p
     m_list.horizontalHeader()->setStretchLastSection(true);
     m_list.setWordWrap(true);
     m_list.setTextElideMode(Qt::ElideNone);
-    connect(m_list.horizontalHeader(), &QHeaderView::sectionResized, &m_list, &QTableWidget::resizeRowsToContents);
+    connect(m_list.horizontalHeader(), &QHeaderView::sectionResized, &m_list,
+            &QTableWidget::resizeRowsToContents);
 }
 
 void CAlarmListPage::Refresh()

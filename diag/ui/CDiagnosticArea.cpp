@@ -15,7 +15,8 @@ CDiagnosticArea::CDiagnosticArea(Kind kind, TextId title, std::initializer_list<
     int row = 0;
     const QStringList addressNames = {QStringLiteral("indexBox"), QStringLiteral("subindexBox")};
     for (TextId label : addressLabels) {
-        const QString name = addressLabels.size() == 1 ? QStringLiteral("addressBox") : addressNames.value(row);
+        const QString name =
+            addressLabels.size() == 1 ? QStringLiteral("addressBox") : addressNames.value(row);
         m_addressBoxes.push_back(AddRow(row, label, name, new QLineEdit(this)));
         ++row;
     }

@@ -57,8 +57,10 @@ CObjDictionary::CObjDictionary(DriveSession& session, const AppSettings&, QWidge
 
 void CObjDictionary::WriteObjectEntry()
 {
-    const std::optional<std::vector<uint32_t>> values = m_writeArea.CheckedHexValues(
-        {IndexInput(m_writeArea), SubindexInput(m_writeArea), {&m_writeArea.ValueHexBox(), TextId::ObjectValueInvalid}});
+    const std::optional<std::vector<uint32_t>> values =
+        m_writeArea.CheckedHexValues({IndexInput(m_writeArea),
+                                      SubindexInput(m_writeArea),
+                                      {&m_writeArea.ValueHexBox(), TextId::ObjectValueInvalid}});
     if (!values || m_write.IsPending())
         return;
     const ObjectEntry entry = EntryOf(*values);

@@ -8,8 +8,8 @@
 #include <QHBoxLayout>
 
 CRegisterMonitor::CRegisterMonitor(DriveSession& session, const AppSettings&, QWidget* parent)
-    : CPage(parent), m_session(session),
-      m_area(CDiagnosticArea::Kind::Read, TextId::RegisterToolGroup, {TextId::RegisterAddressLabel}, TextId::ReadButton)
+    : CPage(parent), m_session(session), m_area(CDiagnosticArea::Kind::Read, TextId::RegisterToolGroup,
+                                                {TextId::RegisterAddressLabel}, TextId::ReadButton)
 {
     setFont(DialogFont());
     m_area.setObjectName(QStringLiteral("registerArea"));

@@ -119,7 +119,8 @@ void CConnect::OnListAllToggled(bool listAll)
 // the bus obeys without answering, so it is never sent.
 std::optional<uint8_t> CConnect::ChosenStation() const
 {
-    const std::optional<int64_t> station = ParseWholeNumber(m_stationBox.currentText().trimmed(), 1, HighestStation);
+    const std::optional<int64_t> station =
+        ParseWholeNumber(m_stationBox.currentText().trimmed(), 1, HighestStation);
     if (!station)
         return std::nullopt;
     return static_cast<uint8_t>(*station);
@@ -151,7 +152,8 @@ void CConnect::OnConnectClicked()
     }
     SetWaiting(true);
     m_connectButton.setText(GetLangText(TextId::ConnectingButton));
-    const ConnectRequest request{.port = port, .baud = m_baudBox.currentText().trimmed(), .station = *station};
+    const ConnectRequest request{
+        .port = port, .baud = m_baudBox.currentText().trimmed(), .station = *station};
     m_session.Connect(request, this, [this, port](const ConnectResult& result) {
         SetWaiting(false);
         if (!result.Opened()) {

@@ -56,7 +56,8 @@ private:
     void SetWaiting(bool waiting);
     void LayOut();
 
-    static constexpr int LabelGap = 10;   // pixels between a label and its box, and the port box and the check box
+    static constexpr int LabelGap =
+        10; // pixels between a label and its box, and the port box and the check box
     static constexpr int RowSpacing = 20; // pixels between the boxes and between the buttons
 
     DriveSession& m_session;

@@ -8,8 +8,8 @@
 #include <QPainter>
 
 CPlatformInfo::CPlatformInfo(DriveSession& session, const AppSettings& settings, QWidget* parent)
-    : CPage(parent), m_session(session), m_driveModelBox(this), m_firmwareVersionBox(this), m_toolVersionBox(this),
-      m_driveModelLabel(this), m_firmwareVersionLabel(this), m_toolVersionLabel(this),
+    : CPage(parent), m_session(session), m_driveModelBox(this), m_firmwareVersionBox(this),
+      m_toolVersionBox(this), m_driveModelLabel(this), m_firmwareVersionLabel(this), m_toolVersionLabel(this),
       m_logo(settings.aboutPageLogoY)
 {
     m_driveModelBox.setObjectName(QStringLiteral("driveModelBox"));

@@ -25,8 +25,10 @@ CBackupList::CBackupList(const QString& folder, QWidget* parent)
     m_restoreButton.setDefault(true);
 
     for (const BackupEntry& entry : ListBackups(folder)) {
-        auto* item = new QListWidgetItem(QStringLiteral("%1    %2").arg(
-            QLocale().toString(entry.time, QStringLiteral("yyyy-MM-dd HH:mm:ss")), QFileInfo(entry.path).fileName()));
+        auto* item = new QListWidgetItem(
+            QStringLiteral("%1    %2")
+                .arg(QLocale().toString(entry.time, QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                     QFileInfo(entry.path).fileName()));
         item->setData(PathRole, entry.path);
         m_list.addItem(item);
     }

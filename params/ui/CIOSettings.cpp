@@ -16,9 +16,9 @@ constexpr QSize kTemplateSize(316, 105);
 } // namespace
 
 CIOSettings::CIOSettings(QWidget* parent)
-    : QFrame(parent), m_nameLabel(this), m_name(this), m_valueLabel(this), m_hexBox(this), m_functionLabel(this),
-      m_functionList(this), m_filterLabel(this), m_filterList(this), m_aContact(this), m_bContact(this),
-      m_okButton(this), m_cancelButton(this)
+    : QFrame(parent), m_nameLabel(this), m_name(this), m_valueLabel(this), m_hexBox(this),
+      m_functionLabel(this), m_functionList(this), m_filterLabel(this), m_filterList(this), m_aContact(this),
+      m_bContact(this), m_okButton(this), m_cancelButton(this)
 {
     setObjectName(QStringLiteral("ioSettings"));
     setFrameShape(QFrame::Box);

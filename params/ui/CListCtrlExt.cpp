@@ -44,7 +44,8 @@ public:
     {
         QStyledItemDelegate::paint(painter, option, index);
         const auto state = RowState(index.data(ParameterModel::StateRole).toInt());
-        if (const std::optional<QColor> mark = StateMark(state); mark && index.column() == CListCtrlExt::ValueColumn)
+        if (const std::optional<QColor> mark = StateMark(state);
+            mark && index.column() == CListCtrlExt::ValueColumn)
             painter->fillRect(QRect(option.rect.left(), option.rect.top(), 4, option.rect.height()), *mark);
     }
 
@@ -135,7 +136,8 @@ void CListCtrlExt::OnClick(QMouseEvent* event)
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid() && m_model) {
         QTableView::mousePressEvent(event);
-        const bool sameCell = m_cellSelected && index.row() == m_currentRow && index.column() == m_currentColumn;
+        const bool sameCell =
+            m_cellSelected && index.row() == m_currentRow && index.column() == m_currentColumn;
         if (sameCell && m_currentColumn == ValueColumn) {
             // The IO editor starts from the row's value; a row without one (its read failed) gets the
             // plain box, so that no bits are composed over a value the drive never gave.
@@ -171,7 +173,8 @@ void CListCtrlExt::OnEditAccepted(const QString& text)
     const int row = m_currentRow;
     if (m_currentColumn == ValueColumn && row >= 0 && row < m_model->RowCount()) {
         if (!WithinRange(text, m_model->Row(row).range)) {
-            ShowMessage(GetLangText(TextId::ValueOutOfRangeText), GetLangText(TextId::ValueOutOfRangeCaption));
+            ShowMessage(GetLangText(TextId::ValueOutOfRangeText),
+                        GetLangText(TextId::ValueOutOfRangeCaption));
         } else {
             m_model->SetValueText(row, text);
             emit WM_PARAM_WRITE_ROW(row, AddressOfRow(row), text);

@@ -53,10 +53,10 @@ template <typename Outcome> struct Guarded
 } // namespace
 
 CParameterManage::CParameterManage(DriveSession& session, const AppSettings&, QWidget* parent)
-    : CPage(parent), m_session(session), m_model(CatalogueFlagNames()), m_openButton(this), m_saveButton(this),
-      m_readButton(this), m_downloadButton(this), m_storeButton(this), m_resetButton(this), m_classBox(this),
-      m_backupsButton(this), m_cancelButton(this), m_list(this), m_progress(this),
-      m_chooseFile([this](FileDialogKind kind) { return ChooseParameterFile(this, kind); })
+    : CPage(parent), m_session(session), m_model(CatalogueFlagNames()), m_openButton(this),
+      m_saveButton(this), m_readButton(this), m_downloadButton(this), m_storeButton(this),
+      m_resetButton(this), m_classBox(this), m_backupsButton(this), m_cancelButton(this), m_list(this),
+      m_progress(this), m_chooseFile([this](FileDialogKind kind) { return ChooseParameterFile(this, kind); })
 {
     setFont(DialogFont());
     SetUpControls();
@@ -129,8 +129,10 @@ void CParameterManage::FillClassList()
     m_classBox.addItem(GetLangText(TextId::AllClassesEntry));
     const QString table = DefaultParamTableName + GetTableSuffix();
     try {
-        if (!LoadParameterClasses(g_Ado, table, [this](const QString& parameterClass) { m_classBox.addItem(parameterClass); }))
-            ShowMessage(GetLangText(TextId::DbRecordsetNotOpen), GetLangText(TextId::DbRecordsetNotOpenCaption));
+        if (!LoadParameterClasses(
+                g_Ado, table, [this](const QString& parameterClass) { m_classBox.addItem(parameterClass); }))
+            ShowMessage(GetLangText(TextId::DbRecordsetNotOpen),
+                        GetLangText(TextId::DbRecordsetNotOpenCaption));
     } catch (const CDbError& error) {
         ShowMessage(CADO::FormatDbError(error), FormatLangText(TextId::DbTableErrorCaption, table));
     }
@@ -139,7 +141,8 @@ void CParameterManage::FillClassList()
 
 void CParameterManage::LoadParameterList(const QString& classFilter)
 {
-    const bool everyClass = classFilter.isEmpty() || classFilter.contains(GetLangText(TextId::AllClassesEntry));
+    const bool everyClass =
+        classFilter.isEmpty() || classFilter.contains(GetLangText(TextId::AllClassesEntry));
     const std::optional<QString> parameterClass = everyClass ? std::nullopt : std::optional(classFilter);
     // The list takes the rows in one step: those read before a database error stay.
     std::vector<ParameterListRow> rows;
@@ -147,7 +150,8 @@ void CParameterManage::LoadParameterList(const QString& classFilter)
         const bool opened = LoadListRows(g_Ado, m_session.Context().paramTableName, parameterClass, rows);
         m_model.Replace(std::move(rows));
         if (!opened)
-            ShowMessage(GetLangText(TextId::DbRecordsetNotOpen), GetLangText(TextId::DbRecordsetNotOpenCaption));
+            ShowMessage(GetLangText(TextId::DbRecordsetNotOpen),
+                        GetLangText(TextId::DbRecordsetNotOpenCaption));
     } catch (const CDbError& error) {
         const int loaded = int(rows.size());
         m_model.Replace(std::move(rows));
@@ -171,7 +175,8 @@ void CParameterManage::RunTransfer(std::function<Result(JobContext&)> work,
     auto result = std::make_shared<std::optional<Result>>();
     SetTransferRunning(true);
     m_transfer = m_session.Submit(
-        JobKind::Exclusive, [result, work = std::move(work)](JobContext& job) { result->emplace(work(job)); }, this,
+        JobKind::Exclusive, [result, work = std::move(work)](JobContext& job) { result->emplace(work(job)); },
+        this,
         {.progress = [this](int done, int total) { ShowProgress(done, total); },
          .finished =
              [this, result, done = std::move(done)](const LinkStatus&) {
@@ -183,9 +188,9 @@ void CParameterManage::RunTransfer(std::function<Result(JobContext&)> work,
 void CParameterManage::SetTransferRunning(bool running)
 {
     SetBusy(running);
-    for (QWidget* control : std::initializer_list<QWidget*>{&m_openButton, &m_saveButton, &m_readButton,
-                                                            &m_downloadButton, &m_storeButton, &m_resetButton,
-                                                            &m_classBox, &m_backupsButton})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{&m_openButton, &m_saveButton, &m_readButton, &m_downloadButton,
+                                         &m_storeButton, &m_resetButton, &m_classBox, &m_backupsButton})
         control->setEnabled(!running);
     m_list.SetEditingEnabled(!running);
     m_cancelButton.setVisible(running);
@@ -206,8 +211,9 @@ void CParameterManage::ShowProgress(int done, int total)
     m_progress.setValue(done);
 }
 
-void CParameterManage::ReportTransfer(const TransferOutcome& outcome, const std::vector<ParameterListRow>& rows,
-                                      TextId rowsFailed, const QString& caption)
+void CParameterManage::ReportTransfer(const TransferOutcome& outcome,
+                                      const std::vector<ParameterListRow>& rows, TextId rowsFailed,
+                                      const QString& caption)
 {
     if (Cancelled(outcome.stopped) && !outcome.Complete()) {
         m_progress.setFormat(DescribeStop(outcome));
@@ -217,7 +223,8 @@ void CParameterManage::ReportTransfer(const TransferOutcome& outcome, const std:
         ShowMessage(text, caption);
 }
 
-bool CParameterManage::ReportGuard(const GuardOutcome& guard, const BackupRequest& backup, const QString& caption)
+bool CParameterManage::ReportGuard(const GuardOutcome& guard, const BackupRequest& backup,
+                                   const QString& caption)
 {
     if (guard.Ok())
         return true;
@@ -228,8 +235,9 @@ bool CParameterManage::ReportGuard(const GuardOutcome& guard, const BackupReques
     return false;
 }
 
-void CParameterManage::ReadIntoList(void (ParameterModel::*apply)(int, const RegisterRead&),
-                                    std::function<void(const TransferOutcome&, const std::vector<ParameterListRow>&)> done)
+void CParameterManage::ReadIntoList(
+    void (ParameterModel::*apply)(int, const RegisterRead&),
+    std::function<void(const TransferOutcome&, const std::vector<ParameterListRow>&)> done)
 {
     const std::vector<ParameterListRow> rows = m_model.Rows();
     const std::vector<TransferRow> transferRows = TransferRowsOf(rows, m_model.FlagNames());
@@ -247,12 +255,13 @@ void CParameterManage::ReadIntoList(void (ParameterModel::*apply)(int, const Reg
 
 void CParameterManage::StartReadPass(const QString& caption, std::function<void()> then)
 {
-    ReadIntoList(&ParameterModel::ApplyRead, [this, caption, then = std::move(then)](const TransferOutcome& outcome,
-                                                                                     const std::vector<ParameterListRow>& rows) {
-        ReportTransfer(outcome, rows, TextId::ReadRowsFailed, caption);
-        if (outcome.Complete() && then)
-            then();
-    });
+    ReadIntoList(&ParameterModel::ApplyRead,
+                 [this, caption, then = std::move(then)](const TransferOutcome& outcome,
+                                                         const std::vector<ParameterListRow>& rows) {
+                     ReportTransfer(outcome, rows, TextId::ReadRowsFailed, caption);
+                     if (outcome.Complete() && then)
+                         then();
+                 });
 }
 
 void CParameterManage::OnReadClicked()
@@ -272,8 +281,8 @@ void CParameterManage::OnClassActivated()
 void CParameterManage::OnParamWriteRow(int row, uint16_t address, const QString& value)
 {
     // A request about a row that has changed since is dropped.
-    if (IsBusy() || row < 0 || row >= m_model.RowCount() || ListedAddressOf(m_model.Row(row).address) != address ||
-        m_model.Row(row).value != value)
+    if (IsBusy() || row < 0 || row >= m_model.RowCount() ||
+        ListedAddressOf(m_model.Row(row).address) != address || m_model.Row(row).value != value)
         return;
     const std::vector<ParameterListRow> rows = m_model.Rows();
     const std::vector<TransferRow> transferRows = TransferRowsOf(rows, m_model.FlagNames());
@@ -285,7 +294,8 @@ void CParameterManage::OnParamWriteRow(int row, uint16_t address, const QString&
             if (outcome->readBack)
                 m_model.ApplyRead(row, *outcome->readBack);
             if (outcome->failure && !Cancelled(outcome->failure->status))
-                ShowMessage(FormatLangText(TextId::RowWriteFailed, DescribeRowFailure(*outcome->failure, rows[size_t(row)])),
+                ShowMessage(FormatLangText(TextId::RowWriteFailed,
+                                           DescribeRowFailure(*outcome->failure, rows[size_t(row)])),
                             GetLangText(TextId::WriteButton));
         });
 }
@@ -327,7 +337,8 @@ void CParameterManage::RunGuarded(const QString& caption, std::function<Outcome(
                 result.outcome = change(job);
             return result;
         },
-        [this, backup = *backup, caption, done = std::move(done)](const std::optional<Guarded<Outcome>>& result) {
+        [this, backup = *backup, caption,
+         done = std::move(done)](const std::optional<Guarded<Outcome>>& result) {
             if (result && ReportGuard(result->guard, backup, caption))
                 done(result->outcome);
         });
@@ -349,7 +360,8 @@ void CParameterManage::StartCommand(uint16_t commandRegister, const QString& cap
                                     std::function<void(const CommandOutcome&)> done)
 {
     RunGuarded<CommandOutcome>(
-        caption, [commandRegister](JobContext& job) { return RunDriveCommand(job, commandRegister); }, std::move(done));
+        caption, [commandRegister](JobContext& job) { return RunDriveCommand(job, commandRegister); },
+        std::move(done));
 }
 
 void CParameterManage::OnStoreClicked()
@@ -370,8 +382,8 @@ void CParameterManage::OnFactoryResetClicked()
     if (IsBusy())
         return;
     const QString caption = GetLangText(TextId::FactoryResetCaption);
-    if (ShowMessage(GetLangText(TextId::FactoryResetQuestion), caption, MessageIcon::Warning, MessageButtons::YesNo) !=
-        MessageAnswer::Yes)
+    if (ShowMessage(GetLangText(TextId::FactoryResetQuestion), caption, MessageIcon::Warning,
+                    MessageButtons::YesNo) != MessageAnswer::Yes)
         return;
     StartCommand(DriveRegister::FactoryReset, caption, [this, caption](const CommandOutcome& command) {
         // The list keeps its rows; once the drive was asked, their values are no longer the drive's.
@@ -406,9 +418,11 @@ void CParameterManage::OnSaveClicked()
 void CParameterManage::SaveFile(const QString& path)
 {
     const DriveContext& drive = m_session.Context();
-    const ParameterFileContent content{.driverCode = drive.driverCode, .driverType = drive.driverTypeName, .rows = m_model.Rows()};
+    const ParameterFileContent content{
+        .driverCode = drive.driverCode, .driverType = drive.driverTypeName, .rows = m_model.Rows()};
     if (QString reason; !SaveParameterFile(path, content, reason))
-        ShowMessage(FormatLangText(TextId::FileCreateFailed, path, reason), GetLangText(TextId::SaveFileButton));
+        ShowMessage(FormatLangText(TextId::FileCreateFailed, path, reason),
+                    GetLangText(TextId::SaveFileButton));
 }
 
 void CParameterManage::OnOpenClicked()
@@ -446,7 +460,8 @@ void CParameterManage::OpenFile(const QString& path, std::function<void()> then)
     }
     // The drive's values beside the file's: the rows that differ are marked.
     ReadIntoList(&ParameterModel::ApplyComparison,
-                 [this, caption, then = std::move(then)](const TransferOutcome& outcome, const std::vector<ParameterListRow>&) {
+                 [this, caption, then = std::move(then)](const TransferOutcome& outcome,
+                                                         const std::vector<ParameterListRow>&) {
                      if (!outcome.Complete())
                          ReportTransfer(outcome, {}, TextId::ReadRowsFailed, caption);
                      else if (then)
@@ -496,6 +511,8 @@ void CParameterManage::LayOut()
     const QPoint listTopLeft = units.Point(kListTopLeft.x(), kListTopLeft.y());
     const int listRight = width() - ListRightMargin;
     const int listBottom = height() - ListBottomMargin;
-    m_list.setGeometry(listTopLeft.x(), listTopLeft.y(), listRight - listTopLeft.x(), listBottom - listTopLeft.y());
-    m_progress.setGeometry(listTopLeft.x(), listBottom + ProgressGap, listRight - listTopLeft.x(), ProgressHeight);
+    m_list.setGeometry(listTopLeft.x(), listTopLeft.y(), listRight - listTopLeft.x(),
+                       listBottom - listTopLeft.y());
+    m_progress.setGeometry(listTopLeft.x(), listBottom + ProgressGap, listRight - listTopLeft.x(),
+                           ProgressHeight);
 }

@@ -77,7 +77,8 @@ private:
     void SaveFile(const QString& path);
     void StartDownload();
     // Store or factory reset behind the guard.
-    void StartCommand(uint16_t commandRegister, const QString& caption, std::function<void(const CommandOutcome&)> done);
+    void StartCommand(uint16_t commandRegister, const QString& caption,
+                      std::function<void(const CommandOutcome&)> done);
     // A change to the drive as a transfer behind the guard (the drive code confirmed, the drive's values
     // backed up); `done` gets the change's outcome only when the guard let it happen, else the guard's
     // failure is told.
@@ -87,13 +88,14 @@ private:
     // The backup of a change: the drive type's whole table; nothing when it cannot be loaded (said).
     std::optional<BackupRequest> PrepareBackup(const QString& caption);
     bool ReportGuard(const GuardOutcome& guard, const BackupRequest& backup, const QString& caption);
-    void ReportTransfer(const TransferOutcome& outcome, const std::vector<ParameterListRow>& rows, TextId rowsFailed,
-                        const QString& caption);
+    void ReportTransfer(const TransferOutcome& outcome, const std::vector<ParameterListRow>& rows,
+                        TextId rowsFailed, const QString& caption);
 
     // Submits the work as an exclusive job: busy until it ends, progress in the bar, then `done` with the
     // work's result (none when the job was cancelled before it began).
     template <typename Result>
-    void RunTransfer(std::function<Result(JobContext&)> work, std::function<void(const std::optional<Result>&)> done);
+    void RunTransfer(std::function<Result(JobContext&)> work,
+                     std::function<void(const std::optional<Result>&)> done);
     void SetTransferRunning(bool running);
     void ShowProgress(int done, int total);
     QString ChooseFile(FileDialogKind kind);

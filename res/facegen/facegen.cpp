@@ -51,8 +51,8 @@ const QColor kCaptionText(5, 70, 82);
 
 constexpr int kFaceWidth = 106;
 constexpr int kFaceHeight = 85;
-constexpr double kGlyphBox = 40.0;   // glyphs are designed in a 40 x 40 box
-constexpr double kGlyphScale = 1.1;  // and drawn a little larger on the faces
+constexpr double kGlyphBox = 40.0;  // glyphs are designed in a 40 x 40 box
+constexpr double kGlyphScale = 1.1; // and drawn a little larger on the faces
 constexpr double kGlyphTop = 9.0;
 
 const QString kFontFamily = QStringLiteral("Noto Sans CJK SC");
@@ -63,7 +63,7 @@ QColor withAlpha(QColor colour, int alpha)
     return colour;
 }
 
-QPen inkPen(double width, const QColor &colour = kInk)
+QPen inkPen(double width, const QColor& colour = kInk)
 {
     QPen pen(colour, width);
     pen.setCapStyle(Qt::RoundCap);
@@ -71,7 +71,7 @@ QPen inkPen(double width, const QColor &colour = kInk)
     return pen;
 }
 
-QLinearGradient verticalGradient(double top, double bottom, const QColor &from, const QColor &to)
+QLinearGradient verticalGradient(double top, double bottom, const QColor& from, const QColor& to)
 {
     QLinearGradient gradient(0, top, 0, bottom);
     gradient.setColorAt(0, from);
@@ -80,7 +80,7 @@ QLinearGradient verticalGradient(double top, double bottom, const QColor &from, 
 }
 
 // The warm accent as a lit surface, brightest at the highlight point.
-QRadialGradient goldGradient(const QPointF &highlight, double radius)
+QRadialGradient goldGradient(const QPointF& highlight, double radius)
 {
     QRadialGradient gold(highlight, radius);
     gold.setColorAt(0, kAccentLight);
@@ -94,7 +94,7 @@ QRadialGradient goldGradient(const QPointF &highlight, double radius)
 
 constexpr double kOutline = 1.6;
 
-void drawConnectGlyph(QPainter &p)
+void drawConnectGlyph(QPainter& p)
 {
     // A nine-pin serial plug seen from the front: mounting plate with its two
     // screws, the D-shaped shell with gold pins, then the hood and the cable.
@@ -145,7 +145,7 @@ void drawConnectGlyph(QPainter &p)
         p.drawEllipse(QPointF(14.9 + pin * 3.4, 15.4), 1.15, 1.15);
 }
 
-QPainterPath gearPath(const QPointF &centre, double radius, int teeth)
+QPainterPath gearPath(const QPointF& centre, double radius, int teeth)
 {
     QPainterPath body;
     body.addEllipse(centre, radius * 0.74, radius * 0.74);
@@ -163,12 +163,17 @@ QPainterPath gearPath(const QPointF &centre, double radius, int teeth)
     return body.subtracted(hole);
 }
 
-void drawParamsGlyph(QPainter &p)
+void drawParamsGlyph(QPainter& p)
 {
     // Three adjustment sliders with a gear in front of the lowest one.
-    struct Slider { double y; double knobX; double trackEnd; };
+    struct Slider
+    {
+        double y;
+        double knobX;
+        double trackEnd;
+    };
     const std::array<Slider, 3> sliders{{{7, 25, 37}, {18, 11, 37}, {29, 18, 24}}};
-    for (const Slider &s : sliders) {
+    for (const Slider& s : sliders) {
         p.setPen(inkPen(3.2, kInkSoft));
         p.drawLine(QPointF(3, s.y), QPointF(s.trackEnd, s.y));
         p.setPen(inkPen(3.2, kCaptionTeal));
@@ -184,7 +189,7 @@ void drawParamsGlyph(QPainter &p)
     p.drawPath(gearPath(gearCentre, 9.2, 8));
 }
 
-void drawRunTestGlyph(QPainter &p)
+void drawRunTestGlyph(QPainter& p)
 {
     // An oscilloscope screen with a step response, and a start badge.
     const QRectF screen(1.5, 3.5, 37, 28);
@@ -230,7 +235,7 @@ void drawRunTestGlyph(QPainter &p)
     p.drawPath(play);
 }
 
-void drawAlarmsGlyph(QPainter &p)
+void drawAlarmsGlyph(QPainter& p)
 {
     // A bell with its clapper and two sound arcs on either side.
     p.setBrush(Qt::NoBrush);
@@ -266,7 +271,7 @@ void drawAlarmsGlyph(QPainter &p)
     p.drawArc(QRectF(14, 9, 8, 14), 100 * 16, 70 * 16);
 }
 
-void drawInfoGlyph(QPainter &p)
+void drawInfoGlyph(QPainter& p)
 {
     // A lower-case "i" cut out of a disc.
     const QPointF centre(20, 20);
@@ -301,11 +306,17 @@ void drawInfoGlyph(QPainter &p)
 // ---------------------------------------------------------------------------
 // Navigation faces.
 
-enum class FaceState { Normal, Hover, Pressed };
+enum class FaceState
+{
+    Normal,
+    Hover,
+    Pressed
+};
 
-struct FaceStateInfo {
+struct FaceStateInfo
+{
     FaceState state;
-    const char *name;
+    const char* name;
 };
 
 constexpr std::array<FaceStateInfo, 3> kFaceStates{{
@@ -314,11 +325,12 @@ constexpr std::array<FaceStateInfo, 3> kFaceStates{{
     {FaceState::Pressed, "pressed"},
 }};
 
-struct NavPage {
-    const char *name;
-    const char *captionEnglish;
-    const char *captionChinese; // UTF-8
-    void (*drawGlyph)(QPainter &);
+struct NavPage
+{
+    const char* name;
+    const char* captionEnglish;
+    const char* captionChinese; // UTF-8
+    void (*drawGlyph)(QPainter&);
 };
 
 const std::array<NavPage, 5> kNavPages{{
@@ -329,8 +341,9 @@ const std::array<NavPage, 5> kNavPages{{
     {"info", "Information", "信息", drawInfoGlyph},
 }};
 
-struct Language {
-    const char *name;
+struct Language
+{
+    const char* name;
     bool chinese;
 };
 
@@ -348,8 +361,8 @@ QPainterPath tilePath()
     return path;
 }
 
-void drawSoftRing(QPainter &p, const QColor &colour, const std::initializer_list<int> &alphas, double step,
-                  const QPointF &offset = {})
+void drawSoftRing(QPainter& p, const QColor& colour, const std::initializer_list<int>& alphas, double step,
+                  const QPointF& offset = {})
 {
     double grow = alphas.size() * step;
     p.setBrush(Qt::NoBrush);
@@ -361,13 +374,14 @@ void drawSoftRing(QPainter &p, const QColor &colour, const std::initializer_list
     }
 }
 
-void drawTile(QPainter &p, FaceState state)
+void drawTile(QPainter& p, FaceState state)
 {
     switch (state) {
     case FaceState::Normal:
         drawSoftRing(p, kBorderTeal, {10, 22, 36}, 1.0, {0.6, 1.4});
         p.setPen(QPen(QColor(128, 190, 206), 1.0));
-        p.setBrush(verticalGradient(kTile.top(), kTile.bottom(), QColor(250, 253, 255), QColor(220, 240, 248)));
+        p.setBrush(
+            verticalGradient(kTile.top(), kTile.bottom(), QColor(250, 253, 255), QColor(220, 240, 248)));
         p.drawPath(tilePath());
         break;
     case FaceState::Hover:
@@ -378,7 +392,8 @@ void drawTile(QPainter &p, FaceState state)
         break;
     case FaceState::Pressed: {
         p.setPen(Qt::NoPen);
-        p.setBrush(verticalGradient(kTile.top(), kTile.bottom(), QColor(176, 218, 233), QColor(200, 232, 244)));
+        p.setBrush(
+            verticalGradient(kTile.top(), kTile.bottom(), QColor(176, 218, 233), QColor(200, 232, 244)));
         p.drawPath(tilePath());
         // Inner shadow along the top and left edges: the tile looks sunk in.
         p.save();
@@ -401,7 +416,7 @@ void drawTile(QPainter &p, FaceState state)
 
 // The largest bold font, at most maxPixels high, whose rendering of the text
 // fits the width.
-QFont captionFont(const QString &text, int maxPixels, double width)
+QFont captionFont(const QString& text, int maxPixels, double width)
 {
     QFont font(kFontFamily);
     font.setWeight(QFont::Bold);
@@ -414,7 +429,7 @@ QFont captionFont(const QString &text, int maxPixels, double width)
     return font;
 }
 
-QImage renderFace(const NavPage &page, const Language &language, FaceState state)
+QImage renderFace(const NavPage& page, const Language& language, FaceState state)
 {
     QImage image(kFaceWidth, kFaceHeight, QImage::Format_RGB32);
     image.fill(kPanel);
@@ -432,8 +447,8 @@ QImage renderFace(const NavPage &page, const Language &language, FaceState state
     page.drawGlyph(p);
     p.restore();
 
-    const QString caption = language.chinese ? QString::fromUtf8(page.captionChinese)
-                                             : QString::fromLatin1(page.captionEnglish);
+    const QString caption =
+        language.chinese ? QString::fromUtf8(page.captionChinese) : QString::fromLatin1(page.captionEnglish);
     p.setFont(captionFont(caption, language.chinese ? 14 : 13, kTile.width() - 12));
     p.setPen(state == FaceState::Hover ? kBorderTeal : kCaptionText);
     const QRectF captionRect = QRectF(kTile.left(), 55, kTile.width(), 20).translated(shift);
@@ -451,7 +466,7 @@ QImage renderFace(const NavPage &page, const Language &language, FaceState state
 constexpr double kIconGrid = 256.0;
 const QColor kMarkOutline(0, 72, 76);
 
-void drawMotor(QPainter &p, double weight)
+void drawMotor(QPainter& p, double weight)
 {
     const QPen outline(kMarkOutline, 7 * weight, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     const QLinearGradient metal = verticalGradient(56, 176, Qt::white, QColor(178, 222, 236));
@@ -461,7 +476,7 @@ void drawMotor(QPainter &p, double weight)
     p.drawRoundedRect(QRectF(176, 103, 52, 22), 6, 6); // shaft
 
     p.setBrush(metal);
-    p.drawRoundedRect(QRectF(26, 80, 26, 68), 10, 10);  // encoder cap
+    p.drawRoundedRect(QRectF(26, 80, 26, 68), 10, 10);   // encoder cap
     p.drawRoundedRect(QRectF(46, 62, 118, 104), 12, 12); // body
     p.drawRoundedRect(QRectF(158, 46, 26, 136), 7, 7);   // flange
 
@@ -470,7 +485,7 @@ void drawMotor(QPainter &p, double weight)
         p.drawLine(QPointF(66, y), QPointF(144, y));
 }
 
-void drawMotorMark(QPainter &p, double size)
+void drawMotorMark(QPainter& p, double size)
 {
     p.save();
     p.scale(size / kIconGrid, size / kIconGrid);
@@ -511,7 +526,7 @@ QImage renderIcon(int size)
 }
 
 // The icon as an SVG file of the 256 design: the same shapes, scalable.
-bool saveIconSvg(const QString &path)
+bool saveIconSvg(const QString& path)
 {
     QSvgGenerator svg;
     svg.setFileName(path);
@@ -542,8 +557,9 @@ QImage renderLogo()
     for (int spread = 5; spread >= 1; --spread) {
         p.setBrush(withAlpha(kBorderTeal, 14));
         const double grow = spread * 0.8;
-        p.drawRoundedRect(QRectF(markOrigin + QPointF(1.5, 2.5), QSizeF(kMark, kMark)).adjusted(-grow, -grow, grow, grow),
-                          10 + grow, 10 + grow);
+        p.drawRoundedRect(
+            QRectF(markOrigin + QPointF(1.5, 2.5), QSizeF(kMark, kMark)).adjusted(-grow, -grow, grow, grow),
+            10 + grow, 10 + grow);
     }
     p.translate(markOrigin);
     drawMotorMark(p, kMark);
@@ -569,7 +585,7 @@ QImage renderLogo()
 // ---------------------------------------------------------------------------
 // Output.
 
-bool savePng(const QImage &image, const QDir &root, const QString &relativePath)
+bool savePng(const QImage& image, const QDir& root, const QString& relativePath)
 {
     const QString path = root.filePath(relativePath);
     if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !image.save(path, "PNG")) {
@@ -579,14 +595,14 @@ bool savePng(const QImage &image, const QDir &root, const QString &relativePath)
     return true;
 }
 
-bool writeResourceList(const QDir &root, const QStringList &files)
+bool writeResourceList(const QDir& root, const QStringList& files)
 {
     QSaveFile file(root.filePath(QStringLiteral("drovaext.qrc")));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
     QTextStream out(&file);
     out << "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n  <qresource prefix=\"/\">\n";
-    for (const QString &path : files)
+    for (const QString& path : files)
         out << "    <file alias=\"" << path << "\">" << path << "</file>\n";
     out << "  </qresource>\n</RCC>\n";
     out.flush();
@@ -596,11 +612,12 @@ bool writeResourceList(const QDir &root, const QStringList &files)
 // The sizes of the hicolor icon theme that desktops look for, 16 to 256.
 constexpr std::array kThemeIconSizes{16, 22, 24, 32, 48, 64, 128, 256};
 
-bool writeIconTheme(const QDir &root)
+bool writeIconTheme(const QDir& root)
 {
     bool ok = true;
     for (int size : kThemeIconSizes)
-        ok = savePng(renderIcon(size), root, QStringLiteral("hicolor/%1x%1/apps/drovaext.png").arg(size)) && ok;
+        ok = savePng(renderIcon(size), root, QStringLiteral("hicolor/%1x%1/apps/drovaext.png").arg(size)) &&
+             ok;
     const QString svgPath = root.filePath(QStringLiteral("hicolor/scalable/apps/drovaext.svg"));
     if (!QDir().mkpath(QFileInfo(svgPath).absolutePath()) || !saveIconSvg(svgPath)) {
         std::fprintf(stderr, "drovaext-facegen: cannot write %s\n", qPrintable(svgPath));
@@ -620,7 +637,7 @@ bool fontAvailable()
 
 } // namespace
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     QGuiApplication app(argc, argv);
     if (argc == 3 && argv[1] == std::string_view("--icon-theme"))
@@ -637,9 +654,9 @@ int main(int argc, char *argv[])
     QStringList resources;
     bool ok = true;
 
-    for (const Language &language : kLanguages) {
-        for (const NavPage &page : kNavPages) {
-            for (const FaceStateInfo &state : kFaceStates) {
+    for (const Language& language : kLanguages) {
+        for (const NavPage& page : kNavPages) {
+            for (const FaceStateInfo& state : kFaceStates) {
                 const QString path = QStringLiteral("faces/%1_%2_%3.png")
                                          .arg(QLatin1String(language.name), QLatin1String(page.name),
                                               QLatin1String(state.name));

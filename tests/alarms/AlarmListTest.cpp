@@ -41,7 +41,9 @@ TEST(DecodeAlarmHistory, TakesTheWholeCodesTheReplyHoldsAndNothingBeyond)
         {"ten codes", HistoryFrame(ten), ten},
         {"two codes, then the CRC", HistoryFrame({0x0304, 0x0506}), {0x0304, 0x0506}},
         {"half a code", oddData, {0x1234, 0x5678}},
-        {"twelve words: the first ten", HistoryFrame({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {"twelve words: the first ten",
+         HistoryFrame({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}),
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
         {"header and CRC only", HistoryFrame({}), {}},
         {"four bytes", {0x01, 0x03, 0x14, 0x00}, {}},
         {"one byte", {0x01}, {}},
@@ -100,29 +102,66 @@ TEST_F(AlarmRows, EachCodeGivesItsTableRowsInTheOrderOfItsList)
     const QString tooHeavyZh = QStringLiteral("4|位置超差|一般|负载过重或加速过快: 减");
     const QString encoderZh = QStringLiteral("4|位置超差|一般|编码器线数或电机方向与电");
     const ListCase cases[] = {
-        {"current: the causes in table order", AlarmList::Current, Codes({4}), {tooHeavy, encoder}, {tooHeavyZh, encoderZh}},
-        {"history: a second cause above the first", AlarmList::History, Codes({4}), {encoder, tooHeavy}, {encoderZh, tooHeavyZh}},
-        {"history: a code twice, codes in order", AlarmList::History, Codes({9, 0, 4, 9, 0, 0, 0, 0, 0, 0}),
+        {"current: the causes in table order",
+         AlarmList::Current,
+         Codes({4}),
+         {tooHeavy, encoder},
+         {tooHeavyZh, encoderZh}},
+        {"history: a second cause above the first",
+         AlarmList::History,
+         Codes({4}),
+         {encoder, tooHeavy},
+         {encoderZh, tooHeavyZh}},
+        {"history: a code twice, codes in order",
+         AlarmList::History,
+         Codes({9, 0, 4, 9, 0, 0, 0, 0, 0, 0}),
          {overload, encoder, tooHeavy, overload},
          {overloadZh, encoderZh, tooHeavyZh, overloadZh}},
-        {"current: code 0", AlarmList::Current, Codes({0}), {QStringLiteral("No alarm|||")}, {QStringLiteral("无报警|||")}},
-        {"history: ten zeros", AlarmList::History, Codes(std::vector<uint16_t>(10, 0)), {QStringLiteral("No alarm|||")},
+        {"current: code 0",
+         AlarmList::Current,
+         Codes({0}),
+         {QStringLiteral("No alarm|||")},
          {QStringLiteral("无报警|||")}},
-        {"current: 0xFFFF is -1, which the table does not hold", AlarmList::Current, Codes({0xFFFF}),
-         {QStringLiteral("-1|Unknown alarm||")}, {QStringLiteral("-1|未知报警||")}},
-        {"history: codes absent from the table keep their place", AlarmList::History, Codes({77, 0, 9, 0x8000}),
+        {"history: ten zeros",
+         AlarmList::History,
+         Codes(std::vector<uint16_t>(10, 0)),
+         {QStringLiteral("No alarm|||")},
+         {QStringLiteral("无报警|||")}},
+        {"current: 0xFFFF is -1, which the table does not hold",
+         AlarmList::Current,
+         Codes({0xFFFF}),
+         {QStringLiteral("-1|Unknown alarm||")},
+         {QStringLiteral("-1|未知报警||")}},
+        {"history: codes absent from the table keep their place",
+         AlarmList::History,
+         Codes({77, 0, 9, 0x8000}),
          {QStringLiteral("77|Unknown alarm||"), overload, QStringLiteral("-32768|Unknown alarm||")},
          {QStringLiteral("77|未知报警||"), overloadZh, QStringLiteral("-32768|未知报警||")}},
-        {"current: no answer", AlarmList::Current, Failed(LinkError::Timeout),
-         {QStringLiteral("The drive did not answer|||")}, {QStringLiteral("驱动器无应答|||")}},
-        {"history: no answer after the timeout limit", AlarmList::History, Failed(LinkError::NoAnswer),
-         {QStringLiteral("The drive did not answer|||")}, {QStringLiteral("驱动器无应答|||")}},
-        {"current: refused", AlarmList::Current, Failed(LinkError::Exception, 4),
-         {QStringLiteral("The drive refused the request (exception 4)|||")}, {QStringLiteral("驱动器拒绝了该请求（异常码 4）|||")}},
-        {"history: no port open", AlarmList::History, Failed(LinkError::NotOpen),
-         {QStringLiteral("No drive is connected|||")}, {QStringLiteral("未连接驱动器|||")}},
-        {"current: a damaged reply", AlarmList::Current, Failed(LinkError::BadCrc),
-         {QStringLiteral("The drive's reply was damaged|||")}, {QStringLiteral("驱动器的应答已损坏|||")}},
+        {"current: no answer",
+         AlarmList::Current,
+         Failed(LinkError::Timeout),
+         {QStringLiteral("The drive did not answer|||")},
+         {QStringLiteral("驱动器无应答|||")}},
+        {"history: no answer after the timeout limit",
+         AlarmList::History,
+         Failed(LinkError::NoAnswer),
+         {QStringLiteral("The drive did not answer|||")},
+         {QStringLiteral("驱动器无应答|||")}},
+        {"current: refused",
+         AlarmList::Current,
+         Failed(LinkError::Exception, 4),
+         {QStringLiteral("The drive refused the request (exception 4)|||")},
+         {QStringLiteral("驱动器拒绝了该请求（异常码 4）|||")}},
+        {"history: no port open",
+         AlarmList::History,
+         Failed(LinkError::NotOpen),
+         {QStringLiteral("No drive is connected|||")},
+         {QStringLiteral("未连接驱动器|||")}},
+        {"current: a damaged reply",
+         AlarmList::Current,
+         Failed(LinkError::BadCrc),
+         {QStringLiteral("The drive's reply was damaged|||")},
+         {QStringLiteral("驱动器的应答已损坏|||")}},
     };
     for (int langCode : {9, 4}) {
         CatalogueSettings language(LangCodeSetting(langCode));
@@ -150,8 +189,9 @@ TEST_F(AlarmRows, ADatabaseFailureIsSaidOnceForTheWholeListAndTheCodesStillShow)
 {
     CatalogueSettings english(LangCodeSetting(9));
     // A database without the English alarm table: every lookup fails.
-    FixtureDatabase broken(QStringLiteral("pw"), QStringLiteral("CREATE TABLE AlarmTable (AlarmCode SMALLINT, "
-                                                                 "AlarmName TEXT, Grade TEXT, Dispose TEXT);"));
+    FixtureDatabase broken(QStringLiteral("pw"),
+                           QStringLiteral("CREATE TABLE AlarmTable (AlarmCode SMALLINT, "
+                                          "AlarmName TEXT, Grade TEXT, Dispose TEXT);"));
     CADO ado;
     ado.OpenConnection(broken.ConnectionString());
     const AlarmListing listing = ListAlarms(ado, AlarmList::History, Codes({9, 4, 0, 0, 0, 0, 0, 0, 0, 3}));
@@ -162,8 +202,9 @@ TEST_F(AlarmRows, ADatabaseFailureIsSaidOnceForTheWholeListAndTheCodesStillShow)
     EXPECT_TRUE(listing.databaseFailure->text.endsWith(QLatin1String("(rows read before the error: 0)")))
         << listing.databaseFailure->text.toStdString();
     EXPECT_EQ(listing.databaseFailure->caption, GetLangText(TextId::DbAccessFailed));
-    EXPECT_EQ(Rows(listing), (std::vector<QString>{QStringLiteral("9|Unknown alarm||"), QStringLiteral("4|Unknown alarm||"),
-                                                   QStringLiteral("3|Unknown alarm||")}));
+    EXPECT_EQ(Rows(listing),
+              (std::vector<QString>{QStringLiteral("9|Unknown alarm||"), QStringLiteral("4|Unknown alarm||"),
+                                    QStringLiteral("3|Unknown alarm||")}));
 }
 
 } // namespace

@@ -8,8 +8,8 @@
 #include "Settings.h"
 #include "SimSession.h"
 
-#include <QTabWidget>
 #include "QStringPrinter.h"
+#include <QTabWidget>
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,10 @@ protected:
         m_page.show();
     }
 
-    void SelectTab(CAlarm::Tab tab) { m_page.findChild<QTabWidget*>(QStringLiteral("alarmTabs"))->setCurrentIndex(tab); }
+    void SelectTab(CAlarm::Tab tab)
+    {
+        m_page.findChild<QTabWidget*>(QStringLiteral("alarmTabs"))->setCurrentIndex(tab);
+    }
 
     CAlarmListPage& List(CAlarm::Tab tab)
     {
@@ -41,7 +44,8 @@ protected:
     {
         SelectTab(tab);
         m_page.findChild<QPushButton*>(QString::fromLatin1(button))->click();
-        EXPECT_TRUE(WaitUntil([&] { return !List(tab).IsWorking() && List(tab).List().rowCount() > 0; }, 10000));
+        EXPECT_TRUE(
+            WaitUntil([&] { return !List(tab).IsWorking() && List(tab).List().rowCount() > 0; }, 10000));
         return Rows(tab);
     }
     std::vector<QString> Read(CAlarm::Tab tab) { return Press("readButton", tab); }
@@ -53,7 +57,8 @@ protected:
         std::vector<QString> rows;
         const QTableWidget& list = List(tab).List();
         for (int i = 0; i < list.rowCount(); ++i)
-            rows.push_back(list.item(i, 0)->text() + u'|' + list.item(i, 1)->text() + u'|' + list.item(i, 2)->text());
+            rows.push_back(list.item(i, 0)->text() + u'|' + list.item(i, 1)->text() + u'|' +
+                           list.item(i, 2)->text());
         return rows;
     }
 
@@ -76,7 +81,8 @@ TEST_F(AlarmPage, ShowsTheRaisedAlarmWithNameGradeAndAdvice)
 {
     m_drive.Command(QStringLiteral("alarm 9"));
     EXPECT_EQ(Read(CAlarm::CurrentAlarmTab), std::vector<QString>{QStringLiteral("9|Overload|Moderate")});
-    EXPECT_TRUE(m_page.CurrentAlarm().List().item(0, 3)->text().startsWith(QLatin1String("The load exceeds")));
+    EXPECT_TRUE(
+        m_page.CurrentAlarm().List().item(0, 3)->text().startsWith(QLatin1String("The load exceeds")));
     EXPECT_TRUE(m_messages.Messages().empty());
 }
 
@@ -93,10 +99,11 @@ TEST_F(AlarmPage, TheHistoryListsEveryCodeInOrderWithEachCauseOfACode)
 {
     for (const char* code : {"4", "77", "9"})
         m_drive.Command(QStringLiteral("alarm %1").arg(QLatin1String(code)));
-    EXPECT_EQ(Read(CAlarm::AlarmHistoryTab),
-              (std::vector<QString>{QStringLiteral("9|Overload|Moderate"), QStringLiteral("77|Unknown alarm|"),
-                                    QStringLiteral("4|Position error too large|Moderate"),
-                                    QStringLiteral("4|Position error too large|Moderate")}));
+    EXPECT_EQ(
+        Read(CAlarm::AlarmHistoryTab),
+        (std::vector<QString>{QStringLiteral("9|Overload|Moderate"), QStringLiteral("77|Unknown alarm|"),
+                              QStringLiteral("4|Position error too large|Moderate"),
+                              QStringLiteral("4|Position error too large|Moderate")}));
     // The other list was not read.
     EXPECT_TRUE(Rows(CAlarm::CurrentAlarmTab).empty());
 }
@@ -128,8 +135,10 @@ TEST_F(AlarmPage, AFailedReadSaysSoAndNeverNoAlarm)
     const Case cases[] = {
         {"fail read 16 noreply", CAlarm::CurrentAlarmTab, "The drive did not answer||"},
         {"fail read 16 noreply", CAlarm::AlarmHistoryTab, "The drive did not answer||"},
-        {"fail read 16 exception 4", CAlarm::CurrentAlarmTab, "The drive refused the request (exception 4)||"},
-        {"fail read 16 exception 4", CAlarm::AlarmHistoryTab, "The drive refused the request (exception 4)||"},
+        {"fail read 16 exception 4", CAlarm::CurrentAlarmTab,
+         "The drive refused the request (exception 4)||"},
+        {"fail read 16 exception 4", CAlarm::AlarmHistoryTab,
+         "The drive refused the request (exception 4)||"},
         {"silent on", CAlarm::CurrentAlarmTab, "The drive did not answer||"},
         {"silent on", CAlarm::AlarmHistoryTab, "The drive did not answer||"},
     };

@@ -31,7 +31,8 @@ bool AdvanceUntil(TestWindow& shell, const std::function<bool()>& condition, int
 // Moves the session's clock `steps` times, letting the session work a little after each.
 void Advance(TestWindow& shell, int steps)
 {
-    StepUntil([&] { shell.clock->Advance(LinkSupervisor::ReconnectInterval); }, [] { return false; }, steps, 50);
+    StepUntil([&] { shell.clock->Advance(LinkSupervisor::ReconnectInterval); }, [] { return false; }, steps,
+              50);
 }
 
 TEST(LinkWatchWindow, AReconnectionToAnotherDriveIsToldOnceAndClosesAPageItLacks)

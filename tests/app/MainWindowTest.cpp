@@ -140,7 +140,8 @@ TEST_P(ConnectingTest, ShowsTheIdentifiedDriveOnTheInformationPage)
     QPushButton& connectButton = Child<QPushButton>(window.Connection(), "connectButton");
     EXPECT_EQ(connectButton.text(), GetLangText(TextId::DisconnectButton));
     connectButton.click();
-    ASSERT_TRUE(WaitUntil([&] { return !shell.session.IsLinkOpen() && !window.Connection().IsBusy(); }, 5000));
+    ASSERT_TRUE(
+        WaitUntil([&] { return !shell.session.IsLinkOpen() && !window.Connection().IsBusy(); }, 5000));
     EXPECT_EQ(connectButton.text(), GetLangText(TextId::ConnectButton));
     // The watch notices the closed port at its next tick and stops.
     shell.AdvanceWatch();
@@ -245,8 +246,8 @@ TEST_F(MainWindowTest, ABaudRateTheLinkDoesNotSupportIsNamedWithTheSupportedOnes
     Child<QComboBox>(shell.window.Connection(), "baudBox").setEditText(QStringLiteral("1234"));
     shell.Connect(drive.Port());
     ASSERT_TRUE(WaitUntil([&] { return !messages.Messages().empty(); }, 5000));
-    EXPECT_EQ(messages.Messages()[0].text,
-              FormatLangText(TextId::BaudRateUnsupported, "1234", QString::fromStdString(SupportedBaudRatesText())));
+    EXPECT_EQ(messages.Messages()[0].text, FormatLangText(TextId::BaudRateUnsupported, "1234",
+                                                          QString::fromStdString(SupportedBaudRatesText())));
     EXPECT_FALSE(shell.session.IsLinkOpen());
 }
 
@@ -279,7 +280,8 @@ TEST_F(MainWindowTest, ConnectingToASilentDriveKeepsTheWindowResponsiveAndThePag
 
     shell.Connect(drive.Port());
     EXPECT_TRUE(window.Connection().IsBusy());
-    EXPECT_EQ(Child<QPushButton>(window.Connection(), "connectButton").text(), GetLangText(TextId::ConnectingButton));
+    EXPECT_EQ(Child<QPushButton>(window.Connection(), "connectButton").text(),
+              GetLangText(TextId::ConnectingButton));
     window.NavigationButton(CMainDlg::AlarmsPage)->click();
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(messages.Messages()[0].text, Filled(TextId::PageBusyText, TextId::ConnectPageCaption));
@@ -363,7 +365,8 @@ TEST_F(MainWindowTest, OfflineModeShowsTheInformationPageWithoutALink)
     ASSERT_TRUE(shell.ConnectAndWait(drive.Port()));
     window.SwitchPage(CMainDlg::ConnectionPage);
     shell.Connect(drive.Port()); // disconnects
-    ASSERT_TRUE(WaitUntil([&] { return !shell.session.IsLinkOpen() && !window.Connection().IsBusy(); }, 5000));
+    ASSERT_TRUE(
+        WaitUntil([&] { return !shell.session.IsLinkOpen() && !window.Connection().IsBusy(); }, 5000));
 
     offline.click();
     ASSERT_TRUE(WaitUntil([&] { return window.CurrentPage() == CMainDlg::InformationPage; }, 5000));

@@ -1,8 +1,8 @@
 // The start-up: the command line of the program, and InitInstance showing the main window with the
 // port preselected until the window closes.
 #include "Startup.h"
-#include "DesktopTest.h"
 #include "CMainDlg.h"
+#include "DesktopTest.h"
 #include "ExeDir.h"
 
 #include <QApplication>

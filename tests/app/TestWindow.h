@@ -12,10 +12,12 @@
 struct TestWindow
 {
     explicit TestWindow(const TestSettings& testSettings, DriveSessionOptions options = {})
-        : session(WithClock(std::move(options), clock)), settings(testSettings.Read()), window(session, settings)
+        : session(WithClock(std::move(options), clock)), settings(testSettings.Read()),
+          window(session, settings)
     {}
 
-    static DriveSessionOptions WithClock(DriveSessionOptions options, const std::shared_ptr<ManualSessionClock>& clock)
+    static DriveSessionOptions WithClock(DriveSessionOptions options,
+                                         const std::shared_ptr<ManualSessionClock>& clock)
     {
         options.clock = clock;
         return options;
@@ -45,8 +47,11 @@ struct TestWindow
     bool ConnectAndWait(const QString& port, const QString& station = QStringLiteral("1"))
     {
         Connect(port, station);
-        return WaitUntil([this] { return window.CurrentPage() == CMainDlg::InformationPage && !window.Connection().IsBusy(); },
-                         10000);
+        return WaitUntil(
+            [this] {
+                return window.CurrentPage() == CMainDlg::InformationPage && !window.Connection().IsBusy();
+            },
+            10000);
     }
 
     std::shared_ptr<ManualSessionClock> clock = std::make_shared<ManualSessionClock>();

@@ -1,7 +1,7 @@
 // The navigation button's faces in their states, and the page logo's premultiplied drawing.
-#include "DesktopTest.h"
 #include "CButtonExt.h"
 #include "CPageLogo.h"
+#include "DesktopTest.h"
 #include "DialogUnits.h"
 
 #include <QEnterEvent>

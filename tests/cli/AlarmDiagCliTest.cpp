@@ -19,7 +19,10 @@ protected:
                                   QStringLiteral("200")} +
                       arguments);
     }
-    void Command(const QString& line) { ASSERT_TRUE(m_sim.Command(line).startsWith(QLatin1String("OK"))) << line.toStdString(); }
+    void Command(const QString& line)
+    {
+        ASSERT_TRUE(m_sim.Command(line).startsWith(QLatin1String("OK"))) << line.toStdString();
+    }
 
     SimDrive m_sim;
 };
@@ -42,7 +45,8 @@ TEST_F(CliAlarmsAndWindows, AlarmsAreNamedInTheChosenLanguage)
 
     const CliRun chinese = Run({QStringLiteral("--lang"), QStringLiteral("4"), QStringLiteral("alarms")});
     ASSERT_EQ(chinese.exitCode, 0) << chinese.err.toStdString();
-    EXPECT_TRUE(chinese.out.startsWith(QStringLiteral("当前报警\n  9 | 过载 | 一般 | "))) << chinese.out.toStdString();
+    EXPECT_TRUE(chinese.out.startsWith(QStringLiteral("当前报警\n  9 | 过载 | 一般 | ")))
+        << chinese.out.toStdString();
 }
 
 TEST_F(CliAlarmsAndWindows, AFailedAlarmReadIsNeverNoAlarm)
@@ -50,21 +54,23 @@ TEST_F(CliAlarmsAndWindows, AFailedAlarmReadIsNeverNoAlarm)
     Command(QStringLiteral("fail read 16 noreply"));
     const CliRun run = Run({QStringLiteral("--lang"), QStringLiteral("9"), QStringLiteral("alarms")});
     EXPECT_EQ(run.exitCode, 4);
-    EXPECT_EQ(run.out, QStringLiteral("Current Alarm\n  The drive did not answer\nAlarm History\n  The drive did not answer\n"));
+    EXPECT_EQ(run.out,
+              QStringLiteral(
+                  "Current Alarm\n  The drive did not answer\nAlarm History\n  The drive did not answer\n"));
     EXPECT_FALSE(run.out.contains(QLatin1String("No alarm")));
 }
 
 TEST_F(CliAlarmsAndWindows, ClearingShowsTheListTheDriveReportsAfterwards)
 {
     Command(QStringLiteral("alarm 7"));
-    CliRun run = Run({QStringLiteral("--lang"), QStringLiteral("9"), QStringLiteral("alarms"), QStringLiteral("clear"),
-                      QStringLiteral("current")});
+    CliRun run = Run({QStringLiteral("--lang"), QStringLiteral("9"), QStringLiteral("alarms"),
+                      QStringLiteral("clear"), QStringLiteral("current")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, QStringLiteral("Current Alarm\n  No alarm\n"));
     EXPECT_EQ(m_sim.Command(QStringLiteral("get 16")), QStringLiteral("OK 0"));
 
-    run = Run({QStringLiteral("--lang"), QStringLiteral("9"), QStringLiteral("alarms"), QStringLiteral("clear"),
-               QStringLiteral("history")});
+    run = Run({QStringLiteral("--lang"), QStringLiteral("9"), QStringLiteral("alarms"),
+               QStringLiteral("clear"), QStringLiteral("history")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, QStringLiteral("Alarm History\n  No alarm\n"));
 
@@ -74,8 +80,8 @@ TEST_F(CliAlarmsAndWindows, ClearingShowsTheListTheDriveReportsAfterwards)
 
 TEST_F(CliAlarmsAndWindows, ObjectDictionaryEntriesAreWrittenAndReadBack)
 {
-    CliRun run = Run({QStringLiteral("od"), QStringLiteral("write"), QStringLiteral("0x607A"), QStringLiteral("0"),
-                      QStringLiteral("-5")});
+    CliRun run = Run({QStringLiteral("od"), QStringLiteral("write"), QStringLiteral("0x607A"),
+                      QStringLiteral("0"), QStringLiteral("-5")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     run = Run({QStringLiteral("od"), QStringLiteral("read"), QStringLiteral("0x607A"), QStringLiteral("0")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -84,7 +90,8 @@ TEST_F(CliAlarmsAndWindows, ObjectDictionaryEntriesAreWrittenAndReadBack)
     run = Run({QStringLiteral("od"), QStringLiteral("read"), QStringLiteral("0x1234"), QStringLiteral("0")});
     EXPECT_EQ(run.exitCode, 4);
     EXPECT_EQ(run.out, QString());
-    EXPECT_TRUE(run.err.contains(QLatin1String("no object-dictionary entry 0x1234:0"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String("no object-dictionary entry 0x1234:0")))
+        << run.err.toStdString();
 }
 
 TEST_F(CliAlarmsAndWindows, RegisterReadGoesThroughTheWindow)

@@ -12,4 +12,5 @@ struct CliRun
 };
 
 // Runs the tool, through `wrapper` (a program and its arguments) when given, with `environment` added.
-CliRun RunCli(const QStringList& arguments, const QStringList& wrapper = {}, const QStringList& environment = {});
+CliRun RunCli(const QStringList& arguments, const QStringList& wrapper = {},
+              const QStringList& environment = {});

@@ -17,11 +17,11 @@ TEST(FormatChecked, FillsMatchingDirectivesAndRefusesTheRest)
 {
     const FormatCase cases[] = {
         {"no directive", QStringLiteral("Plain text"), {}, QStringLiteral("Plain text")},
-        {"one text", QStringLiteral("Table %s failed"), {"DriverTable"}, QStringLiteral("Table DriverTable failed")},
-        {"text and number in order",
-         QStringLiteral("%s: %d rows"),
-         {"P", 12},
-         QStringLiteral("P: 12 rows")},
+        {"one text",
+         QStringLiteral("Table %s failed"),
+         {"DriverTable"},
+         QStringLiteral("Table DriverTable failed")},
+        {"text and number in order", QStringLiteral("%s: %d rows"), {"P", 12}, QStringLiteral("P: 12 rows")},
         {"negative number", QStringLiteral("code %d"), {-1}, QStringLiteral("code -1")},
         {"percent sign", QStringLiteral("100%% of %s"), {"it"}, QStringLiteral("100% of it")},
         {"an argument holding a directive is not expanded",
@@ -35,7 +35,10 @@ TEST(FormatChecked, FillsMatchingDirectivesAndRefusesTheRest)
         {"unknown directive", QStringLiteral("%n %s"), {"a"}, QStringLiteral("%n %s (a)")},
         {"width is not understood", QStringLiteral("%5s"), {"a"}, QStringLiteral("%5s (a)")},
         {"lone percent at the end", QStringLiteral("50%"), {}, QStringLiteral("50%")},
-        {"lone percent at the end with an argument", QStringLiteral("%s 50%"), {"a"}, QStringLiteral("%s 50% (a)")},
+        {"lone percent at the end with an argument",
+         QStringLiteral("%s 50%"),
+         {"a"},
+         QStringLiteral("%s 50% (a)")},
     };
     for (const FormatCase& c : cases)
         EXPECT_EQ(FormatChecked(c.format, c.arguments), c.expected) << c.name;

@@ -88,7 +88,8 @@ TEST_F(BuiltDatabase, EveryTextIdHasTextInBothLanguagesWithTheSameConversions)
             << chinese.toStdString() << " / " << english.toStdString();
         // The program fills texts with its checked formatter, which takes texts and whole numbers.
         for (const QString& conversion : PrintfConversions(english))
-            EXPECT_TRUE(conversion == u"%s" || conversion == u"%d" || conversion == u"%%") << english.toStdString();
+            EXPECT_TRUE(conversion == u"%s" || conversion == u"%d" || conversion == u"%%")
+                << english.toStdString();
     }
 }
 

@@ -42,7 +42,8 @@ std::vector<std::pair<uint16_t, uint16_t>> Writes(const std::vector<RequestRecor
 template <typename Page> class DiagnosticPage : public testing::Test
 {
 protected:
-    explicit DiagnosticPage(SimSessionOptions options = {}) : m_drive(options), m_page(m_drive.session, m_settings)
+    explicit DiagnosticPage(SimSessionOptions options = {})
+        : m_drive(options), m_page(m_drive.session, m_settings)
     {
         m_page.resize(900, 400);
         m_page.show();
@@ -70,7 +71,10 @@ protected:
                area.findChild<QLabel*>(QStringLiteral("statusLabel"))->text();
     }
 
-    static QCheckBox& Continuous(CDiagnosticArea& area) { return *area.findChild<QCheckBox*>(QStringLiteral("continuousBox")); }
+    static QCheckBox& Continuous(CDiagnosticArea& area)
+    {
+        return *area.findChild<QCheckBox*>(QStringLiteral("continuousBox"));
+    }
 
     TestSettings m_language;
     AppSettings m_settings{m_language.Read()};
@@ -129,8 +133,9 @@ TEST_F(ObjectDictionaryPage, WritesIndexSubindexThenAfterThePauseHighAndLowHalve
     };
     const Case cases[] = {
         {"607A", "0", "1F", 0x607A, 0, 0, 0x1F},
-        {"1607a", "10", "-5", 0x607A, 0x10, 0xFFFF, 0xFFFF}, // five digits: the low 16 bits; a sign: 0xFFFFFFFF
-        {"607A", "0", "1.5", 0x607A, 0, 0xFFFF, 0xFFFF},     // one point passes and parses as 0xFFFFFFFF
+        {"1607a", "10", "-5", 0x607A, 0x10, 0xFFFF,
+         0xFFFF},                                        // five digits: the low 16 bits; a sign: 0xFFFFFFFF
+        {"607A", "0", "1.5", 0x607A, 0, 0xFFFF, 0xFFFF}, // one point passes and parses as 0xFFFFFFFF
         {"607A", "0", "123456789", 0x607A, 0, 0x2345, 0x6789}, // nine digits keep the last eight
     };
     for (const Case& c : cases) {
@@ -138,8 +143,9 @@ TEST_F(ObjectDictionaryPage, WritesIndexSubindexThenAfterThePauseHighAndLowHalve
         const std::vector<RequestRecord> requests =
             Write(QLatin1String(c.index), QLatin1String(c.subindex), QLatin1String(c.hex));
         using Pair = std::pair<uint16_t, uint16_t>;
-        EXPECT_EQ(Writes(requests), (std::vector<Pair>{{44800, c.writtenIndex}, {44801, c.writtenSubindex},
-                                                       {44802, c.high}, {44803, c.low}}));
+        EXPECT_EQ(Writes(requests),
+                  (std::vector<Pair>{
+                      {44800, c.writtenIndex}, {44801, c.writtenSubindex}, {44802, c.high}, {44803, c.low}}));
         ASSERT_EQ(requests.size(), 4u);
         EXPECT_GE(requests[2].timeUs - requests[1].timeUs, 20'000);
     }
@@ -203,7 +209,8 @@ TEST_F(ObjectDictionaryPage, TheWriteAreasValueBoxesFollowEachOther)
     CDiagnosticArea& area = m_page.WriteArea();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.box) + " " + c.typed);
-        Type(QLatin1String(c.box) == u"hex" ? area.ValueHexBox() : area.ValueDecBox(), QLatin1String(c.typed));
+        Type(QLatin1String(c.box) == u"hex" ? area.ValueHexBox() : area.ValueDecBox(),
+             QLatin1String(c.typed));
         EXPECT_EQ(area.ValueHexBox().text(), QLatin1String(c.hex));
         EXPECT_EQ(area.ValueDecBox().text(), QLatin1String(c.dec));
     }
@@ -235,7 +242,8 @@ TEST_F(ObjectDictionaryPage, AFailedReadIsSaidInPlaceNeverShownAsAValue)
     EXPECT_EQ(Read(1, QStringLiteral("1018"), QStringLiteral("2")), QStringLiteral("101|257|"));
     EXPECT_EQ(Read(1, QStringLiteral("1234"), QStringLiteral("0")), QStringLiteral("||No such entry"));
     m_drive.Command(QStringLiteral("silent on"));
-    EXPECT_EQ(Read(1, QStringLiteral("1018"), QStringLiteral("2")), QStringLiteral("||The drive did not answer"));
+    EXPECT_EQ(Read(1, QStringLiteral("1018"), QStringLiteral("2")),
+              QStringLiteral("||The drive did not answer"));
     m_drive.Command(QStringLiteral("silent off"));
     EXPECT_EQ(Read(1, QStringLiteral("1018"), QStringLiteral("2")), QStringLiteral("101|257|"));
     EXPECT_TRUE(m_messages.Messages().empty());
@@ -244,7 +252,8 @@ TEST_F(ObjectDictionaryPage, AFailedReadIsSaidInPlaceNeverShownAsAValue)
 TEST_F(ObjectDictionaryPage, AWriteTheDriveDoesNotTakeIsSaidOnce)
 {
     m_drive.Command(QStringLiteral("fail write 44801 exception 4"));
-    const std::vector<RequestRecord> requests = Write(QStringLiteral("607A"), QStringLiteral("0"), QStringLiteral("5"));
+    const std::vector<RequestRecord> requests =
+        Write(QStringLiteral("607A"), QStringLiteral("0"), QStringLiteral("5"));
     ProcessEventsFor(50);
     // Nothing follows the refused subindex: the value never goes to an entry selected before.
     using Pair = std::pair<uint16_t, uint16_t>;
@@ -370,7 +379,8 @@ TEST_F(RegisterToolPage, WritesTheAddressWaitsAndShowsTheValueSignExtended)
         uint16_t value;
         const char* shown;
     };
-    const Case cases[] = {{0xFFFE, "FFFFFFFE|-2|"}, {0x7FFF, "7FFF|32767|"}, {0x8000, "FFFF8000|-32768|"}, {0, "0|0|"}};
+    const Case cases[] = {
+        {0xFFFE, "FFFFFFFE|-2|"}, {0x7FFF, "7FFF|32767|"}, {0x8000, "FFFF8000|-32768|"}, {0, "0|0|"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
         m_drive.Command(QStringLiteral("set 247 %1").arg(c.value));

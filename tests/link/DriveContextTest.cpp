@@ -1,9 +1,9 @@
 // Identifying a drive: the rules by which the registers and DriverTable make the drive context, shared by
 // the connection page, the reconnection and the command-line tool, against the real DATA.db.
+#include "DriveContext.h"
 #include "CADO.h"
 #include "CLanguageManager.h"
 #include "Database.h"
-#include "DriveContext.h"
 #include "DriverTypes.h"
 #include "ScopedEnvironment.h"
 #include "Settings.h"
@@ -40,8 +40,14 @@ public:
     int Reads(uint16_t address) const { return m_reads.count(address) ? m_reads.at(address) : 0; }
 
     static RegisterRead Value(int16_t value) { return {uint16_t(value), {}}; }
-    static RegisterRead Timeout() { return {0, LinkStatus::Failure(LinkError::Timeout, QStringLiteral("no reply"))}; }
-    static RegisterRead Refused() { return {0, LinkStatus::Failure(LinkError::Exception, QStringLiteral("refused"), 2)}; }
+    static RegisterRead Timeout()
+    {
+        return {0, LinkStatus::Failure(LinkError::Timeout, QStringLiteral("no reply"))};
+    }
+    static RegisterRead Refused()
+    {
+        return {0, LinkStatus::Failure(LinkError::Exception, QStringLiteral("refused"), 2)};
+    }
 
 private:
     std::map<uint16_t, std::deque<RegisterRead>> m_replies;
@@ -65,11 +71,13 @@ protected:
     // DriverTable's row as the database holds it, read independently of the code under test.
     static QString DriverTableColumn(int code, int version, const char* column)
     {
-        g_Ado.OpenRecordset(QStringLiteral("SELECT %1 FROM DriverTable WHERE DriverCode = %2 AND ProtocolVerssion = %3")
-                                .arg(QLatin1String(column))
-                                .arg(code)
-                                .arg(version));
-        const QString text = g_Ado.IsEOF() ? QString() : CADO::VariantToText(g_Ado.GetField(QLatin1String(column)));
+        g_Ado.OpenRecordset(
+            QStringLiteral("SELECT %1 FROM DriverTable WHERE DriverCode = %2 AND ProtocolVerssion = %3")
+                .arg(QLatin1String(column))
+                .arg(code)
+                .arg(version));
+        const QString text =
+            g_Ado.IsEOF() ? QString() : CADO::VariantToText(g_Ado.GetField(QLatin1String(column)));
         g_Ado.Close();
         return text;
     }
@@ -102,10 +110,33 @@ TEST_F(IdentifyDriveTest, RegistersBecomeTheContextByTheIdentificationRules)
         {"protocol 300 is kept", {v(257)}, {v(0)}, {v(300)}, {v(99)}, 257, 0, 300, 99},
         {"failed feature read gives 0", {v(257)}, {refused}, {v(310)}, {v(123)}, 257, 0, 310, 123},
         {"failed protocol read gives 200", {v(257)}, {v(6)}, {refused}, {v(123)}, 257, 6, 200, 123},
-        {"a feature register holding 0xFFFF is a value", {v(257)}, {v(-1)}, {v(310)}, {v(123)}, 257, -1, 310, 123},
+        {"a feature register holding 0xFFFF is a value",
+         {v(257)},
+         {v(-1)},
+         {v(310)},
+         {v(123)},
+         257,
+         -1,
+         310,
+         123},
         {"one lost reply is asked again",
-         {lost, v(257)}, {lost, v(6)}, {lost, v(310)}, {lost, v(123)}, 257, 6, 310, 123},
-        {"two lost replies apply the fallback", {v(257)}, {lost, lost}, {lost, lost}, {lost, lost}, 257, 0, 200, {}},
+         {lost, v(257)},
+         {lost, v(6)},
+         {lost, v(310)},
+         {lost, v(123)},
+         257,
+         6,
+         310,
+         123},
+        {"two lost replies apply the fallback",
+         {v(257)},
+         {lost, lost},
+         {lost, lost},
+         {lost, lost},
+         257,
+         0,
+         200,
+         {}},
         {"no drive answers", {lost, lost}, {}, {}, {}, -1, 0, 200, {}},
         {"drive code 0", {v(0)}, {v(6)}, {v(310)}, {v(1)}, 0, 6, 310, {}},
     };
@@ -195,7 +226,8 @@ TEST_F(IdentifyDriveTest, OfflineModeLooksUpCodeZeroAndKeepsTheRest)
     EXPECT_EQ(id.context.features, 6);
     EXPECT_EQ(id.context.protocolVersion, 310);
     const QString expected = DriverTableColumn(0, 310, "DriverType");
-    EXPECT_EQ(id.context.driverTypeName, expected.isEmpty() ? GetLangText(TextId::UnknownDriveType) : expected);
+    EXPECT_EQ(id.context.driverTypeName,
+              expected.isEmpty() ? GetLangText(TextId::UnknownDriveType) : expected);
 }
 
 TEST(DriveContextRules, ProtocolVersionsBelow300AreStoredAs200)

@@ -2,8 +2,8 @@
 // own outcomes, cancellation within one exchange, the consecutive-timeout limit, periodic requests that
 // skip their tick, shared requests during an exclusive job's pause, and the blocking facade.
 #include "DriveSession.h"
-#include "PeriodicJob.h"
 #include "EventLoop.h"
+#include "PeriodicJob.h"
 #include "SimDrive.h"
 
 #include <QElapsedTimer>
@@ -31,7 +31,8 @@ protected:
 
     void Open(uint16_t timeoutMs)
     {
-        const ConnectResult result = m_session.ConnectNow({.port = m_sim.Port(), .receiveTimeoutMs = timeoutMs, .identify = false});
+        const ConnectResult result =
+            m_session.ConnectNow({.port = m_sim.Port(), .receiveTimeoutMs = timeoutMs, .identify = false});
         ASSERT_TRUE(result.Opened()) << result.openFailure.text.toStdString();
     }
 
@@ -40,9 +41,10 @@ protected:
 };
 
 // The identification registers of the default simulated drive and what they hold.
-const std::pair<uint16_t, uint16_t> KnownRegisters[] = {
-    {DriveRegister::DriverCode, 257}, {DriveRegister::Features, 6}, {DriveRegister::ProtocolVersion, 310},
-    {DriveRegister::FirmwareVersion, 123}};
+const std::pair<uint16_t, uint16_t> KnownRegisters[] = {{DriveRegister::DriverCode, 257},
+                                                        {DriveRegister::Features, 6},
+                                                        {DriveRegister::ProtocolVersion, 310},
+                                                        {DriveRegister::FirmwareVersion, 123}};
 
 TEST_F(DriveSessionTest, ConcurrentCallersEachGetTheirOwnValues)
 {
@@ -103,20 +105,20 @@ TEST_F(DriveSessionTest, ACancelledJobStopsWithinOneExchange)
     LinkError stoppedBy = LinkError::None;
     QObject receiver;
     std::optional<LinkStatus> outcome;
-    const DriveJob job = m_session.Submit(
-        JobKind::Exclusive,
-        [&](JobContext& context) {
-            for (int i = 0; i < 100000; ++i) {
-                const RegisterRead read = context.Read(DriveRegister::DriverCode);
-                if (!read.Ok()) {
-                    stoppedBy = read.status.error;
-                    readsBeforeCancelled = i;
-                    return;
-                }
-                ++reads;
-            }
-        },
-        &receiver, {{}, [&](const LinkStatus& status) { outcome = status; }});
+    const DriveJob job =
+        m_session.Submit(JobKind::Exclusive,
+                         [&](JobContext& context) {
+                             for (int i = 0; i < 100000; ++i) {
+                                 const RegisterRead read = context.Read(DriveRegister::DriverCode);
+                                 if (!read.Ok()) {
+                                     stoppedBy = read.status.error;
+                                     readsBeforeCancelled = i;
+                                     return;
+                                 }
+                                 ++reads;
+                             }
+                         },
+                         &receiver, {{}, [&](const LinkStatus& status) { outcome = status; }});
     ASSERT_TRUE(WaitUntil([&] { return reads >= 5; }, 5000));
     const int readsAtCancel = reads;
     job.Cancel();
@@ -192,13 +194,13 @@ TEST_F(DriveSessionTest, SharedRequestsRunDuringAnExclusiveJobsPause)
 {
     QObject receiver;
     std::vector<QString> events;
-    m_session.Submit(
-        JobKind::Exclusive,
-        [](JobContext& job) {
-            job.Sleep(400ms);
-            job.Read(DriveRegister::DriverCode);
-        },
-        &receiver, {{}, [&](const LinkStatus&) { events.push_back(QStringLiteral("exclusive ended")); }});
+    m_session.Submit(JobKind::Exclusive,
+                     [](JobContext& job) {
+                         job.Sleep(400ms);
+                         job.Read(DriveRegister::DriverCode);
+                     },
+                     &receiver,
+                     {{}, [&](const LinkStatus&) { events.push_back(QStringLiteral("exclusive ended")); }});
     ProcessEventsFor(50);
     m_session.Read(DriveRegister::Features, &receiver, [&](const RegisterRead& read) {
         events.push_back(QStringLiteral("read %1").arg(read.value));
@@ -215,17 +217,16 @@ TEST_F(DriveSessionTest, ExclusiveJobsRunOneAtATimeInOrder)
     std::atomic<int> overlapped{0};
     int finished = 0;
     for (int i = 0; i < 3; ++i)
-        m_session.Submit(
-            JobKind::Exclusive,
-            [&, i](JobContext& job) {
-                if (++running > 1)
-                    ++overlapped;
-                job.Sleep(50ms);
-                job.Read(DriveRegister::DriverCode);
-                job.Post([&, i] { order.push_back(i); });
-                --running;
-            },
-            &receiver, {{}, [&](const LinkStatus&) { ++finished; }});
+        m_session.Submit(JobKind::Exclusive,
+                         [&, i](JobContext& job) {
+                             if (++running > 1)
+                                 ++overlapped;
+                             job.Sleep(50ms);
+                             job.Read(DriveRegister::DriverCode);
+                             job.Post([&, i] { order.push_back(i); });
+                             --running;
+                         },
+                         &receiver, {{}, [&](const LinkStatus&) { ++finished; }});
     ASSERT_TRUE(WaitUntil([&] { return finished == 3; }, 5000));
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(overlapped, 0);
@@ -236,13 +237,13 @@ TEST_F(DriveSessionTest, TheBlockingFacadeRunsPostedActionsOnTheCallingThread)
     const std::thread::id caller = std::this_thread::get_id();
     std::thread::id ranOn;
     int progressCalls = 0;
-    const LinkStatus outcome = m_session.RunNow(
-        JobKind::Shared,
-        [&](JobContext& job) {
-            job.Progress(1, 2);
-            job.Post([&] { ranOn = std::this_thread::get_id(); });
-        },
-        {[&](int done, int total) { progressCalls += done == 1 && total == 2; }, {}});
+    const LinkStatus outcome =
+        m_session.RunNow(JobKind::Shared,
+                         [&](JobContext& job) {
+                             job.Progress(1, 2);
+                             job.Post([&] { ranOn = std::this_thread::get_id(); });
+                         },
+                         {[&](int done, int total) { progressCalls += done == 1 && total == 2; }, {}});
     EXPECT_TRUE(outcome.Ok());
     EXPECT_EQ(ranOn, caller);
     EXPECT_EQ(progressCalls, 1);

@@ -2,8 +2,8 @@
 // port found on another path, a silent drive probed without end, an input/output error, a port
 // without a known drive, the user's own connection ending the search), and within the drive session
 // against simulated drives that vanish and reappear, with the session's clock moved by the test.
-#include "DriveSession.h"
 #include "LinkSupervisor.h"
+#include "DriveSession.h"
 #include "EventLoop.h"
 #include "SimDrive.h"
 
@@ -33,7 +33,8 @@ public:
     {
         ++probes;
         if (!open || silent || !drives.count(port))
-            return {0, LinkStatus::Failure(silent ? failure : LinkError::Timeout, QStringLiteral("probe failed"))};
+            return {0, LinkStatus::Failure(silent ? failure : LinkError::Timeout,
+                                           QStringLiteral("probe failed"))};
         return {uint16_t(drives[port]), {}};
     }
     void Close() override { open = false; }
@@ -233,7 +234,10 @@ protected:
     }
 
     // Moves the clock `steps` times, letting the session work a little after each.
-    void Advance(int steps) { StepUntil([this] { m_clock->Advance(500ms); }, [] { return false; }, steps, 50); }
+    void Advance(int steps)
+    {
+        StepUntil([this] { m_clock->Advance(500ms); }, [] { return false; }, steps, 50);
+    }
 
     ScopedSimPortDirectory m_simDirectory;
     std::shared_ptr<ManualSessionClock> m_clock = std::make_shared<ManualSessionClock>();

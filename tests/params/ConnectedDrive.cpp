@@ -21,7 +21,8 @@ DriveSessionOptions WithDatabase(const std::shared_ptr<ManualSessionClock>& cloc
 ConnectedDrive::ConnectedDrive(SimDriveOptions options, uint16_t receiveTimeoutMs)
     : sim(std::move(options)), session(WithDatabase(clock))
 {
-    connection = session.ConnectNow({.port = sim.Port(), .receiveTimeoutMs = receiveTimeoutMs, .openingDrainMs = 0});
+    connection =
+        session.ConnectNow({.port = sim.Port(), .receiveTimeoutMs = receiveTimeoutMs, .openingDrainMs = 0});
     EXPECT_TRUE(connection.Connected()) << connection.openFailure.text.toStdString();
     // The context reaches this thread through its event queue.
     EXPECT_TRUE(WaitUntil([this] { return session.Context().IsConnected(); }, 5000));
@@ -52,7 +53,8 @@ void ConnectedDrive::Command(const QString& line)
 std::vector<RequestRecord> ConnectedDrive::RequestsSinceConnection()
 {
     std::vector<RequestRecord> requests = sim.Requests();
-    requests.erase(requests.begin(), requests.begin() + qsizetype(std::min(m_requestsAtConnection, requests.size())));
+    requests.erase(requests.begin(),
+                   requests.begin() + qsizetype(std::min(m_requestsAtConnection, requests.size())));
     return requests;
 }
 
@@ -66,7 +68,9 @@ int ConnectedDrive::CountRequests(int function, uint16_t address)
 
 BackupRequest ConnectedDrive::Backup() const
 {
-    return {.rows = Table(), .flagNames = CatalogueFlagNames(), .folder = backupFolder.path(),
+    return {.rows = Table(),
+            .flagNames = CatalogueFlagNames(),
+            .folder = backupFolder.path(),
             .time = QDateTime(QDate(2024, 5, 1), QTime(12, 0, 3, 250))};
 }
 

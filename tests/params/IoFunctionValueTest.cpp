@@ -74,7 +74,8 @@ TEST_F(IoFunctionValueTest, AValueSelectsItsEntries)
         EXPECT_EQ(Entry(inputs257, FunctionEntryOf(inputs257, c.value)),
                   c.function ? std::optional(QString::fromUtf8(*c.function)) : std::nullopt);
         EXPECT_EQ(IsBContact(c.value), c.bContact);
-        EXPECT_EQ(Entry(FilterTimeEntries(), FilterEntryOf(FilterTimeEntries(), c.value)), QLatin1String(c.filter));
+        EXPECT_EQ(Entry(FilterTimeEntries(), FilterEntryOf(FilterTimeEntries(), c.value)),
+                  QLatin1String(c.filter));
         EXPECT_EQ(HexText(c.value), QLatin1String(c.hex));
     }
 }

@@ -33,7 +33,8 @@ public:
         m_environment.Set("XDG_DATA_HOME", m_data.path().toLocal8Bit());
         page.resize(1100, 600);
         page.show();
-        const ConnectResult connected = session.ConnectNow({.port = sim.Port(), .receiveTimeoutMs = 100, .openingDrainMs = 0});
+        const ConnectResult connected =
+            session.ConnectNow({.port = sim.Port(), .receiveTimeoutMs = 100, .openingDrainMs = 0});
         EXPECT_TRUE(connected.Connected());
         EXPECT_TRUE(WaitUntil([this] { return session.Context().IsConnected(); }, 5000));
         m_requestsAtStart = sim.Requests().size();
@@ -46,7 +47,10 @@ public:
         Button(name).click();
         Wait();
     }
-    void Wait() { EXPECT_TRUE(WaitUntil([this] { return !page.IsBusy(); }, 30000)); }
+    void Wait()
+    {
+        EXPECT_TRUE(WaitUntil([this] { return !page.IsBusy(); }, 30000));
+    }
     const ParameterListRow& Row(uint16_t address)
     {
         for (const ParameterListRow& row : page.Model().Rows()) {
@@ -64,8 +68,14 @@ public:
         }
         throw std::runtime_error("no row at the address");
     }
-    uint16_t Get(uint16_t address) { return uint16_t(sim.Command(QStringLiteral("get %1").arg(address)).mid(3).toUInt()); }
-    void Command(const QString& line) { EXPECT_TRUE(sim.Command(line).startsWith(QLatin1String("OK"))) << line.toStdString(); }
+    uint16_t Get(uint16_t address)
+    {
+        return uint16_t(sim.Command(QStringLiteral("get %1").arg(address)).mid(3).toUInt());
+    }
+    void Command(const QString& line)
+    {
+        EXPECT_TRUE(sim.Command(line).startsWith(QLatin1String("OK"))) << line.toStdString();
+    }
     size_t RequestsSinceStart() { return sim.Requests().size() - m_requestsAtStart; }
     int Requests(int function, uint16_t address)
     {
@@ -99,4 +109,3 @@ public:
     DriveSession session;
     CParameterManage page;
 };
-

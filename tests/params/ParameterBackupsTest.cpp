@@ -7,8 +7,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <ranges>
 #include <gtest/gtest.h>
+#include <ranges>
 
 namespace {
 
@@ -72,8 +72,9 @@ TEST(Backups, EachDriveCodeKeepsItsLastFifty)
     EXPECT_EQ(count(257), BackupsKept);
     EXPECT_EQ(count(258), 3);
     // The two oldest of 257 went.
-    EXPECT_EQ(std::ranges::min(entries | std::views::filter([](const BackupEntry& e) { return e.driverCode == 257; }),
-                               {}, &BackupEntry::time)
+    EXPECT_EQ(std::ranges::min(
+                  entries | std::views::filter([](const BackupEntry& e) { return e.driverCode == 257; }), {},
+                  &BackupEntry::time)
                   .time,
               kNoon.addSecs(2));
 }

@@ -22,11 +22,21 @@ ParameterFileContent FixtureContent()
     content.driverCode = 257;
     content.driverType = QStringLiteral("DVS-257 闭环步进");
     content.rows = {
-        {.address = "14", .number = "104", .name = "Pulses per revolution", .value = "4000", .range = "0~65535",
-         .units = "pulse", .remark = "0: use the gear ratio | 105/106"},
+        {.address = "14",
+         .number = "104",
+         .name = "Pulses per revolution",
+         .value = "4000",
+         .range = "0~65535",
+         .units = "pulse",
+         .remark = "0: use the gear ratio | 105/106"},
         {.address = "255", .number = "107", .name = "Pulse EDGE select", .value = "1", .range = "0~1"},
-        {.address = "101", .number = "300", .name = QStringLiteral("SI1 输入功能"), .value = "515", .range = "0~4095",
-         .units = "-", .remark = QStringLiteral("😀")},
+        {.address = "101",
+         .number = "300",
+         .name = QStringLiteral("SI1 输入功能"),
+         .value = "515",
+         .range = "0~4095",
+         .units = "-",
+         .remark = QStringLiteral("😀")},
     };
     return content;
 }
@@ -126,10 +136,16 @@ TEST(ParameterFileReader, LinesAndFields)
     const QString e;
     const Case cases[] = {
         {"a short line leaves the other cells empty", "14|104\r\n", {{"14", "104", e, e, e, e, e}}},
-        {"the seventh field takes the rest of the line", "1|2|3|4|5|6|7|8|9\r\n", {{"1", "2", "3", "4", "5", "6", "7|8|9"}}},
+        {"the seventh field takes the rest of the line",
+         "1|2|3|4|5|6|7|8|9\r\n",
+         {{"1", "2", "3", "4", "5", "6", "7|8|9"}}},
         {"adjacent separators give empty cells", "1||3||||\r\n", {{"1", e, "3", e, e, e, e}}},
-        {"a line feed alone ends a line too", "1|2\n3|4\r\n", {{"1", "2", e, e, e, e, e}, {"3", "4", e, e, e, e, e}}},
-        {"a last line without an end is read", "1|2\r\n3|4", {{"1", "2", e, e, e, e, e}, {"3", "4", e, e, e, e, e}}},
+        {"a line feed alone ends a line too",
+         "1|2\n3|4\r\n",
+         {{"1", "2", e, e, e, e, e}, {"3", "4", e, e, e, e, e}}},
+        {"a last line without an end is read",
+         "1|2\r\n3|4",
+         {{"1", "2", e, e, e, e, e}, {"3", "4", e, e, e, e, e}}},
         {"a carriage return inside a line stays", "1|a\rb\r\n", {{"1", "a\rb", e, e, e, e, e}}},
         {"an empty line is an empty row", "\r\n", {{e, e, e, e, e, e, e}}},
         {"a tab is text", "1|a\tb\r\n", {{"1", "a\tb", e, e, e, e, e}}},
@@ -154,11 +170,11 @@ TEST(ParameterFileReader, HeaderLines)
     };
     const Case cases[] = {
         {"DriverCode|258\r\nDriverType|DVS-258\r\n", 258, "DVS-258"},
-        {"Anything|256\r\nXY|T\r\n", 256, "T"},   // the keys are not examined
-        {"X|257\r\nT|DVS\r\n", 0, Unknown},       // a "|" needs two characters before it
+        {"Anything|256\r\nXY|T\r\n", 256, "T"}, // the keys are not examined
+        {"X|257\r\nT|DVS\r\n", 0, Unknown},     // a "|" needs two characters before it
         {"DriverCode257\r\nDriverType\r\n", 0, Unknown},
         {"DriverCode|abc\r\nDriverType|a|b\r\n", 0, "a|b"},
-        {"DriverCode| -12x\r\n", -12, Unknown},  // no second line
+        {"DriverCode| -12x\r\n", -12, Unknown}, // no second line
     };
     for (const Case& c : cases) {
         const ParameterFileContent read = Parsed(Utf16(c.text));
@@ -184,30 +200,42 @@ TEST(ParameterFileReader, BytesThatAreNoParameterFile)
         int line;
         QString reason;
     };
-    const QString notUtf16 = QStringLiteral("it is not UTF-16LE text (an odd number of bytes, or 8-bit text such as UTF-8)");
+    const QString notUtf16 =
+        QStringLiteral("it is not UTF-16LE text (an odd number of bytes, or 8-bit text such as UTF-8)");
     const QString bom = QStringLiteral("it starts with a byte-order mark");
     const auto badCharacter = [](int line) {
-        return QStringLiteral("line %1 holds a character that is not text (a NUL, a control character or a broken "
-                              "surrogate pair)").arg(line);
+        return QStringLiteral(
+                   "line %1 holds a character that is not text (a NUL, a control character or a broken "
+                   "surrogate pair)")
+            .arg(line);
     };
     const Case cases[] = {
         {"empty", QByteArray(), FileProblem::BadSize, 0, "its size of 0 bytes does not fit a parameter file"},
         {"UTF-16LE byte-order mark", QByteArray("\xFF\xFE") + header, FileProblem::ByteOrderMark, 0, bom},
         {"UTF-16BE byte-order mark", QByteArray("\xFE\xFF\x00\x44", 4), FileProblem::ByteOrderMark, 0, bom},
-        {"UTF-8 byte-order mark", QByteArray("\xEF\xBB\xBF") + "DriverCode|257\r\n", FileProblem::ByteOrderMark, 0, bom},
+        {"UTF-8 byte-order mark", QByteArray("\xEF\xBB\xBF") + "DriverCode|257\r\n",
+         FileProblem::ByteOrderMark, 0, bom},
         {"UTF-8 text", QByteArray("DriverCode|257\r\nDriverType|x\r\n"), FileProblem::NotUtf16, 0, notUtf16},
         {"UTF-8 Chinese text", QString::fromUtf8("DriverCode|257\r\nDriverType|步进驱动\r\n").toUtf8(),
          FileProblem::NotUtf16, 0, notUtf16},
         {"an odd byte count", header + "\x31", FileProblem::NotUtf16, 0, notUtf16},
-        {"a NUL character", header + Units({u'1', 0, u'2', u'\r', u'\n'}), FileProblem::BadCharacter, 3, badCharacter(3)},
-        {"a control character", header + Units({u'1', u'|', 0x0001}), FileProblem::BadCharacter, 3, badCharacter(3)},
-        {"a noncharacter", Units({u'D', 0xFFFF, u'\r', u'\n'}), FileProblem::BadCharacter, 1, badCharacter(1)},
-        {"a lone high surrogate at a line end", header + Units({u'1', 0xD83D, u'\r', u'\n'}), FileProblem::BadCharacter, 3, badCharacter(3)},
-        {"a lone low surrogate", Units({u'D', u'\n', 0xDE00, u'1'}), FileProblem::BadCharacter, 2, badCharacter(2)},
-        {"a high surrogate before a high one", header + Units({0xD83D, 0xD83D, 0xDE00}), FileProblem::BadCharacter, 3, badCharacter(3)},
+        {"a NUL character", header + Units({u'1', 0, u'2', u'\r', u'\n'}), FileProblem::BadCharacter, 3,
+         badCharacter(3)},
+        {"a control character", header + Units({u'1', u'|', 0x0001}), FileProblem::BadCharacter, 3,
+         badCharacter(3)},
+        {"a noncharacter", Units({u'D', 0xFFFF, u'\r', u'\n'}), FileProblem::BadCharacter, 1,
+         badCharacter(1)},
+        {"a lone high surrogate at a line end", header + Units({u'1', 0xD83D, u'\r', u'\n'}),
+         FileProblem::BadCharacter, 3, badCharacter(3)},
+        {"a lone low surrogate", Units({u'D', u'\n', 0xDE00, u'1'}), FileProblem::BadCharacter, 2,
+         badCharacter(2)},
+        {"a high surrogate before a high one", header + Units({0xD83D, 0xD83D, 0xDE00}),
+         FileProblem::BadCharacter, 3, badCharacter(3)},
         {"binary bytes", everyByte, FileProblem::NotUtf16, 0, notUtf16},
-        {"binary bytes after a line", header + Units({0x0007, 0x1B5A}), FileProblem::BadCharacter, 3, badCharacter(3)},
-        {"a line one unit too long", header + Utf16(QString(MaxParameterLineUnits + 1, u'a')), FileProblem::LineTooLong, 3, "line 3 is longer than 65536 characters"},
+        {"binary bytes after a line", header + Units({0x0007, 0x1B5A}), FileProblem::BadCharacter, 3,
+         badCharacter(3)},
+        {"a line one unit too long", header + Utf16(QString(MaxParameterLineUnits + 1, u'a')),
+         FileProblem::LineTooLong, 3, "line 3 is longer than 65536 characters"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -28,7 +28,10 @@ protected:
     }
 
     CListCtrlExt& List() { return fixture.page.List(); }
-    QModelIndex Cell(uint16_t address, int column) { return List().model()->index(fixture.RowIndex(address), column); }
+    QModelIndex Cell(uint16_t address, int column)
+    {
+        return List().model()->index(fixture.RowIndex(address), column);
+    }
     void Click(const QModelIndex& cell)
     {
         List().scrollTo(cell);
@@ -125,7 +128,8 @@ TEST_F(ParameterList, ARefusedWriteIsNamedAndTheCellShowsTheDrivesValue)
     OpenEditor(3);
     Type(QStringLiteral("5000"), Qt::Key_Enter);
     ASSERT_EQ(fixture.messages.Messages().size(), 1u);
-    EXPECT_TRUE(fixture.messages.Messages()[0].text.contains(QStringLiteral("refused by the drive (exception code 3)")));
+    EXPECT_TRUE(fixture.messages.Messages()[0].text.contains(
+        QStringLiteral("refused by the drive (exception code 3)")));
     EXPECT_EQ(fixture.Row(3).value, before);
     EXPECT_EQ(fixture.Row(3).state, RowState::Read);
 }
@@ -186,7 +190,8 @@ TEST_F(ParameterList, CancelAndAClickInTheListLeaveTheIoRowUntouched)
 
 TEST_F(ParameterList, AnIoRowWithoutAValueOpensThePlainBoxNotTheIoEditor)
 {
-    fixture.page.Model().Replace({{.address = "101", .number = "300", .name = "SI1 input", .value = "", .range = "0~65535"}});
+    fixture.page.Model().Replace(
+        {{.address = "101", .number = "300", .name = "SI1 input", .value = "", .range = "0~65535"}});
     OpenEditor(101);
     EXPECT_FALSE(List().IoEditor().isVisible());
     EXPECT_TRUE(List().IsEditOpen());
@@ -202,7 +207,8 @@ protected:
 
 TEST_F(ParameterListOfDrive259, ARowAt101IsEditedInPlaceOnADriveWithoutIoFunctions)
 {
-    fixture.page.Model().Replace({{.address = "101", .number = "300", .name = "SI1 input", .value = "5", .range = "0~9"}});
+    fixture.page.Model().Replace(
+        {{.address = "101", .number = "300", .name = "SI1 input", .value = "5", .range = "0~9"}});
     OpenEditor(101);
     EXPECT_TRUE(List().IsEditOpen());
     EXPECT_FALSE(List().IoEditor().isVisible());
@@ -259,11 +265,12 @@ TEST_P(IoEditor, AValueSelectsItsEntries)
 
 INSTANTIATE_TEST_SUITE_P(
     Values, IoEditor,
-    ::testing::Values(IoCase{"no function matches 0x0185", 257, "SI3 输入功能", 0x0185, "185", 0, true, 1, true},
-                      IoCase{"0x0F03 enables", 257, "SI1 输入功能", 0x0F03, "F03", 2, false, 15, true},
-                      IoCase{"hexadecimal code 14 is 0x14", 256, "SI2", 0x0014, "14", 4, false, 0, true},
-                      IoCase{"a negative cell", 257, "SI1", -32767, "FFFF8001", 0, false, 0, true},
-                      IoCase{"an output hides the filter", 258, "SO1 输出功能", 0x0F21, "F21", 2, false, 15, false}),
+    ::testing::Values(
+        IoCase{"no function matches 0x0185", 257, "SI3 输入功能", 0x0185, "185", 0, true, 1, true},
+        IoCase{"0x0F03 enables", 257, "SI1 输入功能", 0x0F03, "F03", 2, false, 15, true},
+        IoCase{"hexadecimal code 14 is 0x14", 256, "SI2", 0x0014, "14", 4, false, 0, true},
+        IoCase{"a negative cell", 257, "SI1", -32767, "FFFF8001", 0, false, 0, true},
+        IoCase{"an output hides the filter", 258, "SO1 输出功能", 0x0F21, "F21", 2, false, 15, false}),
     [](const ::testing::TestParamInfo<IoCase>& info) { return std::to_string(info.index); });
 
 TEST(IoEditorSelectors, ChangesComposeTheValueAndTheHexBoxFollows)

@@ -9,7 +9,8 @@
 
 namespace {
 
-const FlagCatalogueTexts kFlagNames{QStringLiteral("EDGE"), QStringLiteral("MODE"), QStringLiteral("DIRECTION")};
+const FlagCatalogueTexts kFlagNames{QStringLiteral("EDGE"), QStringLiteral("MODE"),
+                                    QStringLiteral("DIRECTION")};
 
 RegisterRead Word(uint16_t word)
 {
@@ -28,7 +29,11 @@ protected:
     {
         OpenBuiltDatabase(); // the catalogue's texts
         model.Replace({
-            {.address = "14", .number = "104", .name = "Pulses per revolution", .value = "4000", .range = "0~65535"},
+            {.address = "14",
+             .number = "104",
+             .name = "Pulses per revolution",
+             .value = "4000",
+             .range = "0~65535"},
             {.address = "3", .number = "101", .name = "Rated current", .value = "4200", .range = "100~8000"},
             {.address = "255", .number = "107", .name = "Pulse EDGE select", .value = "0", .range = "0~1"},
             {.address = "255", .number = "109", .name = "Motor direction", .value = "0", .range = "0~1"},
@@ -110,7 +115,8 @@ TEST_F(ParameterModelTest, AComparisonKeepsTheValueAndMarksTheDifferences)
     EXPECT_EQ(Value(3), QStringLiteral("0"));
     EXPECT_EQ(model.data(model.index(1, ParameterModel::ValueColumn), Qt::ToolTipRole).toString(),
               QStringLiteral("The drive holds 4100"));
-    EXPECT_EQ(model.headerData(ParameterModel::RangeColumn, Qt::Horizontal).toString(), QStringLiteral("Range"));
+    EXPECT_EQ(model.headerData(ParameterModel::RangeColumn, Qt::Horizontal).toString(),
+              QStringLiteral("Range"));
 }
 
 TEST_F(ParameterModelTest, AFactoryResetMakesEveryValueStale)

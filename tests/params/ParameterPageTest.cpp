@@ -2,8 +2,8 @@
 // downloading with the backup first, store and factory reset with their boxes, opening and saving files
 // with the drive-code question, busy and Cancel, and restoring a backup.
 #include "CADO.h"
-#include "Database.h"
 #include "CLanguageManager.h"
+#include "Database.h"
 #include "DriveRegisters.h"
 #include "PageOverSim.h"
 #include "ParameterBackups.h"
@@ -57,14 +57,16 @@ TEST(ParameterPage, ControlsColumnsAndLayout)
     QStringList entries;
     for (int i = 0; i < classBox.count(); ++i)
         entries << classBox.itemText(i);
-    EXPECT_EQ(entries, QStringList{GetLangText(TextId::AllClassesEntry)} + ClassesInDatabase("ParameterTable_EN"));
+    EXPECT_EQ(entries,
+              QStringList{GetLangText(TextId::AllClassesEntry)} + ClassesInDatabase("ParameterTable_EN"));
     EXPECT_EQ(classBox.currentIndex(), 0);
 
     CListCtrlExt& list = page.List();
     const int widths[] = {0, 80, 200, 100, 150, 100, 360};
     for (int column = 0; column < 7; ++column)
         EXPECT_EQ(list.columnWidth(column), widths[column]) << column;
-    EXPECT_EQ(list.model()->headerData(3, Qt::Horizontal).toString(), GetLangText(TextId::ParameterValueColumn));
+    EXPECT_EQ(list.model()->headerData(3, Qt::Horizontal).toString(),
+              GetLangText(TextId::ParameterValueColumn));
     EXPECT_EQ(list.model()->rowCount(), 0); // nothing is loaded before the user asks
     EXPECT_TRUE(list.showGrid());
     EXPECT_EQ(list.selectionBehavior(), QAbstractItemView::SelectRows);
@@ -87,13 +89,15 @@ TEST(ParameterPage, DatabaseFailuresAreToldWithTheTableAndTheRowsLoaded)
     MessageRecorder messages;
     DriveSession session;
     GetLangText(TextId::AllClassesEntry); // the catalogue is loaded while the database is open
-    EXPECT_THROW(g_Ado.OpenConnection(QStringLiteral("Provider=SQLCipher;Database Password=x;Data Source=/nonexistent")),
+    EXPECT_THROW(g_Ado.OpenConnection(
+                     QStringLiteral("Provider=SQLCipher;Database Password=x;Data Source=/nonexistent")),
                  CDbError);
     {
         CParameterManage page(session, settings.Read());
         ASSERT_EQ(messages.Messages().size(), 1u);
         EXPECT_TRUE(messages.Messages()[0].text.startsWith(QStringLiteral("Connect error:")));
-        EXPECT_EQ(messages.Messages()[0].caption, QStringLiteral("Database Error in Table ParameterTable_EN"));
+        EXPECT_EQ(messages.Messages()[0].caption,
+                  QStringLiteral("Database Error in Table ParameterTable_EN"));
         EXPECT_EQ(Child<QComboBox>(page, "classBox").count(), 1);
 
         page.LoadParameterList(QString());
@@ -123,7 +127,8 @@ TEST(ParameterPage, ReadingShowsTheDrivesValuesAndMarksTheRowsThatFailed)
     const Message& message = fixture.messages.Messages()[0];
     EXPECT_EQ(message.caption, GetLangText(TextId::ReadParametersButton));
     EXPECT_TRUE(message.text.startsWith(QStringLiteral("1 of 82 registers could not be read.")));
-    EXPECT_TRUE(message.text.contains(QStringLiteral("102 Standstill current ratio: refused by the drive (exception code 2)")))
+    EXPECT_TRUE(message.text.contains(
+        QStringLiteral("102 Standstill current ratio: refused by the drive (exception code 2)")))
         << message.text.toStdString();
     QProgressBar& progress = Child<QProgressBar>(fixture.page, "progress");
     EXPECT_EQ(progress.value(), 82);
@@ -143,7 +148,8 @@ TEST(ParameterPage, AClassChosenReloadsThatClassAndReadsIt)
     ASSERT_FALSE(rows.empty());
     for (const ParameterListRow& row : rows)
         EXPECT_EQ(row.state, RowState::Read) << row.address.toStdString();
-    g_Ado.OpenRecordset(QStringLiteral("Select Number from ParamTable_DVS257_EN Where Class = ?"), {QStringLiteral("Control")});
+    g_Ado.OpenRecordset(QStringLiteral("Select Number from ParamTable_DVS257_EN Where Class = ?"),
+                        {QStringLiteral("Control")});
     size_t inDatabase = 0;
     for (; !g_Ado.IsEOF(); g_Ado.MoveNext())
         ++inDatabase;
@@ -173,7 +179,8 @@ TEST(ParameterPage, ADownloadBacksUpTheDriveFirstAndNamesTheRowsItDidNotWrite)
     ASSERT_EQ(fixture.messages.Messages().size(), 1u);
     const Message& message = fixture.messages.Messages()[0];
     EXPECT_EQ(message.caption, GetLangText(TextId::DownloadParametersButton));
-    EXPECT_TRUE(message.text.startsWith(QStringLiteral("2 of 82 rows were not written to the drive:"))) << message.text.toStdString();
+    EXPECT_TRUE(message.text.startsWith(QStringLiteral("2 of 82 rows were not written to the drive:")))
+        << message.text.toStdString();
     EXPECT_TRUE(message.text.contains(QStringLiteral("refused by the drive (exception code 3)")));
     EXPECT_TRUE(message.text.contains(QStringLiteral("the value 500 lies outside the range 1~100")));
     EXPECT_EQ(fixture.Row(3).state, RowState::Edited); // written, but not read back yet
@@ -265,7 +272,8 @@ TEST(ParameterPage, AChangeToAnotherDriveIsRefused)
 // A file of another drive, made from the page's own rows with one value changed.
 QString WriteFileOfDrive(PageOverSim& fixture, int32_t driverCode, const char* name)
 {
-    ParameterFileContent content{.driverCode = driverCode, .driverType = QStringLiteral("DVS-256 from the file"),
+    ParameterFileContent content{.driverCode = driverCode,
+                                 .driverType = QStringLiteral("DVS-256 from the file"),
                                  .rows = fixture.page.Model().Rows()};
     for (ParameterListRow& row : content.rows) {
         if (row.address == QStringLiteral("3"))
@@ -287,8 +295,9 @@ TEST(ParameterPage, OpeningAFileOfAnotherDriveAsksAndNoKeepsTheList)
     ASSERT_EQ(fixture.messages.Messages().size(), 1u);
     const Message& question = fixture.messages.Messages()[0];
     EXPECT_EQ(question.caption, GetLangText(TextId::DriveTypeMismatchCaption));
-    EXPECT_EQ(question.text, FormatLangText(TextId::DriveTypeMismatchText, fixture.session.Context().driverTypeName,
-                                            QStringLiteral("DVS-256 from the file")));
+    EXPECT_EQ(question.text,
+              FormatLangText(TextId::DriveTypeMismatchText, fixture.session.Context().driverTypeName,
+                             QStringLiteral("DVS-256 from the file")));
     EXPECT_EQ(question.buttons, MessageButtons::YesNo);
     EXPECT_EQ(fixture.page.Model().Rows().size(), before.size());
     EXPECT_EQ(fixture.Row(3).value, before[size_t(fixture.RowIndex(3))].value);
@@ -359,7 +368,8 @@ TEST(ParameterPage, WhileBusyTheControlsRestAndCancelEndsTheTransfer)
     fixture.Command(QStringLiteral("faults delay=30"));
     fixture.Button("readButton").click();
     ASSERT_TRUE(fixture.page.IsBusy());
-    for (const char* name : {"openButton", "saveButton", "readButton", "downloadButton", "storeButton", "resetButton"})
+    for (const char* name :
+         {"openButton", "saveButton", "readButton", "downloadButton", "storeButton", "resetButton"})
         EXPECT_FALSE(fixture.Button(name).isEnabled()) << name;
     EXPECT_FALSE(Child<QComboBox>(fixture.page, "classBox").isEnabled());
     QPushButton& cancel = fixture.Button("cancelButton");
@@ -371,7 +381,8 @@ TEST(ParameterPage, WhileBusyTheControlsRestAndCancelEndsTheTransfer)
     EXPECT_TRUE(fixture.Button("readButton").isEnabled());
     EXPECT_TRUE(fixture.messages.Messages().empty());
     QProgressBar& progress = Child<QProgressBar>(fixture.page, "progress");
-    EXPECT_TRUE(progress.format().startsWith(QStringLiteral("Cancelled after"))) << progress.format().toStdString();
+    EXPECT_TRUE(progress.format().startsWith(QStringLiteral("Cancelled after")))
+        << progress.format().toStdString();
     int read = 0;
     for (const ParameterListRow& row : fixture.page.Model().Rows())
         read += row.state == RowState::Read;

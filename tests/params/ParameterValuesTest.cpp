@@ -20,22 +20,18 @@ TEST(FormatParamValue, SignedUnsignedAndFlagRows)
     };
     const Case cases[] = {
         {14, std::nullopt, 0xFFFF, "65535"}, // unsigned registers
-        {18, std::nullopt, 0x8000, "32768"},
-        {165, std::nullopt, 0, "0"},
+        {18, std::nullopt, 0x8000, "32768"}, {165, std::nullopt, 0, "0"},
         {16, std::nullopt, 0xFFFF, "-1"}, // every other register is signed
-        {3, std::nullopt, 0x8000, "-32768"},
-        {3, std::nullopt, 4200, "4200"},
+        {3, std::nullopt, 0x8000, "-32768"}, {3, std::nullopt, 4200, "4200"},
         {255, Flag::Edge, 0xFFFF, "1"}, // a register holding 0xFFFF sets every flag
-        {255, Flag::Mode, 0xFFFF, "1"},
-        {255, Flag::Direction, 0xFFFF, "1"},
-        {255, Flag::Edge, 2, "1"},
-        {255, Flag::Mode, 2, "0"},
-        {255, Flag::Direction, 3, "0"},
-        {255, Flag::Direction, 4, "1"},
+        {255, Flag::Mode, 0xFFFF, "1"},      {255, Flag::Direction, 0xFFFF, "1"},
+        {255, Flag::Edge, 2, "1"},           {255, Flag::Mode, 2, "0"},
+        {255, Flag::Direction, 3, "0"},      {255, Flag::Direction, 4, "1"},
         {255, std::nullopt, 6, "6"}, // a row at 255 that is no flag shows the plain signed word
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FormatParamValue(c.address, c.flag, c.word), QLatin1String(c.shown)) << c.address << " " << c.word;
+        EXPECT_EQ(FormatParamValue(c.address, c.flag, c.word), QLatin1String(c.shown))
+            << c.address << " " << c.word;
 }
 
 TEST(ParseParamValue, DecimalTextReducedTo16BitsAndTheFlagWordAtRegister255)
@@ -66,8 +62,8 @@ TEST(ComposeFlagWord, PacksTheFlagsAndKeepsTheDrivesBitsOfMissingFlags)
     const Case cases[] = {
         {"1", "0", "0", 0, 2},
         {"1", "1", "1", 0, 7},
-        {"2", "0", "0", 0, 4}, // a flag holding 2 sets the next bit, as the list asks
-        {"0", "0", "0", 7, 0}, // every flag listed: the drive's word does not count
+        {"2", "0", "0", 0, 4},          // a flag holding 2 sets the next bit, as the list asks
+        {"0", "0", "0", 7, 0},          // every flag listed: the drive's word does not count
         {"1", "0", std::nullopt, 4, 6}, // DIRECTION hidden: kept as the drive has it
         {"1", "0", std::nullopt, 0, 2},
         {std::nullopt, std::nullopt, std::nullopt, 5, 5},
@@ -104,10 +100,21 @@ TEST(RegisterAddressOf, OnlyWholeNumbersFrom0To65535)
         std::optional<uint16_t> address;
     };
     const Case cases[] = {
-        {"0", 0},          {"255", 255},           {" 101 ", 101},         {"65535", 65535},
-        {"00012", 12},     {"abc", std::nullopt},  {"", std::nullopt},     {"70000", std::nullopt},
-        {"65536", std::nullopt}, {"-1", std::nullopt}, {"+5", std::nullopt}, {"12abc", std::nullopt},
-        {"1 2", std::nullopt}, {"0x10", std::nullopt}, {"999999999999", std::nullopt},
+        {"0", 0},
+        {"255", 255},
+        {" 101 ", 101},
+        {"65535", 65535},
+        {"00012", 12},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"70000", std::nullopt},
+        {"65536", std::nullopt},
+        {"-1", std::nullopt},
+        {"+5", std::nullopt},
+        {"12abc", std::nullopt},
+        {"1 2", std::nullopt},
+        {"0x10", std::nullopt},
+        {"999999999999", std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RegisterAddressOf(QString::fromLatin1(c.text)), c.address) << c.text;
@@ -139,10 +146,12 @@ TEST(WithinRange, TheRangeSplitAtItsFirstTilde)
         bool within;
     };
     const Case cases[] = {
-        {"100", "0~100", true},    {"101", "0~100", false},  {"-1", "0~100", false},
-        {"-100", "-100~100", true}, {"500", "500", true},     {"501", "500", false},
-        {"0", "", true},           {"1", "", false},         {"12abc", "0~100", true},
-        {"65535", "0~65535", true}, {"-1", "0~65535", false}, {"3", "1~5~9", true},
+        {"100", "0~100", true},   {"101", "0~100", false},
+        {"-1", "0~100", false},   {"-100", "-100~100", true},
+        {"500", "500", true},     {"501", "500", false},
+        {"0", "", true},          {"1", "", false},
+        {"12abc", "0~100", true}, {"65535", "0~65535", true},
+        {"-1", "0~65535", false}, {"3", "1~5~9", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(WithinRange(QString::fromLatin1(c.value), QString::fromLatin1(c.range)), c.within)
@@ -171,7 +180,8 @@ TEST(ValueShowsWord, ComparesAsTheListShowsValues)
         {"2", Flag::Edge, 2, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ValueShowsWord(QString::fromLatin1(c.text), c.flag, c.word), c.shows) << c.text << " " << c.word;
+        EXPECT_EQ(ValueShowsWord(QString::fromLatin1(c.text), c.flag, c.word), c.shows)
+            << c.text << " " << c.word;
 }
 
 } // namespace

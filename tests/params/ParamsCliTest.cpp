@@ -26,7 +26,8 @@ protected:
     CliOutcome Cli(const QString& port, const QStringList& arguments)
     {
         QProcess process;
-        process.setEnvironment(QProcess::systemEnvironment() + QStringList{QStringLiteral("XDG_DATA_HOME=") + m_data.path()});
+        process.setEnvironment(QProcess::systemEnvironment() +
+                               QStringList{QStringLiteral("XDG_DATA_HOME=") + m_data.path()});
         QStringList all = {QStringLiteral("--lang"), QStringLiteral("9")};
         if (!port.isEmpty())
             all << QStringLiteral("--port") << port;
@@ -69,7 +70,8 @@ protected:
         return QStringLiteral("<no row>");
     }
     // A copy of the file with new values at some registers.
-    QString Changed(const QString& path, const char* name, const std::map<uint16_t, QString>& values, int32_t driverCode = 257)
+    QString Changed(const QString& path, const char* name, const std::map<uint16_t, QString>& values,
+                    int32_t driverCode = 257)
     {
         ParameterFileContent content = Load(path);
         content.driverCode = driverCode;
@@ -88,12 +90,14 @@ protected:
 
 TEST_F(ParamsCli, ReadWritesTheWholeTableAndNamesTheRowsItCouldNotRead)
 {
-    SimDrive sim(SimDriveOptions{.extraArgs = {QStringLiteral("--fail"), QStringLiteral("read 6 exception 2")}});
+    SimDrive sim(
+        SimDriveOptions{.extraArgs = {QStringLiteral("--fail"), QStringLiteral("read 6 exception 2")}});
     sim.Command(QStringLiteral("set 14 65535"));
     const CliOutcome run = Params(sim, {QStringLiteral("read"), QStringLiteral("--out"), File("table.vxr")});
     EXPECT_EQ(run.exitCode, 4);
     EXPECT_TRUE(run.err.contains(QStringLiteral("1 of 82 registers could not be read.")));
-    EXPECT_TRUE(run.err.contains(QStringLiteral("102 Standstill current ratio: refused by the drive (exception code 2)")))
+    EXPECT_TRUE(run.err.contains(
+        QStringLiteral("102 Standstill current ratio: refused by the drive (exception code 2)")))
         << run.err.toStdString();
     const ParameterFileContent table = Load(File("table.vxr"));
     EXPECT_EQ(table.driverCode, 257);
@@ -128,14 +132,17 @@ TEST_F(ParamsCli, DownloadRefusesAFileOfAnotherDriveUnlessForced)
 
 TEST_F(ParamsCli, DownloadNamesTheRowsItDidNotWrite)
 {
-    SimDrive sim(SimDriveOptions{.extraArgs = {QStringLiteral("--fail"), QStringLiteral("write 7 exception 3")}});
+    SimDrive sim(
+        SimDriveOptions{.extraArgs = {QStringLiteral("--fail"), QStringLiteral("write 7 exception 3")}});
     ASSERT_EQ(Params(sim, {QStringLiteral("read"), QStringLiteral("--out"), File("table.vxr")}).exitCode, 0);
-    const QString changed = Changed(File("table.vxr"), "changed.vxr",
-                                    {{3, QStringLiteral("5000")}, {7, QStringLiteral("600")}, {6, QStringLiteral("abc")}});
+    const QString changed =
+        Changed(File("table.vxr"), "changed.vxr",
+                {{3, QStringLiteral("5000")}, {7, QStringLiteral("600")}, {6, QStringLiteral("abc")}});
     const CliOutcome run = Params(sim, {QStringLiteral("download"), changed});
     EXPECT_EQ(run.exitCode, 4);
     EXPECT_TRUE(run.err.contains(QStringLiteral("2 of 82 rows were not written to the drive:")));
-    EXPECT_TRUE(run.err.contains(QStringLiteral("102 Standstill current ratio: no valid value"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("102 Standstill current ratio: no valid value")))
+        << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("refused by the drive (exception code 3)")));
     EXPECT_EQ(Get(sim, 3), 5000);
 }
@@ -153,7 +160,8 @@ TEST_F(ParamsCli, DiffComparesAsThePageShowsValues)
     sim.Command(QStringLiteral("set 3 5100"));
     const CliOutcome differ = Params(sim, {QStringLiteral("diff"), file});
     EXPECT_EQ(differ.exitCode, 1);
-    EXPECT_TRUE(differ.out.contains(QStringLiteral("107 Pulse EDGE select: file 0, drive 1"))) << differ.out.toStdString();
+    EXPECT_TRUE(differ.out.contains(QStringLiteral("107 Pulse EDGE select: file 0, drive 1")))
+        << differ.out.toStdString();
     EXPECT_TRUE(differ.out.contains(QStringLiteral("101 Motor rated current: file ")));
     EXPECT_TRUE(differ.out.contains(QStringLiteral("2 of 82 rows differ")));
 }
@@ -186,9 +194,11 @@ TEST_F(ParamsCli, WorkSurvivesAPowerCycleAndItsBackupUndoesIt)
     const QString state = File("drive-state.txt");
     const SimDriveOptions withState{.extraArgs = {QStringLiteral("--state"), state}};
     auto sim = std::make_unique<SimDrive>(withState);
-    ASSERT_EQ(Params(*sim, {QStringLiteral("read"), QStringLiteral("--out"), File("before.vxr")}).exitCode, 0);
-    const QString changed = Changed(File("before.vxr"), "changed.vxr",
-                                    {{3, QStringLiteral("5200")}, {165, QStringLiteral("40000")}, {46, QStringLiteral("25")}});
+    ASSERT_EQ(Params(*sim, {QStringLiteral("read"), QStringLiteral("--out"), File("before.vxr")}).exitCode,
+              0);
+    const QString changed =
+        Changed(File("before.vxr"), "changed.vxr",
+                {{3, QStringLiteral("5200")}, {165, QStringLiteral("40000")}, {46, QStringLiteral("25")}});
     const CliOutcome downloaded = Params(*sim, {QStringLiteral("download"), changed});
     ASSERT_EQ(downloaded.exitCode, 0) << downloaded.err.toStdString();
     const QString backup = downloaded.out.section(u'\n', 0, 0).mid(8);

@@ -30,7 +30,8 @@ ReadResults ReadAll(DriveSession& session, const std::vector<ParameterListRow>& 
     ReadResults results;
     const std::vector<TransferRow> transferRows = TransferRowsFor(rows);
     session.RunNow(JobKind::Exclusive, [&](JobContext& job) {
-        results.outcome = ReadRows(job, transferRows, [&](int row, const RegisterRead& read) { results.reads[row] = read; });
+        results.outcome = ReadRows(job, transferRows,
+                                   [&](int row, const RegisterRead& read) { results.reads[row] = read; });
     });
     return results;
 }
@@ -162,20 +163,21 @@ TEST(ReadingTheTable, ACancelEndsTheReadWithinOneExchange)
     TransferOutcome outcome;
     std::optional<LinkStatus> finished;
     DriveJob job;
-    job = drive.session.Submit(
-        JobKind::Exclusive,
-        [&](JobContext& context) {
-            outcome = ReadRows(context, rows, [&](int, const RegisterRead&) { readsAfterCancel += cancelled ? 1 : 0; });
-        },
-        &receiver,
-        {.progress =
-             [&](int done, int) {
-                 if (done >= 5 && !cancelled) {
-                     job.Cancel();
-                     cancelled = true;
-                 }
-             },
-         .finished = [&](const LinkStatus& status) { finished = status; }});
+    job = drive.session.Submit(JobKind::Exclusive,
+                               [&](JobContext& context) {
+                                   outcome = ReadRows(context, rows, [&](int, const RegisterRead&) {
+                                       readsAfterCancel += cancelled ? 1 : 0;
+                                   });
+                               },
+                               &receiver,
+                               {.progress =
+                                    [&](int done, int) {
+                                        if (done >= 5 && !cancelled) {
+                                            job.Cancel();
+                                            cancelled = true;
+                                        }
+                                    },
+                                .finished = [&](const LinkStatus& status) { finished = status; }});
     ASSERT_TRUE(WaitUntil([&] { return finished.has_value(); }, 20000));
     EXPECT_EQ(finished->error, LinkError::Cancelled);
     EXPECT_EQ(outcome.stopped.error, LinkError::Cancelled);
@@ -192,11 +194,16 @@ TEST(Downloading, RowsThatMustNotBeWrittenAreNamedAndRefusedWritesCounted)
     const uint16_t oldEncoder = drive.Get(10);
     rows[RowAt(rows, 3)].value = QStringLiteral("5000");
     rows[RowAt(rows, 6)].value = QStringLiteral("80");
-    rows[RowAt(rows, 7)].value = QString();             // no value
-    rows[RowAt(rows, 13)].value = QStringLiteral("101"); // Range 1~100
+    rows[RowAt(rows, 7)].value = QString();               // no value
+    rows[RowAt(rows, 13)].value = QStringLiteral("101");  // Range 1~100
     rows[RowAt(rows, 10)].value = QStringLiteral("2000"); // refused by the drive
     rows[RowAt(rows, 40)].value = QStringLiteral("12abc");
-    rows.push_back({.address = "abc", .number = "900", .name = "from a file", .value = "7", .range = "0~9", .fileLine = 9});
+    rows.push_back({.address = "abc",
+                    .number = "900",
+                    .name = "from a file",
+                    .value = "7",
+                    .range = "0~9",
+                    .fileLine = 9});
     rows.push_back({.address = "70000", .number = "901", .name = "beyond", .value = "7", .range = "0~9"});
 
     const TransferOutcome outcome = Download(drive.session, rows);
@@ -207,14 +214,18 @@ TEST(Downloading, RowsThatMustNotBeWrittenAreNamedAndRefusedWritesCounted)
         {int(rows.size()) - 1, RowProblem::NoAddress},
     };
     EXPECT_EQ(Problems(outcome), expected);
-    EXPECT_EQ(WrittenValues(drive, 0), std::vector<uint16_t>({uint16_t(rows[RowAt(rows, 0)].value.toInt())})); // "abc" is no register 0
-    EXPECT_TRUE(WrittenValues(drive, 4464).empty()); // nor 70000 register 4464
+    EXPECT_EQ(
+        WrittenValues(drive, 0),
+        std::vector<uint16_t>({uint16_t(rows[RowAt(rows, 0)].value.toInt())})); // "abc" is no register 0
+    EXPECT_TRUE(WrittenValues(drive, 4464).empty());                            // nor 70000 register 4464
     EXPECT_TRUE(WrittenValues(drive, 7).empty());
     EXPECT_TRUE(WrittenValues(drive, 13).empty());
 
     const QString report = DescribeTransferOutcome(outcome, rows, TextId::DownloadRowsFailed);
-    EXPECT_TRUE(report.startsWith(QStringLiteral("5 of %1 rows were not written").arg(rows.size()))) << report.toStdString();
-    EXPECT_TRUE(report.contains(QStringLiteral("900 from a file: line 9 of the file: the address \"abc\" is no register address")));
+    EXPECT_TRUE(report.startsWith(QStringLiteral("5 of %1 rows were not written").arg(rows.size())))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(
+        QStringLiteral("900 from a file: line 9 of the file: the address \"abc\" is no register address")));
     EXPECT_TRUE(report.contains(QStringLiteral("the value 101 lies outside the range 1~100")));
     EXPECT_TRUE(report.contains(QStringLiteral("refused by the drive (exception code 3)")));
 
@@ -224,7 +235,8 @@ TEST(Downloading, RowsThatMustNotBeWrittenAreNamedAndRefusedWritesCounted)
         const uint16_t address = uint16_t(rows[size_t(row)].address.toUInt());
         if (expected.contains(row))
             continue;
-        EXPECT_TRUE(ValueShowsWord(rows[size_t(row)].value, FlagOfRow(address, rows[size_t(row)].name, CatalogueFlagNames()),
+        EXPECT_TRUE(ValueShowsWord(rows[size_t(row)].value,
+                                   FlagOfRow(address, rows[size_t(row)].name, CatalogueFlagNames()),
                                    read.value))
             << address;
     }
@@ -263,7 +275,8 @@ TEST(Downloading, WhenTheFlagWordCannotBeReadRegister255IsNotWritten)
     ConnectedDrive drive;
     drive.Command(QStringLiteral("fail read 255 exception 4"));
     std::vector<ParameterListRow> rows = drive.Table();
-    rows[FlagRow(rows, ParameterFlag::Direction)].value = QStringLiteral("7"); // outside 0~1: not a valid flag
+    rows[FlagRow(rows, ParameterFlag::Direction)].value =
+        QStringLiteral("7"); // outside 0~1: not a valid flag
     const TransferOutcome outcome = Download(drive.session, rows);
     const std::map<int, RowProblem> expected = {
         {int(FlagRow(rows, ParameterFlag::Edge)), RowProblem::FlagWordUnreadable},
@@ -295,7 +308,9 @@ RowWrite WriteRow(ConnectedDrive& drive, const std::vector<ParameterListRow>& ro
     RowWrite write;
     const std::vector<TransferRow> transferRows = TransferRowsFor(rows);
     const SessionClock::TimePoint start = drive.clock->Now();
-    drive.session.RunNow(JobKind::Exclusive, [&](JobContext& job) { write.outcome = WriteRowAndReadBack(job, transferRows, index); });
+    drive.session.RunNow(JobKind::Exclusive, [&](JobContext& job) {
+        write.outcome = WriteRowAndReadBack(job, transferRows, index);
+    });
     write.paused = std::chrono::duration_cast<std::chrono::milliseconds>(drive.clock->Now() - start);
     return write;
 }
@@ -335,7 +350,8 @@ TEST(WritingOneRow, RefusedWritesFailedReadBacksAndRowsWithoutAValueAreNamed)
     };
     const Case cases[] = {
         {"accepted", nullptr, "5000", std::nullopt, true, true},
-        {"typed with a tail", nullptr, "12abc", std::optional(RowProblem::WriteFailed), true, true}, // 12 is below 100
+        {"typed with a tail", nullptr, "12abc", std::optional(RowProblem::WriteFailed), true,
+         true}, // 12 is below 100
         {"refused", "fail write 3 exception 3", "5000", RowProblem::WriteFailed, true, true},
         {"not read back", "fail read 3 exception 4", "5000", RowProblem::ReadBackFailed, true, true},
         {"no value", nullptr, "abc", RowProblem::NoValue, false, false},
@@ -351,7 +367,8 @@ TEST(WritingOneRow, RefusedWritesFailedReadBacksAndRowsWithoutAValueAreNamed)
         const size_t row = RowAt(rows, 3);
         rows[row].value = QLatin1String(c.value);
         const RowWrite write = WriteRow(drive, rows, row);
-        EXPECT_EQ(write.outcome.failure ? std::optional(write.outcome.failure->problem) : std::nullopt, c.problem);
+        EXPECT_EQ(write.outcome.failure ? std::optional(write.outcome.failure->problem) : std::nullopt,
+                  c.problem);
         EXPECT_EQ(drive.CountRequests(WriteFunction, 3), c.written ? 1 : 0);
         EXPECT_EQ(write.outcome.readBack.has_value(), c.readBack);
         if (c.problem == RowProblem::WriteFailed) {
@@ -390,7 +407,8 @@ TEST_P(DriveCommands, EndAsTheDriveEndsThem)
         drive.session.GoOfflineNow();
     CommandOutcome outcome;
     const SessionClock::TimePoint start = drive.clock->Now();
-    drive.session.RunNow(JobKind::Exclusive, [&](JobContext& job) { outcome = RunDriveCommand(job, c.command); });
+    drive.session.RunNow(JobKind::Exclusive,
+                         [&](JobContext& job) { outcome = RunDriveCommand(job, c.command); });
     EXPECT_EQ(outcome.result, c.result);
     EXPECT_EQ(drive.CountRequests(ReadFunction, c.command), c.reads);
     EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(drive.clock->Now() - start), c.paused);
@@ -402,18 +420,22 @@ const milliseconds kAllAttempts = CommandSettleTime + (CommandAttempts - 1) * Co
 
 INSTANTIATE_TEST_SUITE_P(
     StoreAndFactoryReset, DriveCommands,
-    ::testing::Values(
-        CommandCase{"store done", DriveRegister::Store, "store busy 0", false, CommandOutcome::Done, 1, CommandSettleTime},
-        CommandCase{"store never done", DriveRegister::Store, "store never", false, CommandOutcome::NotConfirmed, 10, kAllAttempts},
-        CommandCase{"store failed", DriveRegister::Store, "store fail 0", false, CommandOutcome::NotConfirmed, 10, kAllAttempts},
-        CommandCase{"store offline", DriveRegister::Store, "store busy 0", true, CommandOutcome::NotConfirmed, 10, kAllAttempts},
-        CommandCase{"reset done", DriveRegister::FactoryReset, "reset busy 0", false, CommandOutcome::Done, 1, CommandSettleTime},
-        CommandCase{"reset never done", DriveRegister::FactoryReset, "reset never", false, CommandOutcome::NotConfirmed, 10,
-                    kAllAttempts},
-        CommandCase{"reset failed", DriveRegister::FactoryReset, "reset fail 0", false, CommandOutcome::NotConfirmed, 10,
-                    kAllAttempts},
-        CommandCase{"store refused", DriveRegister::Store, "fail write 12 exception 4", false, CommandOutcome::NotSent, 0,
-                    milliseconds(0)}));
+    ::testing::Values(CommandCase{"store done", DriveRegister::Store, "store busy 0", false,
+                                  CommandOutcome::Done, 1, CommandSettleTime},
+                      CommandCase{"store never done", DriveRegister::Store, "store never", false,
+                                  CommandOutcome::NotConfirmed, 10, kAllAttempts},
+                      CommandCase{"store failed", DriveRegister::Store, "store fail 0", false,
+                                  CommandOutcome::NotConfirmed, 10, kAllAttempts},
+                      CommandCase{"store offline", DriveRegister::Store, "store busy 0", true,
+                                  CommandOutcome::NotConfirmed, 10, kAllAttempts},
+                      CommandCase{"reset done", DriveRegister::FactoryReset, "reset busy 0", false,
+                                  CommandOutcome::Done, 1, CommandSettleTime},
+                      CommandCase{"reset never done", DriveRegister::FactoryReset, "reset never", false,
+                                  CommandOutcome::NotConfirmed, 10, kAllAttempts},
+                      CommandCase{"reset failed", DriveRegister::FactoryReset, "reset fail 0", false,
+                                  CommandOutcome::NotConfirmed, 10, kAllAttempts},
+                      CommandCase{"store refused", DriveRegister::Store, "fail write 12 exception 4", false,
+                                  CommandOutcome::NotSent, 0, milliseconds(0)}));
 
 TEST(DriveCommand, ASlowStoreIsConfirmedAtTheAttemptThatReads0)
 {
@@ -421,17 +443,23 @@ TEST(DriveCommand, ASlowStoreIsConfirmedAtTheAttemptThatReads0)
     int commandReads = 0;
     ScriptedPeer peer([&](const PeerRequest& request) {
         if (request.Function() == WriteFunction)
-            return PeerSteps{{milliseconds(0), ScriptedPeer::WriteEcho(request, request.Address(), request.Operand())}};
-        return PeerSteps{{milliseconds(0), ScriptedPeer::ReadReply(request, {uint16_t(++commandReads <= 3 ? 1 : 0)})}};
+            return PeerSteps{
+                {milliseconds(0), ScriptedPeer::WriteEcho(request, request.Address(), request.Operand())}};
+        return PeerSteps{
+            {milliseconds(0), ScriptedPeer::ReadReply(request, {uint16_t(++commandReads <= 3 ? 1 : 0)})}};
     });
     auto clock = std::make_shared<ManualSessionClock>();
     DriveSessionOptions options;
     options.clock = clock;
     DriveSession session(options);
-    ASSERT_TRUE(session.ConnectNow({.port = QString::fromStdString(peer.Port()), .openingDrainMs = 0, .identify = false}).Opened());
+    ASSERT_TRUE(
+        session
+            .ConnectNow({.port = QString::fromStdString(peer.Port()), .openingDrainMs = 0, .identify = false})
+            .Opened());
     CommandOutcome outcome;
     const SessionClock::TimePoint start = clock->Now();
-    session.RunNow(JobKind::Exclusive, [&](JobContext& job) { outcome = RunDriveCommand(job, DriveRegister::Store); });
+    session.RunNow(JobKind::Exclusive,
+                   [&](JobContext& job) { outcome = RunDriveCommand(job, DriveRegister::Store); });
     EXPECT_EQ(outcome.result, CommandOutcome::Done);
     EXPECT_EQ(commandReads, 4);
     EXPECT_EQ(clock->Now() - start, CommandSettleTime + 3 * CommandPollInterval);
@@ -463,7 +491,8 @@ TEST(GuardingAChange, ConfirmsTheDriveAndSavesItsValuesFirst)
     EXPECT_EQ(saved.rows[RowAt(saved.rows, 3)].value, QStringLiteral("5100"));
     for (const ParameterListRow& row : saved.rows) {
         const uint16_t address = ListedAddressOf(row.address);
-        EXPECT_TRUE(ValueShowsWord(row.value, FlagOfRow(address, row.name, CatalogueFlagNames()), drive.Get(address)))
+        EXPECT_TRUE(
+            ValueShowsWord(row.value, FlagOfRow(address, row.name, CatalogueFlagNames()), drive.Get(address)))
             << address;
     }
 }
@@ -479,9 +508,11 @@ TEST(GuardingAChange, StopsBeforeAnyChange)
     };
     const Case cases[] = {
         {"another drive answers", "set 253 258", GuardOutcome::OtherDrive,
-         "The drive answering now could not be confirmed as the connected drive (code 257): register 253 gives 258."},
+         "The drive answering now could not be confirmed as the connected drive (code 257): register 253 "
+         "gives 258."},
         {"the drive code cannot be read", "fail read 253 exception 4", GuardOutcome::OtherDrive,
-         "The drive answering now could not be confirmed as the connected drive (code 257): register 253 gives "
+         "The drive answering now could not be confirmed as the connected drive (code 257): register 253 "
+         "gives "
          "refused by the drive (exception code 4)."},
         {"a register of the backup cannot be read", "fail read 6 exception 2", GuardOutcome::BackupIncomplete,
          "The drive's current values could not be backed up, so nothing was changed:\n1 of "},
@@ -493,7 +524,8 @@ TEST(GuardingAChange, StopsBeforeAnyChange)
         const BackupRequest backup = drive.Backup();
         const GuardOutcome outcome = Guard(drive, backup);
         EXPECT_EQ(outcome.result, c.result);
-        EXPECT_TRUE(DescribeGuardFailure(outcome, 257, backup.rows).startsWith(QString::fromUtf8(c.reportStart)))
+        EXPECT_TRUE(
+            DescribeGuardFailure(outcome, 257, backup.rows).startsWith(QString::fromUtf8(c.reportStart)))
             << DescribeGuardFailure(outcome, 257, backup.rows).toStdString();
         EXPECT_TRUE(QDir(backup.folder).isEmpty());
         for (const RequestRecord& request : drive.RequestsSinceConnection())

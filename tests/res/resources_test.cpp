@@ -19,17 +19,18 @@ constexpr std::array kPages{"connect", "params", "runtest", "alarms", "info"};
 constexpr std::array kLanguages{"en", "zh"};
 constexpr std::array kStates{"normal", "hover", "pressed"};
 
-QImage loadFace(const char *language, const char *page, const char *state)
+QImage loadFace(const char* language, const char* page, const char* state)
 {
     return QImage(QStringLiteral(":/faces/%1_%2_%3.png").arg(language, page, state));
 }
 
-struct FaceSet {
-    const char *language;
-    const char *page;
+struct FaceSet
+{
+    const char* language;
+    const char* page;
 };
 
-void PrintTo(const FaceSet &set, std::ostream *out)
+void PrintTo(const FaceSet& set, std::ostream* out)
 {
     *out << set.language << "_" << set.page;
 }
@@ -37,18 +38,20 @@ void PrintTo(const FaceSet &set, std::ostream *out)
 std::vector<FaceSet> allFaceSets()
 {
     std::vector<FaceSet> sets;
-    for (const char *language : kLanguages)
-        for (const char *page : kPages)
+    for (const char* language : kLanguages)
+        for (const char* page : kPages)
             sets.push_back({language, page});
     return sets;
 }
 
-class NavigationFaces : public testing::TestWithParam<FaceSet> {};
+class NavigationFaces : public testing::TestWithParam<FaceSet>
+{
+};
 
 TEST_P(NavigationFaces, EveryStateIsAnOpaqueFaceOnThePanelColour)
 {
     const FaceSet set = GetParam();
-    for (const char *state : kStates) {
+    for (const char* state : kStates) {
         SCOPED_TRACE(state);
         const QImage face = loadFace(set.language, set.page, state);
         ASSERT_FALSE(face.isNull());
@@ -74,13 +77,13 @@ TEST_P(NavigationFaces, StatesLookDifferent)
 TEST_P(NavigationFaces, CaptionFollowsTheLanguage)
 {
     const FaceSet set = GetParam();
-    const char *other = std::string(set.language) == "en" ? "zh" : "en";
-    for (const char *state : kStates)
+    const char* other = std::string(set.language) == "en" ? "zh" : "en";
+    for (const char* state : kStates)
         EXPECT_NE(loadFace(set.language, set.page, state), loadFace(other, set.page, state)) << state;
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPages, NavigationFaces, testing::ValuesIn(allFaceSets()),
-                         [](const testing::TestParamInfo<FaceSet> &info) {
+                         [](const testing::TestParamInfo<FaceSet>& info) {
                              return std::string(info.param.language) + "_" + info.param.page;
                          });
 

@@ -88,7 +88,8 @@ TEST(CaptureCommand, AnUnreadTimeBaseWritesNoCapture)
                                          QStringLiteral("--test"), QStringLiteral("sampling"),
                                          QStringLiteral("--ch"), QStringLiteral("speed-command")});
         EXPECT_EQ(result.exitCode, 4);
-        EXPECT_TRUE(result.err.contains(QStringLiteral("register %1").arg(address))) << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(QStringLiteral("register %1").arg(address)))
+            << result.err.toStdString();
         EXPECT_TRUE(result.out.isEmpty());
     }
 }

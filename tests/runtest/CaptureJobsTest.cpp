@@ -19,7 +19,8 @@ const int kRegistered = (RegisterDesktopTestEnvironment(), 0);
 
 SimDriveOptions Drive(int points, int protocol = 310, int features = 6)
 {
-    return {.protocol = protocol, .features = features,
+    return {.protocol = protocol,
+            .features = features,
             .extraArgs = {QStringLiteral("--points"), QString::number(points)}};
 }
 
@@ -121,7 +122,8 @@ TEST(CaptureEngine, Reads201SamplesOfFourChannelsBlockByBlock)
 TEST(CaptureEngine, Reads2048SamplesAndLeavesAChannelWithoutQuantityUnread)
 {
     ConnectedDrive drive(Drive(2048));
-    const SamplingBlock block = Channels({Quantity::BusVoltage, Quantity::SpeedCommand, 0, Quantity::QCurrent});
+    const SamplingBlock block =
+        Channels({Quantity::BusVoltage, Quantity::SpeedCommand, 0, Quantity::QCurrent});
     const CaptureOutcome outcome = CaptureNow(drive.session, block, 2048);
     ASSERT_EQ(outcome.captures.size(), 1u);
     const CapturedSamples& capture = outcome.captures.front();
@@ -203,7 +205,8 @@ TEST(CaptureEngine, ARefusedStartIsAFailureNotTheCaptureBefore)
     ASSERT_EQ(outcome.failures.size(), 1u);
     EXPECT_EQ(outcome.failures.front().error, LinkError::Exception);
     const std::vector<RequestRecord> requests = drive.sim.Requests();
-    EXPECT_TRUE(ReadsIn({requests.begin() + qsizetype(mark), requests.end()}, SampleMemory::Base, 0x2000).empty());
+    EXPECT_TRUE(
+        ReadsIn({requests.begin() + qsizetype(mark), requests.end()}, SampleMemory::Base, 0x2000).empty());
 }
 
 TEST(CaptureEngine, AStopFollowedAtOnceByAStartRunsOneCaptureAtATime)
@@ -260,9 +263,8 @@ TEST(CaptureEngine, ACompletionWaitBeyond16BitsIsWaitedOut)
 TEST(CaptureEngine, LegacyCapturePutsEachChannelInItsOwnPlace)
 {
     ConnectedDrive drive(Drive(500, 200));
-    const CaptureOutcome both = CaptureNow(drive.session, Channels({Quantity::BusVoltage, Quantity::SpeedCommand,
-                                                                   Quantity::QCurrent, 0}),
-                                           500);
+    const CaptureOutcome both = CaptureNow(
+        drive.session, Channels({Quantity::BusVoltage, Quantity::SpeedCommand, Quantity::QCurrent, 0}), 500);
     ASSERT_EQ(both.captures.size(), 1u);
     const CapturedSamples& first = both.captures.front();
     EXPECT_EQ(first.samplesPerChannel, 200) << "200 per channel, not 400";
@@ -288,7 +290,8 @@ TEST(CaptureEngine, TheCurrentLoopReaderWaitsForItsCaptureAndReadsChannel1Only)
     CaptureOutcome outcome;
     const CaptureOutput output = Collect(outcome);
     const SamplingBlock block = Channels({Quantity::PhaseACurrent, Quantity::SpeedFeedback, 0, 0});
-    drive.session.RunNow(JobKind::Exclusive, [&](JobContext& job) { CurrentLoopCapture(job, block, 500, output); });
+    drive.session.RunNow(JobKind::Exclusive,
+                         [&](JobContext& job) { CurrentLoopCapture(job, block, 500, output); });
     ASSERT_EQ(outcome.captures.size(), 1u);
     EXPECT_EQ(ChannelOf(outcome.captures.front(), 0), drive.Samples(1));
     EXPECT_TRUE(ReadsIn(drive.sim.Requests(), 0x1400, 0x2000).empty()) << "only channel 1 is read";

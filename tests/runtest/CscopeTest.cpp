@@ -1,9 +1,9 @@
 // The oscilloscope widget, offscreen: the composed pixels of traces over the grid, the zoom box that
 // redraws only its overlay, the context menu's colours, the previous capture, the cursors and the exports.
 #include "Cscope.h"
-#include "DesktopTest.h"
 #include "CLanguageManager.h"
 #include "CaptureCsv.h"
+#include "DesktopTest.h"
 #include "Quantities.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 // The drive quantities: their codes, names and lists against the built catalogue in both languages and
 // against catalogues made for the test, and the unit groups the oscilloscope ranges by.
 #include "Quantities.h"
-#include "DesktopTest.h"
 #include "CLanguageManager.h"
+#include "DesktopTest.h"
 #include "ScopeTestSupport.h"
 
 #include <QHash>

@@ -199,7 +199,8 @@ TEST_F(RunTestPage, ACaptureFailureIsShownOnceAndThePageKeepsRunning)
         const char* failure;
         uint16_t address;
     };
-    const Case cases[] = {{"a sample block", SampleMemory::BlockAddress(0, 2)}, {"the capture status", CaptureStatus}};
+    const Case cases[] = {{"a sample block", SampleMemory::BlockAddress(0, 2)},
+                          {"the capture status", CaptureStatus}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failure);
         m_messages.Clear();

@@ -88,8 +88,10 @@ TEST(RunTestValues, PanelNumbersReadAndShowAsTheDriveHoldsThem)
     EXPECT_EQ(CurrentFromText(u"1.5"), 1500);
     EXPECT_EQ(CurrentFromText(u"1000"), 1000000) << "kept to 16 bits only when written";
     EXPECT_EQ(CurrentText(250), QStringLiteral("0.25"));
-    EXPECT_EQ(SampleIntervalLabel(QStringLiteral("Sample Interval"), 100), QStringLiteral("Sample Interval（0.1ms）"));
-    EXPECT_EQ(SampleIntervalLabel(QStringLiteral("Sample Interval"), 1000), QStringLiteral("Sample Interval（1.0ms）"));
+    EXPECT_EQ(SampleIntervalLabel(QStringLiteral("Sample Interval"), 100),
+              QStringLiteral("Sample Interval（0.1ms）"));
+    EXPECT_EQ(SampleIntervalLabel(QStringLiteral("Sample Interval"), 1000),
+              QStringLiteral("Sample Interval（1.0ms）"));
 }
 
 TEST(RunTestValues, APositionReadOutNeedsEightDataBytes)

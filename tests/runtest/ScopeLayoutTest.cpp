@@ -1,6 +1,6 @@
 // The redraw arithmetic: subdivisions, label formats, margins, the grid and where labels and titles go.
-#include "DesktopTest.h"
 #include "CLanguageManager.h"
+#include "DesktopTest.h"
 #include "Quantities.h"
 #include "ScopeModel.h"
 #include "ScopeTestSupport.h"

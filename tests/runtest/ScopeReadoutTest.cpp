@@ -1,7 +1,7 @@
 // The cursors of the oscilloscope and the readout they produce.
 #include "ScopeReadout.h"
-#include "DesktopTest.h"
 #include "CLanguageManager.h"
+#include "DesktopTest.h"
 #include "Quantities.h"
 #include "ScopeTestSupport.h"
 

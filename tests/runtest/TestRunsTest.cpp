@@ -50,7 +50,7 @@ TEST_F(TestRunWrites, TrapezoidWritesTheMoveTheTimeBaseTheTriggerThenStarts)
         bool modern;
         AddressValues expected;
     };
-    const AddressValues head{{MoveSpeed, 600}, {MoveDwell, 50},  {MoveRepeat, 3},   {MoveStroke, 2},
+    const AddressValues head{{MoveSpeed, 600},  {MoveDwell, 50},       {MoveRepeat, 3},    {MoveStroke, 2},
                              {MoveAccel, 1234}, {SampleInterval, 250}, {MoveDirection, 1}, {MoveMode, 1}};
     const auto with = [&head](AddressValues tail) {
         AddressValues all = head;
@@ -58,9 +58,14 @@ TEST_F(TestRunWrites, TrapezoidWritesTheMoveTheTimeBaseTheTriggerThenStarts)
         return all;
     };
     const Case cases[] = {
-        {"modern, no trigger", Block(0), true, with({{SampleInterval, 4}, {TriggerSource, 0}, {Capture, 1}, {TestMove, 1}})},
+        {"modern, no trigger", Block(0), true,
+         with({{SampleInterval, 4}, {TriggerSource, 0}, {Capture, 1}, {TestMove, 1}})},
         {"modern, trigger", Block(Quantity::SpeedCommand), true,
-         with({{SampleInterval, 4}, {TriggerSource, 8}, {TriggerMode, 1}, {TriggerLevel, level}, {Capture, 1},
+         with({{SampleInterval, 4},
+               {TriggerSource, 8},
+               {TriggerMode, 1},
+               {TriggerLevel, level},
+               {Capture, 1},
                {TestMove, 1}})},
         {"legacy, no trigger", Block(0), false, with({{TriggerSource, 0}, {Capture, 1}, {TestMove, 1}})},
     };
@@ -72,22 +77,31 @@ TEST_F(TestRunWrites, TrapezoidWritesTheMoveTheTimeBaseTheTriggerThenStarts)
 TEST_F(TestRunWrites, CurrentLoopLeavesTheTriggerAloneWithoutASource)
 {
     const CurrentLoopSettings settings{1200, 80, 1500};
-    EXPECT_EQ(Of(CurrentLoopWrites(settings, Block(0), true)),
-              (AddressValues{{SampleInterval, 4}, {CurrentLoopKp, 1200}, {CurrentLoopKi, 80}, {TestCurrent, 1500},
-                             {CurrentTest, 1}}));
+    EXPECT_EQ(Of(CurrentLoopWrites(settings, Block(0), true)), (AddressValues{{SampleInterval, 4},
+                                                                              {CurrentLoopKp, 1200},
+                                                                              {CurrentLoopKi, 80},
+                                                                              {TestCurrent, 1500},
+                                                                              {CurrentTest, 1}}));
     EXPECT_EQ(Of(CurrentLoopWrites(settings, Block(Quantity::PhaseACurrent), false)),
-              (AddressValues{{CurrentLoopKp, 1200}, {CurrentLoopKi, 80}, {TestCurrent, 1500},
-                             {TriggerSource, Quantity::PhaseACurrent}, {TriggerMode, 1},
-                             {TriggerLevel, uint16_t(int16_t(-300))}, {CurrentTest, 1}}));
+              (AddressValues{{CurrentLoopKp, 1200},
+                             {CurrentLoopKi, 80},
+                             {TestCurrent, 1500},
+                             {TriggerSource, Quantity::PhaseACurrent},
+                             {TriggerMode, 1},
+                             {TriggerLevel, uint16_t(int16_t(-300))},
+                             {CurrentTest, 1}}));
     // A current typed beyond 16 bits is written as its low 16 bits.
     EXPECT_EQ(CurrentLoopWrites({1, 1, 1000000}, Block(0), false)[2].value, uint16_t(1000000 & 0xFFFF));
 }
 
 TEST_F(TestRunWrites, WaveformSamplingWritesOnlyTheTimeBaseAndTheTrigger)
 {
-    EXPECT_EQ(Of(WaveformWrites(Block(0, 4, 3000), false)), (AddressValues{{SampleInterval, 300}, {TriggerSource, 0}}));
+    EXPECT_EQ(Of(WaveformWrites(Block(0, 4, 3000), false)),
+              (AddressValues{{SampleInterval, 300}, {TriggerSource, 0}}));
     EXPECT_EQ(Of(WaveformWrites(Block(Quantity::BusVoltage, 4), true)),
-              (AddressValues{{SampleInterval, 4}, {TriggerSource, Quantity::BusVoltage}, {TriggerMode, 1},
+              (AddressValues{{SampleInterval, 4},
+                             {TriggerSource, Quantity::BusVoltage},
+                             {TriggerMode, 1},
                              {TriggerLevel, uint16_t(int16_t(-300))}}));
 }
 
@@ -129,7 +143,9 @@ TEST_F(TestRunWrites, EachTestReachesTheDriveInItsOrderAndCaptures)
     };
     const SamplingBlock block = Block(0, 2);
     const Case cases[] = {
-        {TestKind::Trapezoid, TrapezoidWrites({1000, 100, 1, 2, 20000, false, false}, block, true), {{Capture, 1}}},
+        {TestKind::Trapezoid,
+         TrapezoidWrites({1000, 100, 1, 2, 20000, false, false}, block, true),
+         {{Capture, 1}}},
         {TestKind::CurrentLoop, CurrentLoopWrites({1000, 300, 1000}, block, true), {}},
         {TestKind::Waveform, WaveformWrites(block, true), {{Capture, 1}}},
     };
@@ -137,8 +153,8 @@ TEST_F(TestRunWrites, EachTestReachesTheDriveInItsOrderAndCaptures)
         ConnectedDrive drive;
         TestRun run;
         run.kind = c.kind;
-        run.writes = ChannelCodeWrites({c.kind == TestKind::CurrentLoop ? Quantity::PhaseACurrent : Quantity::SpeedCommand,
-                                        0, 0, 0});
+        run.writes = ChannelCodeWrites(
+            {c.kind == TestKind::CurrentLoop ? Quantity::PhaseACurrent : Quantity::SpeedCommand, 0, 0, 0});
         run.writes.insert(run.writes.end(), c.testWrites.begin(), c.testWrites.end());
         run.block = block;
         run.block.channelCodes = {Quantity::SpeedCommand, 0, 0, 0};

@@ -224,7 +224,8 @@ TEST(SimConformance, ACaptureDuringATestMoveCompletesWithPlausibleSamples)
     const auto channel = [&port](int k) {
         std::vector<int16_t> samples;
         for (int block = 0; block < 10; ++block) {
-            for (uint16_t v : MbRead(port, SampleMemory::Base + k * SampleMemory::ChannelStride + 50 * block, 50))
+            for (uint16_t v :
+                 MbRead(port, SampleMemory::Base + k * SampleMemory::ChannelStride + 50 * block, 50))
                 samples.push_back(static_cast<int16_t>(v));
         }
         return samples;

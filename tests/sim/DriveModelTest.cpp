@@ -689,7 +689,8 @@ TEST_F(SimDriveModel, LongCapturesStillTellTheChannelsApartByBlock)
 TEST_F(SimDriveModel, LegacyCaptureIsOneBlockFromRegister20)
 {
     drive = MakeModel({257, 200, 6, 123});
-    ASSERT_EQ(WriteBlock(ChannelCode1, {Quantity::BusVoltage, Quantity::SpeedCommand}), ModbusException::None);
+    ASSERT_EQ(WriteBlock(ChannelCode1, {Quantity::BusVoltage, Quantity::SpeedCommand}),
+              ModbusException::None);
     EXPECT_EQ(Read(SampleInterval), 100); // track time 1000 ms
     ASSERT_EQ(Write(Capture, 1), ModbusException::None);
     now += 999ms;

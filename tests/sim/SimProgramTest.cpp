@@ -133,11 +133,27 @@ TEST(SimProgram, HelpDescribesOptionsAndCommands)
 {
     const auto [status, output] = RunShell(Program() + QStringLiteral(" --help"));
     EXPECT_EQ(status, 0);
-    for (const char* word :
-         {"--publish", "--state", "--delay-ms", "faults loss=F crc=F delay=MS", "appear", "--fail",
-          "fail read|write LIST noreply", "fail clear", "--log", "log on|off", "--seed", "--store", "--reset",
-          "store busy [MS]|never|fail [MS]", "reset busy", "--pace", "pace on|off", "--channels", "--points",
-          "--capture", "capture never|complete"})
+    for (const char* word : {"--publish",
+                             "--state",
+                             "--delay-ms",
+                             "faults loss=F crc=F delay=MS",
+                             "appear",
+                             "--fail",
+                             "fail read|write LIST noreply",
+                             "fail clear",
+                             "--log",
+                             "log on|off",
+                             "--seed",
+                             "--store",
+                             "--reset",
+                             "store busy [MS]|never|fail [MS]",
+                             "reset busy",
+                             "--pace",
+                             "pace on|off",
+                             "--channels",
+                             "--points",
+                             "--capture",
+                             "capture never|complete"})
         EXPECT_TRUE(output.contains(QLatin1String(word))) << word << " missing from:\n"
                                                           << output.toStdString();
 }
