@@ -261,6 +261,12 @@
     X(StartFailedCaption, 41147)                                                                             \
     X(StartRefusedText, 41148) /* format: %s, the field whose value the drive refused */                     \
     X(StartFailedText, 41149)  /* format: %s, the field whose value could not be written */                  \
+    /* oscilloscope: the reference of a step response, the measured channel, a capture's gains */            \
+    X(ReadoutAgainstCommand, 41150)     /* format: %s the command's name, %s its final value */              \
+    X(ReadoutAgainstSettledMean, 41151) /* format: %s the mean */                                            \
+    X(ReadoutNoStep, 41152)                                                                                  \
+    X(ScopeMeasuredChannelMenu, 41153)                                                                       \
+    X(CaptureGainsLabel, 41154) /* format: %d speed KP, %d speed KI, %d position KP */                       \
     /* IO function editor, parameter list, diagnostic pages */                                               \
     X(IoFunctionLabel, 43002)                                                                                \
     X(RangeColumn, 43910)                                                                                    \

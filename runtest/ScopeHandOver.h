@@ -1,5 +1,6 @@
 // The hand-over of a complete capture to the oscilloscope: codes, ranges and time span of the unzoomed
-// view, the traces cleared, the channels made visible as their boxes say (channels 3 and 4 whenever
+// view, the traces cleared (kept as an earlier capture when the view keeps them), the capture's label,
+// the channels made visible as their boxes say (channels 3 and 4 whenever
 // they carry a quantity), then each channel's samples added, the last one replaced by the one before.
 //
 // Written once for the oscilloscope view (Cscope, which redraws) and for its model alone (the
@@ -21,6 +22,7 @@ void HandOverCapture(Scope& scope, const CapturedSamples& capture, const std::ar
         scope.SetChannelCode(k + 1, codes[size_t(k)]);
     // Back to zoom level 0 first: the ranges below are the unzoomed view's, whatever was zoomed.
     scope.ClearTraces();
+    scope.SetCaptureLabel(capture.label);
     for (int channel = 1; channel <= 4; ++channel)
         scope.SetChannelRange(channel, -5, 5);
     scope.SetIndexRange(0, n);
@@ -59,6 +61,7 @@ public:
 
     void SetChannelCode(int channel, uint32_t code) { m_model.SetChannelCode(channel, code); }
     void ClearTraces() { m_model.ClearTraces(); }
+    void SetCaptureLabel(const QString& label) { m_model.SetCaptureLabel(label); }
     void SetChannelRange(int channel, double minimum, double maximum)
     {
         m_model.SetChannelRange(channel, minimum, maximum);

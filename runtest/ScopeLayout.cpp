@@ -219,17 +219,21 @@ TraceColumns ScopeModel::TraceOf(int channel) const
     return columns;
 }
 
-std::optional<TraceColumns> ScopeModel::PreviousTraceOf(int channel) const
+std::vector<TraceColumns> ScopeModel::EarlierTracesOf(int channel) const
 {
+    std::vector<TraceColumns> traces;
     if (!CanDraw(channel))
-        return std::nullopt;
-    const PreviousCapture& previous = m_previous[size_t(channel - 1)];
-    if (previous.points.empty() || previous.code == 0 || previous.code != ChannelCode(channel))
-        return std::nullopt;
-    // Sample indices of the previous capture, moved onto the current time base.
-    const double indexFactor =
-        previous.timePerSample > 0 && m_timePerSample > 0 ? previous.timePerSample / m_timePerSample : 1.0;
-    TraceColumns columns = NewColumns();
-    AddTraceVertices(columns, channel, previous.points, previous.points.size(), indexFactor);
-    return columns;
+        return traces;
+    for (const EarlierCapture& earlier : m_earlier) {
+        const PreviousCapture& previous = earlier.channels[size_t(channel - 1)];
+        if (previous.points.empty() || previous.code == 0 || previous.code != ChannelCode(channel))
+            continue;
+        // Sample indices of the earlier capture, moved onto the current time base.
+        const double indexFactor = previous.timePerSample > 0 && m_timePerSample > 0
+                                       ? previous.timePerSample / m_timePerSample
+                                       : 1.0;
+        traces.push_back(NewColumns());
+        AddTraceVertices(traces.back(), channel, previous.points, previous.points.size(), indexFactor);
+    }
+    return traces;
 }

@@ -124,11 +124,18 @@ void ScopeModel::ClearTraces()
     const bool hasTraces =
         std::any_of(m_points.begin(), m_points.end(), [](const Trace& points) { return !points.empty(); });
     if (m_keepPrevious && hasTraces) {
+        EarlierCapture earlier;
+        earlier.label = m_captureLabel;
         for (size_t slot = 0; slot < m_points.size(); ++slot)
-            m_previous[slot] = {std::move(m_points[slot]), m_traceCodes[slot], m_traceTimePerSample[slot]};
+            earlier.channels[slot] = {std::move(m_points[slot]), m_traceCodes[slot],
+                                      m_traceTimePerSample[slot]};
+        m_earlier.push_front(std::move(earlier));
+        if (m_earlier.size() > size_t(kEarlierCaptures))
+            m_earlier.pop_back();
     }
     for (Trace& points : m_points)
         points.clear();
+    m_captureLabel.clear();
 }
 
 void ScopeModel::UnifyRanges()
@@ -262,13 +269,21 @@ ScopeModel::ZoomOutcome ScopeModel::ZoomIn(int x1, int y1, int x2, int y2)
     return ZoomOutcome::ZoomedIn;
 }
 
-// --- Previous capture -------------------------------------------------------------------------------
+// --- Earlier captures -------------------------------------------------------------------------------
 
 void ScopeModel::SetKeepPrevious(bool keep)
 {
     m_keepPrevious = keep;
     if (!keep)
-        m_previous = {};
+        m_earlier.clear();
+}
+
+QStringList ScopeModel::EarlierCaptureLabels() const
+{
+    QStringList labels;
+    for (const EarlierCapture& earlier : m_earlier)
+        labels << earlier.label;
+    return labels;
 }
 
 // --- Cursors -----------------------------------------------------------------------------------------
@@ -334,25 +349,4 @@ std::optional<float> ScopeModel::ValueAt(int channel, int index) const
     if (found == end || found->index != float(index))
         return std::nullopt;
     return found->value;
-}
-
-std::optional<int> ScopeModel::ChannelNearest(QPoint point) const
-{
-    if (!(m_indexScale > 0))
-        return std::nullopt;
-    const int index = SampleAtColumn(point.x());
-    std::optional<int> nearest;
-    double nearestDistance = std::numeric_limits<double>::infinity();
-    for (int channel = 1; channel <= kChannelCount; ++channel) {
-        if (!IsChannelDrawn(channel) || !(m_channelScale[Slot(channel)] > 0))
-            continue;
-        if (const std::optional<float> value = ValueAt(channel, index)) {
-            const double distance = std::fabs(RowOf(channel, *value) - point.y());
-            if (distance < nearestDistance) {
-                nearest = channel;
-                nearestDistance = distance;
-            }
-        }
-    }
-    return nearest;
 }

@@ -1,8 +1,8 @@
 // Everything the oscilloscope view knows and computes, without a widget: four channels of captured
 // points, their ranges and auto-ranging, the zoom stack of 15 levels with the zoom box, the layout of a
 // redraw (margins, grid, labels and titles), the reduction of the traces to pixel columns, the measuring
-// cursors and the previous capture kept for comparison. Cscope draws what this computes and hands it
-// the mouse.
+// cursors and up to five earlier captures kept for comparison, each with the label of what it ran with.
+// Cscope draws what this computes and hands it the mouse.
 //
 // Channels are numbered 1 to 4 throughout, as the run-test page numbers them.
 #pragma once
@@ -13,9 +13,11 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -104,6 +106,8 @@ class ScopeModel
 public:
     static constexpr int kChannelCount = 4;
     static constexpr int kLevelCount = 15;
+    // Earlier captures kept for comparison, at most.
+    static constexpr int kEarlierCaptures = 5;
     // A zoom box must be wider and taller than this, in pixels; a smaller drag is a click.
     static constexpr int kZoomBoxMinimum = 5;
     // A box edge this close to the plot's left or right edge snaps to it, in pixels.
@@ -147,9 +151,12 @@ public:
     // come in ascending order. Returns true for the capture's last point (index + 1 equals the point
     // count), after the ranges have been unified: the view redraws then, not per point.
     bool AddPoint(int channel, int index, float value);
-    // Back to level 0 with the four point lists empty. With the previous capture kept, the traces now
-    // shown become the previous capture.
+    // Back to level 0 with the four point lists empty. With earlier captures kept, the traces now shown
+    // become the newest of them (with their label), and the oldest beyond kEarlierCaptures goes.
     void ClearTraces();
+    // What the capture now shown ran with (the gains, for the legend); cleared by ClearTraces.
+    void SetCaptureLabel(const QString& label) { m_captureLabel = label; }
+    const QString& CaptureLabel() const { return m_captureLabel; }
     // Gives every unit group one symmetric range at level 0, the largest maximum among its channels.
     void UnifyRanges();
 
@@ -195,13 +202,15 @@ public:
     int VerticalSubdivisions() const { return m_verticalSubdivisions; }
     // A channel's drawn points reduced to pixel columns of the plot; empty spans when it has no scale.
     TraceColumns TraceOf(int channel) const;
-    // The previous capture of a channel, mapped onto the current axes; nothing when the channel now
-    // shows another quantity or none was kept.
-    std::optional<TraceColumns> PreviousTraceOf(int channel) const;
+    // The earlier captures of a channel, newest first, mapped onto the current axes; those whose channel
+    // showed another quantity are left out.
+    std::vector<TraceColumns> EarlierTracesOf(int channel) const;
 
-    // --- Previous capture ---------------------------------------------------------------------------
+    // --- Earlier captures ---------------------------------------------------------------------------
     void SetKeepPrevious(bool keep);
     bool KeepsPrevious() const { return m_keepPrevious; }
+    // The labels of the earlier captures kept, newest first.
+    QStringList EarlierCaptureLabels() const;
 
     // --- Measuring cursors --------------------------------------------------------------------------
     // Places a cursor on the sample nearest to the pixel column (clamped to the capture).
@@ -213,8 +222,6 @@ public:
     std::optional<int> CursorColumn(ScopeCursor cursor) const;
     // The cursor whose line is within kCursorGrip pixels of x.
     std::optional<ScopeCursor> CursorAt(int x) const;
-    // The drawn channel whose trace passes closest to the point, vertically at its column.
-    std::optional<int> ChannelNearest(QPoint point) const;
     // The value of a channel's sample at an index, when it has one.
     std::optional<float> ValueAt(int channel, int index) const;
 
@@ -228,6 +235,11 @@ private:
         Trace points;
         uint32_t code = 0;
         double timePerSample = 0;
+    };
+    struct EarlierCapture
+    {
+        std::array<PreviousCapture, kChannelCount> channels;
+        QString label;
     };
 
     ScopeLevel& Current() { return m_levels[size_t(m_level)]; }
@@ -264,7 +276,8 @@ private:
     bool m_zoomBoxActive = false;
 
     bool m_keepPrevious = false;
-    std::array<PreviousCapture, kChannelCount> m_previous;
+    std::deque<EarlierCapture> m_earlier; // newest first
+    QString m_captureLabel;
 
     std::optional<int> m_cursorA;
     std::optional<int> m_cursorB;

@@ -12,6 +12,18 @@ const QString kNoValue = QStringLiteral("\u2014");
 // Marks the measured channel's line and its step-response lines.
 const QString kMeasuredMarker = QStringLiteral("\u25B8 ");
 
+// Each feedback quantity and the command it follows.
+struct CommandPair
+{
+    uint16_t feedback;
+    uint16_t command;
+};
+constexpr CommandPair kCommandPairs[] = {
+    {Quantity::SpeedFeedback, Quantity::SpeedCommand},
+    {Quantity::PositionFeedback, Quantity::PositionCommand},
+    {Quantity::AccelFeedback, Quantity::AccelCommand},
+};
+
 QString Milliseconds(double ms, const QString& unit)
 {
     return QString::number(ms, 'f', 2) + QLatin1Char(' ') + unit;
@@ -66,6 +78,57 @@ QString ValueLine(const ScopeModel& model, int channel, std::optional<int> a, st
     return parts.join(kGap);
 }
 
+// The measured channel with what its step is measured against, or that there is no step.
+QString ReferenceLine(const ScopeModel& model, int channel, const StepResponse& step)
+{
+    const int decimals = ChannelLabelDecimals(model.Level()) + 1;
+    QString reference;
+    if (!step.hasStep)
+        reference = GetLangText(TextId::ReadoutNoStep);
+    else if (step.reference == StepResponse::Reference::Command)
+        reference = FormatLangText(TextId::ReadoutAgainstCommand,
+                                   QuantityName(model.ChannelCode(*CommandChannelOf(model, channel))),
+                                   FormatScopeLabel(step.final, decimals));
+    else
+        reference = FormatLangText(TextId::ReadoutAgainstSettledMean, FormatScopeLabel(step.final, decimals));
+    return kMeasuredMarker + QuantityName(model.ChannelCode(channel)) + QStringLiteral(": ") + reference;
+}
+
+void AppendStepLines(std::vector<ReadoutLine>& lines, const ScopeModel& model, int channel,
+                     const StepResponse& step)
+{
+    lines.push_back({ReferenceLine(model, channel, step), channel});
+    if (!step.hasStep)
+        return;
+    const QString& unit = model.UnitTitle();
+    const int decimals = ChannelLabelDecimals(model.Level());
+    const auto ms = [&unit](double v) { return Milliseconds(v, unit); };
+    const auto percent = [](double v) { return QString::number(v, 'f', 1) + QStringLiteral(" %"); };
+    lines.push_back(
+        {kMeasuredMarker +
+             QStringList{Labelled(GetLangText(TextId::RiseTimeLabel), Optional(step.riseTime, ms)),
+                         Labelled(GetLangText(TextId::OvershootLabel), Optional(step.overshoot, percent))}
+                 .join(kGap),
+         channel});
+    lines.push_back(
+        {kMeasuredMarker +
+             QStringList{Labelled(GetLangText(TextId::SettlingTimeLabel), Optional(step.settlingTime, ms)),
+                         Labelled(GetLangText(TextId::PeakLabel), FormatScopeLabel(step.peak, decimals)),
+                         Labelled(GetLangText(TextId::MeanLabel), FormatScopeLabel(step.mean, decimals + 1))}
+                 .join(kGap),
+         channel});
+}
+
+// The measured channel's step between the cursors, when both are placed and the channel is drawn.
+std::optional<StepResponse> StepBetweenCursors(const ScopeModel& model, std::optional<int> measuredChannel)
+{
+    const std::optional<int> a = model.Cursor(ScopeCursor::A);
+    const std::optional<int> b = model.Cursor(ScopeCursor::B);
+    if (!a || !b || !measuredChannel || !model.IsChannelDrawn(*measuredChannel))
+        return std::nullopt;
+    return MeasureChannel(model, *measuredChannel, std::min(*a, *b), std::max(*a, *b));
+}
+
 } // namespace
 
 std::vector<double> SamplesBetweenCursors(const ScopeModel& model, int channel)
@@ -86,6 +149,51 @@ std::vector<double> SamplesBetweenCursors(const ScopeModel& model, int channel)
     return samples;
 }
 
+std::optional<int> CommandChannelOf(const ScopeModel& model, int channel)
+{
+    const uint32_t code = model.ChannelCode(channel);
+    for (const CommandPair& pair : kCommandPairs) {
+        if (pair.feedback != code)
+            continue;
+        for (int other = 1; other <= ScopeModel::kChannelCount; ++other) {
+            if (model.ChannelCode(other) == pair.command && model.DrawnPointCount(other) > 0)
+                return other;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<int> DefaultMeasuredChannel(const ScopeModel& model)
+{
+    std::optional<int> firstDrawn;
+    for (int channel = 1; channel <= ScopeModel::kChannelCount; ++channel) {
+        if (!model.IsChannelDrawn(channel))
+            continue;
+        if (CommandChannelOf(model, channel))
+            return channel;
+        if (!firstDrawn)
+            firstDrawn = channel;
+    }
+    return firstDrawn;
+}
+
+std::optional<StepResponse> MeasureChannel(const ScopeModel& model, int channel, int first, int last)
+{
+    std::vector<double> samples;
+    const ScopeModel::Trace& points = model.Points(channel);
+    const size_t count = model.DrawnPointCount(channel);
+    for (size_t i = 0; i < count; ++i) {
+        if (points[i].index >= float(first) && points[i].index <= float(last))
+            samples.push_back(points[i].value);
+    }
+    std::optional<double> commandFinal;
+    if (const std::optional<int> command = CommandChannelOf(model, channel)) {
+        if (const std::optional<float> value = model.ValueAt(*command, last))
+            commandFinal = *value;
+    }
+    return MeasureStep(samples, model.TimePerSample(), commandFinal);
+}
+
 std::vector<ReadoutLine> CursorReadout(const ScopeModel& model, std::optional<int> measuredChannel)
 {
     const std::optional<int> a = model.Cursor(ScopeCursor::A);
@@ -94,35 +202,22 @@ std::vector<ReadoutLine> CursorReadout(const ScopeModel& model, std::optional<in
     if (!a && !b)
         return lines;
     lines.push_back({TimeLine(model, a, b)});
-    const bool measuring = a && b && measuredChannel && model.IsChannelDrawn(*measuredChannel);
+    const std::optional<StepResponse> step = StepBetweenCursors(model, measuredChannel);
     for (int channel = 1; channel <= ScopeModel::kChannelCount; ++channel) {
         if (model.IsChannelDrawn(channel)) {
-            const QString marker = measuring && channel == *measuredChannel ? kMeasuredMarker : QString();
+            const QString marker = step && channel == *measuredChannel ? kMeasuredMarker : QString();
             lines.push_back({marker + ValueLine(model, channel, a, b), channel});
         }
     }
-    if (!measuring)
-        return lines;
-    const std::optional<StepResponse> step =
-        MeasureStep(SamplesBetweenCursors(model, *measuredChannel), model.TimePerSample());
-    if (!step)
-        return lines;
-    const QString& unit = model.UnitTitle();
-    const int decimals = ChannelLabelDecimals(model.Level());
-    const auto ms = [&unit](double v) { return Milliseconds(v, unit); };
-    const auto percent = [](double v) { return QString::number(v, 'f', 1) + QStringLiteral(" %"); };
-    lines.push_back(
-        {kMeasuredMarker +
-             QStringList{Labelled(GetLangText(TextId::RiseTimeLabel), Optional(step->riseTime, ms)),
-                         Labelled(GetLangText(TextId::OvershootLabel), Optional(step->overshoot, percent))}
-                 .join(kGap),
-         *measuredChannel});
-    lines.push_back(
-        {kMeasuredMarker +
-             QStringList{Labelled(GetLangText(TextId::SettlingTimeLabel), Optional(step->settlingTime, ms)),
-                         Labelled(GetLangText(TextId::PeakLabel), FormatScopeLabel(step->peak, decimals)),
-                         Labelled(GetLangText(TextId::MeanLabel), FormatScopeLabel(step->mean, decimals + 1))}
-                 .join(kGap),
-         *measuredChannel});
+    if (step)
+        AppendStepLines(lines, model, *measuredChannel, *step);
     return lines;
+}
+
+std::optional<double> ReadoutReference(const ScopeModel& model, std::optional<int> measuredChannel)
+{
+    const std::optional<StepResponse> step = StepBetweenCursors(model, measuredChannel);
+    if (!step || !step->hasStep)
+        return std::nullopt;
+    return step->final;
 }

@@ -104,6 +104,16 @@ uint16_t StopRegister(TestKind test)
     return Capture;
 }
 
+QString ReadLoopGainsLabel(JobContext& job)
+{
+    const RegisterRead speedKp = job.Read(SpeedKp);
+    const RegisterRead speedKi = job.Read(SpeedKi);
+    const RegisterRead positionKp = job.Read(PositionKp);
+    if (!speedKp.Ok() || !speedKi.Ok() || !positionKp.Ok())
+        return QString();
+    return FormatLangText(TextId::CaptureGainsLabel, speedKp.Signed(), speedKi.Signed(), positionKp.Signed());
+}
+
 void RunTest(JobContext& job, const TestRun& run, const TestRunOutput& output)
 {
     for (const RegisterWrite& write : run.writes) {
@@ -116,8 +126,15 @@ void RunTest(JobContext& job, const TestRun& run, const TestRunOutput& output)
             });
         return;
     }
+    TestRunOutput labelled = output;
+    labelled.captured = [captured = output.captured,
+                         label = ReadLoopGainsLabel(job)](const CapturedSamples& capture) {
+        CapturedSamples withLabel = capture;
+        withLabel.label = label;
+        captured(withLabel);
+    };
     if (run.kind == TestKind::CurrentLoop)
-        CurrentLoopCapture(job, run.block, run.samplesPerChannel, output);
+        CurrentLoopCapture(job, run.block, run.samplesPerChannel, labelled);
     else
-        RunCapture(job, run.block, run.samplesPerChannel, output);
+        RunCapture(job, run.block, run.samplesPerChannel, labelled);
 }

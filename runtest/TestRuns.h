@@ -85,6 +85,11 @@ std::vector<RegisterWrite> WaveformWrites(const SamplingBlock& block, bool moder
 // The register whose 0 stops the test: 2, 9, or 20 for waveform sampling.
 uint16_t StopRegister(TestKind test);
 
-// Writes the run's registers in order and, when every write succeeded, runs its capture. A write that
-// fails stops the run there; a run that was cancelled ends without a word.
+// What a capture ran with, for its label among earlier captures: the speed loop's KP and KI and the
+// position loop's KP as the drive holds them; empty when one cannot be read.
+QString ReadLoopGainsLabel(JobContext& job);
+
+// Writes the run's registers in order and, when every write succeeded, runs its capture, each capture
+// labelled with the loop gains (ReadLoopGainsLabel). A write that fails stops the run there; a run that
+// was cancelled ends without a word.
 void RunTest(JobContext& job, const TestRun& run, const TestRunOutput& output);

@@ -4,6 +4,7 @@
 #include "CaptureCsv.h"
 #include "DialogUnits.h"
 #include "Message.h"
+#include "Quantities.h"
 #include "ScopeRaster.h"
 #include "ScopeReadout.h"
 
@@ -15,7 +16,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include <limits>
 #include <utility>
 
 namespace {
@@ -28,7 +28,7 @@ constexpr QRgb kAxisText = qRgb(0, 0, 0);
 constexpr QRgb kLayerGround = qRgb(5, 0, 0);
 constexpr QRgb kZoomBoxFrame = qRgb(255, 255, 255);
 constexpr QRgb kZoomBoxInside = qRgb(0, 0, 0);
-// The previous capture is drawn at this share of its channel's colour.
+// Earlier captures are drawn at this share of their channel's colour.
 constexpr int kPreviousPercent = 45;
 constexpr QSize kInitialSize(700, 290);
 
@@ -104,7 +104,8 @@ void Cscope::SetUpTraces()
 void Cscope::Redraw()
 {
     EnsureLayers();
-    DrawGrid(m_model.Layout(m_texts, size()));
+    m_readoutHeight = ReadoutHeight();
+    DrawGrid(m_model.Layout(m_texts, size() - QSize(0, m_readoutHeight)));
     DrawTraces();
     update();
 }
@@ -170,9 +171,11 @@ void Cscope::DrawTraces()
     for (int channel = 1; channel <= ScopeModel::kChannelCount; ++channel) {
         if (!m_model.IsChannelDrawn(channel))
             continue;
-        if (std::optional<TraceColumns> previous = m_model.PreviousTraceOf(channel)) {
-            DrawColumns(m_traceLayer, *previous, area, Dimmed(ChannelRgb(channel)));
-            m_drawnTraces.push_back(std::move(*previous));
+        // The oldest first, so that the newer lie on top.
+        std::vector<TraceColumns> earlier = m_model.EarlierTracesOf(channel);
+        for (auto trace = earlier.rbegin(); trace != earlier.rend(); ++trace) {
+            DrawColumns(m_traceLayer, *trace, area, Dimmed(ChannelRgb(channel)));
+            m_drawnTraces.push_back(std::move(*trace));
         }
     }
     for (int channel = 1; channel <= ScopeModel::kChannelCount; ++channel) {
@@ -241,21 +244,35 @@ void Cscope::PaintCursors(QPainter& painter) const
         painter.drawText(*x + 3, plot.bottom - 3 - metrics.descent(),
                          cursor == ScopeCursor::A ? QStringLiteral("A") : QStringLiteral("B"));
     }
+    PaintReference(painter);
+    PaintReadout(painter);
+}
 
-    std::optional<int> measured = m_measuredChannel;
-    for (int channel = 1;
-         channel <= ScopeModel::kChannelCount && !(measured && m_model.IsChannelDrawn(*measured)); ++channel)
-        measured = channel;
-    const std::vector<ReadoutLine> lines = CursorReadout(m_model, measured);
-    if (lines.empty())
+// The value the measured step is measured against, dashed across the plot in its channel's colour.
+void Cscope::PaintReference(QPainter& painter) const
+{
+    const std::optional<int> measured = MeasuredChannel();
+    const std::optional<double> reference = ReadoutReference(m_model, measured);
+    if (!reference)
         return;
-    int width = 0;
-    for (const ReadoutLine& line : lines)
-        width = std::max(width, metrics.horizontalAdvance(line.text));
-    const QRect panel = ReadoutPlace(QSize(width + 8, int(lines.size()) * metrics.height() + 6));
+    const PixelRect& plot = m_model.Plot();
+    const int y = int(m_model.RowOf(*measured, *reference));
+    if (y <= plot.top || y >= plot.bottom)
+        return;
+    painter.setPen(QPen(Legible(m_channelColors[size_t(*measured - 1)]), 0, Qt::DashLine));
+    painter.drawLine(plot.left + 1, y, plot.right - 1, y);
+}
+
+void Cscope::PaintReadout(QPainter& painter) const
+{
+    const std::vector<ReadoutLine> lines = CursorReadout(m_model, MeasuredChannel());
+    if (lines.empty() || m_readoutHeight == 0)
+        return;
+    const QFontMetrics metrics(painter.font());
+    const QRect panel(0, height() - m_readoutHeight, width(), m_readoutHeight);
     painter.setPen(QColor::fromRgb(kMajorGrid));
-    painter.setBrush(QColor(0, 0, 0, 200));
-    painter.drawRect(panel);
+    painter.setBrush(QColor(0, 0, 0));
+    painter.drawRect(panel.adjusted(0, 0, -1, -1));
     int baseline = panel.top() + 3 + metrics.ascent();
     for (const ReadoutLine& line : lines) {
         painter.setPen(line.channel != 0 ? Legible(m_channelColors[size_t(line.channel - 1)])
@@ -265,35 +282,34 @@ void Cscope::PaintCursors(QPainter& painter) const
     }
 }
 
-QRect Cscope::ReadoutPlace(QSize size) const
+int Cscope::ReadoutHeight() const
 {
-    // The corner of the plot where the panel hides the fewest trace pixels.
-    const PixelRect& plot = m_model.Plot();
-    constexpr int kInset = 4;
-    const QPoint corners[] = {{plot.left + kInset, plot.top + kInset},
-                              {plot.right - kInset - size.width(), plot.top + kInset},
-                              {plot.left + kInset, plot.bottom - kInset - size.height()},
-                              {plot.right - kInset - size.width(), plot.bottom - kInset - size.height()}};
-    QRect best;
-    int64_t fewest = std::numeric_limits<int64_t>::max();
-    for (const QPoint& corner : corners) {
-        const QRect place(corner, size);
-        int64_t hidden = 0;
-        for (const TraceColumns& trace : m_drawnTraces) {
-            const std::vector<ColumnSpan>& spans = trace.Spans();
-            for (int x = std::max(place.left(), trace.FirstColumn());
-                 x <= std::min(place.right(), trace.FirstColumn() + int(spans.size()) - 1); ++x) {
-                const ColumnSpan& span = spans[size_t(x - trace.FirstColumn())];
-                hidden +=
-                    std::max(0, std::min(span.bottom, place.bottom()) - std::max(span.top, place.top()) + 1);
-            }
-        }
-        if (hidden < fewest) {
-            fewest = hidden;
-            best = place;
-        }
-    }
-    return best;
+    const size_t lines = CursorReadout(m_model, MeasuredChannel()).size();
+    if (lines == 0)
+        return 0;
+    const QFontMetrics metrics(m_texts.Font(ScopeText::Font::Label));
+    return int(lines) * metrics.height() + 6;
+}
+
+void Cscope::CursorsChanged()
+{
+    if (ReadoutHeight() != m_readoutHeight)
+        Redraw();
+    else
+        update();
+}
+
+void Cscope::SetMeasuredChannel(int channel)
+{
+    m_measuredChannel = channel;
+    CursorsChanged();
+}
+
+std::optional<int> Cscope::MeasuredChannel() const
+{
+    if (m_measuredChannel && m_model.IsChannelDrawn(*m_measuredChannel))
+        return m_measuredChannel;
+    return DefaultMeasuredChannel(m_model);
 }
 
 void Cscope::resizeEvent(QResizeEvent*)
@@ -331,17 +347,8 @@ void Cscope::mousePressEvent(QMouseEvent* event)
 void Cscope::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint point = event->position().toPoint();
-    if (!(event->buttons() & Qt::LeftButton)) {
-        if (!m_model.Plot().Contains(point))
-            return;
-        const std::optional<int> nearest = m_model.ChannelNearest(point);
-        if (nearest && nearest != m_measuredChannel) {
-            m_measuredChannel = nearest;
-            if (m_model.Cursor(ScopeCursor::A) && m_model.Cursor(ScopeCursor::B))
-                update();
-        }
+    if (!(event->buttons() & Qt::LeftButton))
         return;
-    }
     if (m_press == Press::CursorDragged) {
         const PixelRect& plot = m_model.Plot();
         PlaceCursor(*m_draggedCursor, std::clamp(point.x(), plot.left, plot.right));
@@ -402,6 +409,7 @@ QMenu* Cscope::CreateContextMenu(QPoint point)
     menu->addAction(GetLangText(TextId::ScopeCursorBItem), this,
                     [this, x = point.x()] { PlaceCursor(ScopeCursor::B, x); });
     menu->addAction(GetLangText(TextId::ScopeRemoveCursorsItem), this, &Cscope::RemoveCursors);
+    AddMeasuredChannelMenu(*menu);
     menu->addSeparator();
     QAction* keep =
         menu->addAction(GetLangText(TextId::ScopeKeepPreviousItem), this, &Cscope::SetKeepPrevious);
@@ -421,6 +429,21 @@ QMenu* Cscope::CreateContextMenu(QPoint point)
             SavePng(path);
     });
     return menu;
+}
+
+void Cscope::AddMeasuredChannelMenu(QMenu& menu)
+{
+    QMenu* measured = menu.addMenu(GetLangText(TextId::ScopeMeasuredChannelMenu));
+    const std::optional<int> current = MeasuredChannel();
+    for (int channel = 1; channel <= ScopeModel::kChannelCount; ++channel) {
+        if (!m_model.IsChannelDrawn(channel))
+            continue;
+        QAction* action = measured->addAction(QuantityName(m_model.ChannelCode(channel)), this,
+                                              [this, channel] { SetMeasuredChannel(channel); });
+        action->setCheckable(true);
+        action->setChecked(current == channel);
+    }
+    measured->setEnabled(!measured->isEmpty());
 }
 
 std::optional<QColor> Cscope::ChooseColor(const QColor& start, const QString& title)
@@ -467,13 +490,13 @@ void Cscope::SetColor(ColorRole role, const QColor& color)
 void Cscope::PlaceCursor(ScopeCursor cursor, int x)
 {
     m_model.PlaceCursor(cursor, x);
-    update();
+    CursorsChanged();
 }
 
 void Cscope::RemoveCursors()
 {
     m_model.RemoveCursors();
-    update();
+    CursorsChanged();
 }
 
 void Cscope::SetKeepPrevious(bool keep)

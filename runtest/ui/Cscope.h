@@ -6,8 +6,9 @@
 //
 // Drawing happens in layers the size of the widget: the grid layer (grid, frames, labels, titles), the
 // trace layer and the zoom overlay. Painting composes them, the traces and the overlay combined with
-// the grid by OR, so that moving the zoom box redraws the overlay alone. The cursors and their readout
-// are painted over the composition.
+// the grid by OR, so that moving the zoom box redraws the overlay alone. The cursors and the reference
+// of the measured step are painted over the composition; their readout gets a strip of its own below
+// the plot, so that it never hides a trace.
 #pragma once
 
 #include "ScopeModel.h"
@@ -64,6 +65,8 @@ public:
     }
     void SetTimeRange(int64_t minimum, int64_t maximum) { m_model.SetTimeRange(minimum, maximum); }
     void SetUnitTitle(const QString& title) { m_model.SetUnitTitle(title); }
+    // What the capture now shown ran with, kept with it among the earlier captures.
+    void SetCaptureLabel(const QString& label) { m_model.SetCaptureLabel(label); }
     int ZoomLevel() const { return m_model.Level(); }
     // Appends a sample; after a channel's last sample the ranges are unified and the view redraws.
     void AddPoint(int channel, int index, float value);
@@ -80,6 +83,10 @@ public:
     void SetColor(ColorRole role, const QColor& color);
     void PlaceCursor(ScopeCursor cursor, int x);
     void RemoveCursors();
+    // The channel whose step response the readout gives: the one chosen while it is drawn, otherwise
+    // DefaultMeasuredChannel.
+    void SetMeasuredChannel(int channel);
+    std::optional<int> MeasuredChannel() const;
     void SetKeepPrevious(bool keep);
     // Write the capture as CSV, or the view as PNG at the widget's size; a failure is shown with the
     // path and its reason, and false returned.
@@ -101,6 +108,8 @@ protected:
 
     // The context menu for a click at that point; the caller owns it.
     QMenu* CreateContextMenu(QPoint point);
+    // The submenu that chooses the measured channel among those drawn.
+    void AddMeasuredChannelMenu(QMenu& menu);
     // The platform's colour dialog, starting at `start`; nothing when cancelled.
     virtual std::optional<QColor> ChooseColor(const QColor& start, const QString& title);
     // The platform's save dialog; empty when cancelled.
@@ -113,8 +122,12 @@ private:
     void DrawOverlay();
     void Compose(QImage& target) const;
     void PaintCursors(QPainter& painter) const;
-    // Where the cursor readout of that size goes.
-    QRect ReadoutPlace(QSize size) const;
+    void PaintReference(QPainter& painter) const;
+    void PaintReadout(QPainter& painter) const;
+    // The height of the readout's strip below the plot; 0 without cursors.
+    int ReadoutHeight() const;
+    // Redraws when the readout's strip changes height, repaints otherwise.
+    void CursorsChanged();
     void ChooseColorFor(ColorRole role, const QColor& start, const QString& title);
     void ExportFailed(const QString& path, const QString& reason);
     QRgb ChannelRgb(int channel) const { return m_channelColors[size_t(channel - 1)].rgb(); }
@@ -144,6 +157,7 @@ private:
     };
     Press m_press = Press::None;
     std::optional<ScopeCursor> m_draggedCursor;
-    std::optional<int> m_measuredChannel;
+    std::optional<int> m_measuredChannel; // as chosen in the context menu
+    int m_readoutHeight = 0;              // of the strip the last redraw left for the readout
     bool m_zoomCursorShown = false;
 };

@@ -90,4 +90,32 @@ TEST_F(HandOver, AZoomedViewGetsTheNewCapturesRangesAtLevelZero)
     EXPECT_DOUBLE_EQ(m_model.TimePerSample(), 2.5);
 }
 
+// Kept for comparison, the five latest earlier captures stay with the gains each ran with, newest
+// first; a sixth pushes the oldest out, and a channel that has since changed its quantity is not
+// compared with them.
+TEST_F(HandOver, FiveEarlierCapturesStayWithTheGainsTheyRanWith)
+{
+    m_model.SetKeepPrevious(true);
+    for (int k = 1; k <= 7; ++k) {
+        CapturedSamples capture = Capture({Quantity::SpeedCommand, Quantity::SpeedFeedback, 0, 0});
+        capture.label = QStringLiteral("KP %1").arg(k * 100);
+        Give(capture);
+    }
+    m_model.Layout(FixedPitchMeasure(), QSize(700, 290));
+    EXPECT_EQ(m_model.CaptureLabel(), QStringLiteral("KP 700"));
+    EXPECT_EQ(m_model.EarlierCaptureLabels(),
+              (QStringList{QStringLiteral("KP 600"), QStringLiteral("KP 500"), QStringLiteral("KP 400"),
+                           QStringLiteral("KP 300"), QStringLiteral("KP 200")}));
+    EXPECT_EQ(m_model.EarlierTracesOf(2).size(), 5u);
+
+    Give(Capture({Quantity::SpeedCommand, Quantity::BusVoltage, 0, 0}));
+    m_model.Layout(FixedPitchMeasure(), QSize(700, 290));
+    EXPECT_EQ(m_model.EarlierTracesOf(1).size(), 5u);
+    EXPECT_TRUE(m_model.EarlierTracesOf(2).empty()) << "bus voltage is no speed feedback";
+    EXPECT_EQ(m_model.CaptureLabel(), QString());
+
+    m_model.SetKeepPrevious(false);
+    EXPECT_TRUE(m_model.EarlierCaptureLabels().isEmpty());
+}
+
 } // namespace

@@ -64,13 +64,13 @@ TEST_F(Cursors, ACursorOutsideAZoomedViewIsNotDrawn)
     EXPECT_FALSE(m_model.CursorColumn(ScopeCursor::A));
 }
 
-TEST_F(Cursors, TheChannelNearestThePointerIsMeasured)
+TEST_F(Cursors, TheFeedbackWhoseCommandWasCapturedIsMeasuredUnlessAnotherIsChosen)
 {
-    const int x = ColumnOfSample(120);
-    EXPECT_EQ(m_model.ChannelNearest({x, int(m_model.RowOf(1, 100)) + 3}), 1);
-    EXPECT_EQ(m_model.ChannelNearest({x, int(m_model.RowOf(2, 40)) + 2}), 2);
+    EXPECT_EQ(CommandChannelOf(m_model, 2), 1);
+    EXPECT_FALSE(CommandChannelOf(m_model, 1)) << "a command follows no command";
+    EXPECT_EQ(DefaultMeasuredChannel(m_model), 2);
     m_model.SetChannelVisible(2, false);
-    EXPECT_EQ(m_model.ChannelNearest({x, int(m_model.RowOf(2, 30))}), 1);
+    EXPECT_EQ(DefaultMeasuredChannel(m_model), 1);
 }
 
 TEST_F(Cursors, ReadoutGivesTimesValuesAndTheStepResponseBetweenTheCursors)
@@ -78,22 +78,62 @@ TEST_F(Cursors, ReadoutGivesTimesValuesAndTheStepResponseBetweenTheCursors)
     m_model.PlaceCursor(ScopeCursor::A, ColumnOfSample(50));
     m_model.PlaceCursor(ScopeCursor::B, ColumnOfSample(150));
     const std::vector<ReadoutLine> lines = CursorReadout(m_model, 1);
-    ASSERT_EQ(lines.size(), 5u);
+    ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[0].text, QStringLiteral("A 50.00 ms   B 150.00 ms   \u0394 100.00 ms"));
     EXPECT_EQ(lines[0].channel, 0);
     EXPECT_EQ(lines[1].text, QStringLiteral("\u25B8 Speed Command(rpm)   A 0   B 100   \u0394 100"));
     EXPECT_EQ(lines[1].channel, 1);
     EXPECT_EQ(lines[2].text, QStringLiteral("Speed Feedback(rpm)   A 17   B 50   \u0394 33"));
+    // The command has no command of its own: its step is measured against its settled mean.
+    EXPECT_EQ(lines[3].text, QStringLiteral("\u25B8 Speed Command(rpm): against the settled mean 100.0"));
     // A first-order rise of 5 ms sampled every millisecond.
     const std::optional<StepResponse> step = MeasureStep(SamplesBetweenCursors(m_model, 1), 1);
     ASSERT_TRUE(step && step->riseTime && step->settlingTime);
     EXPECT_NEAR(*step->riseTime, 5 * std::log(9.0), 0.2);
-    EXPECT_EQ(lines[3].text,
+    EXPECT_EQ(lines[4].text,
               QStringLiteral("\u25B8 Rise time %1 ms   Overshoot 0.0 %").arg(*step->riseTime, 0, 'f', 2));
-    EXPECT_EQ(lines[3].channel, 1);
-    EXPECT_TRUE(lines[4].text.startsWith(
+    EXPECT_EQ(lines[4].channel, 1);
+    EXPECT_TRUE(lines[5].text.startsWith(
         QStringLiteral("\u25B8 Settling time %1 ms   Peak 100   Mean ").arg(*step->settlingTime, 0, 'f', 2)))
-        << lines[4].text.toStdString();
+        << lines[5].text.toStdString();
+}
+
+// The feedback is measured against where its command ends, and that reference is what the view draws.
+TEST_F(Cursors, AFeedbackIsMeasuredAgainstItsCommandsFinalValue)
+{
+    m_model.PlaceCursor(ScopeCursor::A, ColumnOfSample(0));
+    m_model.PlaceCursor(ScopeCursor::B, ColumnOfSample(150));
+    const std::vector<ReadoutLine> lines = CursorReadout(m_model, 2);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[3].text,
+              QStringLiteral("\u25B8 Speed Feedback(rpm): against Speed Command(rpm), final value 100.0"));
+    EXPECT_EQ(lines[3].channel, 2);
+    EXPECT_EQ(ReadoutReference(m_model, 2), 100.0);
+    const std::optional<StepResponse> step = MeasureChannel(m_model, 2, 0, 150);
+    ASSERT_TRUE(step && step->hasStep);
+    EXPECT_EQ(step->reference, StepResponse::Reference::Command);
+    EXPECT_EQ(step->final, 100);
+    EXPECT_FALSE(step->settlingTime) << "the ramp is at 50 when the window ends";
+}
+
+TEST_F(Cursors, AWindowOfNoiseSaysThereIsNoStep)
+{
+    std::vector<float> noise(200);
+    uint32_t state = 7;
+    for (float& sample : noise) {
+        state = state * 1664525u + 1013904223u; // a fixed sequence, uniform in ±6 around 1000
+        sample = float(1000 + int(state >> 28) % 13 - 6);
+    }
+    m_model = PreparedModel({Quantity::BusVoltage}, 200, 200, 1100);
+    AddTrace(m_model, 1, noise);
+    m_model.Layout(FixedPitchMeasure(), kScopeSize);
+    m_model.PlaceCursor(ScopeCursor::A, ColumnOfSample(0));
+    m_model.PlaceCursor(ScopeCursor::B, ColumnOfSample(199));
+    const std::vector<ReadoutLine> lines = CursorReadout(m_model, 1);
+    ASSERT_EQ(lines.size(), 3u) << "no rise, overshoot or settling lines";
+    EXPECT_EQ(lines[2].text,
+              QStringLiteral("\u25B8 Bus Voltage(0.1V): no step (not above five times the noise)"));
+    EXPECT_FALSE(ReadoutReference(m_model, 1));
 }
 
 TEST_F(Cursors, OneCursorShowsItsTimeAndValuesOnly)
