@@ -283,7 +283,32 @@
     X(ListAllPortsCheck, 43981)                                                                              \
     X(TriggerModeRisingEdge, 44078)                                                                          \
     X(TriggerModeFallingEdge, 44079)                                                                         \
-    X(FilterTimeLabel, 44302)
+    X(FilterTimeLabel, 44302)                                                                                \
+    /* tuning assistant */                                                                                   \
+    X(TuningCancelled, 46000)                                                                                \
+    X(TuningLinkFailed, 46001) /* format: %s the link's failure */                                           \
+    X(TuningBackupFailed, 46002)                                                                             \
+    X(TuningAlarmStands, 46003)          /* format: %d the alarm code */                                     \
+    X(TuningProtectionsTightened, 46004) /* format: %d rpm, %d counts, %d % */                               \
+    X(TuningWriteNotTaken, 46005)        /* format: %d register, %d value read back */                       \
+    X(TuningBudgetSpent, 46006)                                                                              \
+    X(TuningIdentifying, 46007) /* format: %d move number */                                                 \
+    X(TuningNotIdentified, 46008)                                                                            \
+    X(TuningPlantFound, 46009)         /* format: %s gain, %s friction, %s delay */                          \
+    X(TuningAccelerationChosen, 46010) /* format: %s acceleration */                                         \
+    X(TuningAlarmBackOff, 46011)       /* format: %d alarm code */                                           \
+    X(TuningVerifying, 46012)          /* format: %d move number */                                          \
+    X(TuningResonanceFound, 46013)     /* format: %d frequency */                                            \
+    X(TuningBackingOff, 46014)         /* format: %s the cap */                                              \
+    X(TuningHeld, 46015)               /* format: %s the rule */                                             \
+    X(TuningNothingVerified, 46016)                                                                          \
+    X(TuningSpeedLoopNotTuned, 46017) /* format: %s margin, %s peak, %s required margin, %s required peak */ \
+    X(TuningDone, 46018)              /* format: %s the gains */                                             \
+    X(TuningTravelOutOfRange, 46019)                                                                         \
+    X(TuningSpeedOutOfRange, 46020)                                                                          \
+    X(TuningCurrentOutOfRange, 46021)                                                                        \
+    X(TuningBudgetOutOfRange, 46022)                                                                         \
+    X(TuningNoCapture, 46023)
 
 enum class TextId : quint32
 {

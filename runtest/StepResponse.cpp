@@ -9,7 +9,6 @@ namespace {
 
 constexpr double kRiseLow = 0.1;
 constexpr double kRiseHigh = 0.9;
-constexpr double kSettlingBand = 0.02;
 // The leading samples within this many noise deviations of the first one are the value before the step.
 constexpr double kLeadingNoise = 3;
 
@@ -71,26 +70,6 @@ std::optional<double> RiseTime(std::span<const double> samples, const StepRespon
     return (*high - *low) * ms;
 }
 
-// The last sample outside the band; the response enters it for good between that sample and the next.
-std::optional<double> SettlingTime(std::span<const double> samples, const StepResponse& response, double ms)
-{
-    const double band = kSettlingBand * std::fabs(response.final - response.initial);
-    size_t lastOutside = samples.size();
-    for (size_t i = samples.size(); i-- > 0;) {
-        if (std::fabs(samples[i] - response.final) > band) {
-            lastOutside = i;
-            break;
-        }
-    }
-    if (lastOutside == samples.size())
-        return 0.0; // inside from the first sample on
-    if (lastOutside + 1 == samples.size())
-        return std::nullopt;
-    const double outside = std::fabs(samples[lastOutside] - response.final);
-    const double inside = std::fabs(samples[lastOutside + 1] - response.final);
-    return (double(lastOutside) + (outside - band) / (outside - inside)) * ms;
-}
-
 } // namespace
 
 std::optional<StepResponse> MeasureStep(std::span<const double> samples, double msPerSample,
@@ -125,4 +104,25 @@ std::optional<StepResponse> MeasureStep(std::span<const double> samples, double 
     response.riseTime = RiseTime(samples, response, msPerSample);
     response.settlingTime = SettlingTime(samples, response, msPerSample);
     return response;
+}
+
+// The last sample outside the band; the response enters it for good between that sample and the next.
+std::optional<double> SettlingTime(std::span<const double> samples, const StepResponse& response,
+                                   double msPerSample, double share)
+{
+    const double band = share * std::fabs(response.final - response.initial);
+    size_t lastOutside = samples.size();
+    for (size_t i = samples.size(); i-- > 0;) {
+        if (std::fabs(samples[i] - response.final) > band) {
+            lastOutside = i;
+            break;
+        }
+    }
+    if (lastOutside == samples.size())
+        return 0.0; // inside from the first sample on
+    if (lastOutside + 1 == samples.size())
+        return std::nullopt;
+    const double outside = std::fabs(samples[lastOutside] - response.final);
+    const double inside = std::fabs(samples[lastOutside + 1] - response.final);
+    return (double(lastOutside) + (outside - band) / (outside - inside)) * msPerSample;
 }

@@ -37,8 +37,15 @@ struct StepResponse
 
 // How much larger than the noise a step must be to count.
 inline constexpr double kStepNoiseRatio = 5;
+// The band around the reference a response settles into, as a share of the step.
+inline constexpr double kSettlingBand = 0.02;
 
 // Measures the samples of a window taken every msPerSample against the command's final value when
 // given, else against the settled mean; nothing for an empty window.
 std::optional<StepResponse> MeasureStep(std::span<const double> samples, double msPerSample,
                                         std::optional<double> commandFinal = std::nullopt);
+
+// From the window's start until the samples enter `band` (a share of the step) around the response's
+// reference and stay there, ms; nothing when still outside at the end.
+std::optional<double> SettlingTime(std::span<const double> samples, const StepResponse& response,
+                                   double msPerSample, double band = kSettlingBand);

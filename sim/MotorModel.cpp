@@ -156,17 +156,49 @@ void MotorModel::MoveRotor()
     m_current = m_current * decay + (m_appliedVolts - backEmf) / kResistance * (1 - decay);
     if (m_currentTest)
         return; // the test aligns the rotor: the current makes no torque
+    const double before = m_mechanics.MotorAngle();
     m_mechanics.Step(kTorqueConstant * m_current, kStepS);
+    WatchEncoder(before);
+}
+
+void MotorModel::WatchEncoder(double angleBefore)
+{
+    const double countAngle = kTwoPi / m_loops.countsPerRevolution;
+    const double after = m_mechanics.MotorAngle();
+    const auto count = static_cast<int64_t>(std::floor(after / countAngle));
+    if (count == m_edgeCount)
+        return;
+    // The edge last crossed: the lower boundary of the new count going forward, the upper going back.
+    const double edge = (count > m_edgeCount ? double(count) : double(count + 1)) * countAngle;
+    const double share =
+        after != angleBefore ? std::clamp((edge - angleBefore) / (after - angleBefore), 0.0, 1.0) : 1.0;
+    m_edgeCount = count;
+    m_edgeTimeS = (double(m_nowUs) - double(kStepUs) * (1 - share)) / 1e6;
+}
+
+double MotorModel::MeasuredRawSpeed()
+{
+    const double countAngle = kTwoPi / m_loops.countsPerRevolution;
+    if (m_edgeCount != m_sampledEdgeCount && m_edgeTimeS > m_sampledEdgeTimeS) {
+        m_rawSpeed =
+            double(m_edgeCount - m_sampledEdgeCount) * countAngle / (m_edgeTimeS - m_sampledEdgeTimeS);
+        m_sampledEdgeCount = m_edgeCount;
+        m_sampledEdgeTimeS = m_edgeTimeS;
+    } else {
+        const double sinceEdge = double(m_nowUs) / 1e6 - m_sampledEdgeTimeS;
+        if (sinceEdge > 0)
+            m_rawSpeed = std::copysign(std::min(std::fabs(m_rawSpeed), countAngle / sinceEdge), m_rawSpeed);
+    }
+    return m_rawSpeed;
 }
 
 void MotorModel::RunSpeedAndPositionLoops()
 {
     const int cpr = m_loops.countsPerRevolution;
     const auto counts = static_cast<int64_t>(std::floor(m_mechanics.MotorAngle() / kTwoPi * cpr));
-    const double rawSpeed = double(counts - m_counts) * kTwoPi / cpr / m_loopPeriodS;
     m_counts = counts;
     const double previousSpeed = m_measuredSpeed;
-    m_measuredSpeed = m_speedFilter.Step(rawSpeed);
+    m_measuredSpeed = m_speedFilter.Step(MeasuredRawSpeed());
     m_measuredAccel = m_accelFilter.Step((m_measuredSpeed - previousSpeed) / m_loopPeriodS);
 
     if (!m_enabled) {

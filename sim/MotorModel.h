@@ -5,7 +5,8 @@
 // filter and the notch and reaches the current loop one or two loop periods later. The current loop
 // (PI on the q current) drives the winding's voltage within the bus's reach, a step later. The rotor
 // turns its load through a rigid or a compliant coupling against friction, and is seen only through an
-// encoder of whole counts. Trapezoidal test moves and the current-loop step test drive it; the
+// encoder of whole counts, whose speed the drive measures by the M/T method (the counts between two edges
+// over the time between them). Trapezoidal test moves and the current-loop step test drive it; the
 // thirteen quantities the drive can sample are read from its state.
 //
 // The gains and filters come from the drive's registers when a move or the current test starts, so
@@ -162,6 +163,11 @@ private:
     double SpeedLoopOutput(double speedError, double feedForward);
     void RunCurrentLoop();
     void MoveRotor();
+    // Notes the time of the last count edge the rotor passed in this step.
+    void WatchEncoder(double angleBefore);
+    // The speed from the counts between the last two loop samples' edges over the time between those
+    // edges (M/T); without a new edge, no more than one count over the time since the last one.
+    double MeasuredRawSpeed();
     void ConfigureLoops(const ServoSettings& servo);
     void ResetLoopState();
     Kinematics CommandAt(int64_t tUs) const;
@@ -188,8 +194,15 @@ private:
     double m_current = 0;      // A, q axis (phase A during the current test)
     double m_appliedVolts = 0; // V, on the winding during this step
     double m_nextVolts = 0;    // V, decided for the next step
+    // The encoder: its count at the last loop sample, and its last edge (count and time), from which
+    // the speed is measured by the M/T method.
+    int64_t m_counts = 0;
+    int64_t m_edgeCount = 0;
+    double m_edgeTimeS = 0;
+    int64_t m_sampledEdgeCount = 0; // the last edge as the previous loop sample saw it
+    double m_sampledEdgeTimeS = 0;
+    double m_rawSpeed = 0; // rad/s, before the speed feedback filter
     // Loop state.
-    int64_t m_counts = 0;         // encoder
     double m_measuredSpeed = 0;   // rad/s, filtered
     double m_measuredAccel = 0;   // rad/s², filtered
     double m_speedIntegral = 0;   // A

@@ -138,8 +138,8 @@ TEST_F(SimMotor, ASpeedGainSweepGoesFromSluggishThroughDampedAndRingingToAnAlarm
     };
     const Case cases[] = {
         {200, "sluggish", 15, 1e9, 0, 10, 0},
-        {2400, "well damped", 0, 8, 0, 6, 0},
-        {4800, "ringing", 0, 8, 15, 60, 0},
+        {1600, "well damped", 0, 8, 0, 6, 0},
+        {4000, "ringing", 0, 8, 12, 60, 0},
         {9600, "tripping", 0, 0, 0, 0, DriveAlarm::FollowingError},
     };
     for (const Case& c : cases) {
@@ -162,13 +162,13 @@ TEST_F(SimMotor, ASpeedGainSweepGoesFromSluggishThroughDampedAndRingingToAnAlarm
     }
 }
 
-// The resonant load rings near its resonance at a moderate gain and goes unstable at a little more,
+// The resonant load rings near its resonance at a moderate gain and goes unstable at a higher one,
 // unless the notch takes the resonance out of the loop.
 TEST_F(SimMotor, TheResonantLoadRingsNearItsResonanceAndTheNotchCalmsIt)
 {
     const PlantSettings resonant{.load = *LoadPreset(QStringLiteral("resonant"))};
     drive = MakeModel({}, BuiltInParameters(), {}, resonant);
-    const SpeedStepCapture ringing = SpeedStep(1600, 100);
+    const SpeedStepCapture ringing = SpeedStep(1400, 100);
     EXPECT_EQ(ringing.alarm, 0);
     // Once the speed is reached, the current swings near the coupling's resonance (the loop's own
     // stiffness raises it a little).
@@ -176,11 +176,12 @@ TEST_F(SimMotor, TheResonantLoadRingsNearItsResonanceAndTheNotchCalmsIt)
     EXPECT_NEAR(RingingHz(cruise, 0.1), 270, 40);
 
     drive = MakeModel({}, BuiltInParameters(), {}, resonant);
-    EXPECT_EQ(SpeedStep(2200, 100).alarm, DriveAlarm::FollowingError);
+    EXPECT_EQ(SpeedStep(2400, 100).alarm, DriveAlarm::FollowingError);
+    EXPECT_TRUE(AtRest());
 
     drive = MakeModel({}, BuiltInParameters(), {}, resonant);
     ASSERT_EQ(WriteBlock(NotchFrequency, {250, 2}), ModbusException::None);
-    const SpeedStepCapture notched = SpeedStep(2200, 100);
+    const SpeedStepCapture notched = SpeedStep(2400, 100);
     EXPECT_EQ(notched.alarm, 0);
     EXPECT_LT(PeakToPeak(Swing({notched.current.begin() + 150, notched.current.end()})), 300);
 }
@@ -193,7 +194,7 @@ TEST_F(SimMotor, AtTheCurrentLimitTheIntegratorDoesNotWindUp)
     const SpeedStepCapture capture = SpeedStep(3200, 3000, 600, 4, 20);
     const double highest = *std::max_element(capture.current.begin(), capture.current.end());
     EXPECT_GT(highest, 2900) << "the acceleration asks for more than the current limit";
-    EXPECT_LT(highest, 3100);
+    EXPECT_LT(highest, 3150) << "the current loop's overshoot over the limit stays small";
     const std::optional<StepResponse> step = capture.Response();
     ASSERT_TRUE(step && step->overshoot);
     EXPECT_LT(*step->overshoot, 15);
