@@ -18,14 +18,15 @@ int RoundedUp(int length)
     return (length + kSizeStep - 1) / kSizeStep * kSizeStep;
 }
 
-// Room for a layer of the size needed. Once it has to grow, it grows by half at least each way, so
-// that a window dragged larger reallocates once or twice rather than at every step.
+// Room for a layer of the size needed: the room there is, as long as it suffices; a side that has to
+// grow grows by half at least, so that a window dragged larger reallocates once or twice rather than at
+// every step.
 QSize GrownSize(QSize room, QSize needed)
 {
-    if (room.isEmpty())
-        return {RoundedUp(needed.width()), RoundedUp(needed.height())};
-    return {RoundedUp(std::max(needed.width(), room.width() * 3 / 2)),
-            RoundedUp(std::max(needed.height(), room.height() * 3 / 2))};
+    const auto side = [](int length, int wanted) {
+        return wanted <= length ? length : RoundedUp(std::max(wanted, length * 3 / 2));
+    };
+    return {side(room.width(), needed.width()), side(room.height(), needed.height())};
 }
 
 } // namespace
