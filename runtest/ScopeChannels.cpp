@@ -9,21 +9,16 @@
 
 namespace {
 
-bool IsChannel(int channel)
-{
-    return channel >= 1 && channel <= ScopeChannels::kChannelCount;
-}
-
 size_t Slot(int channel)
 {
-    Q_ASSERT(IsChannel(channel));
+    Q_ASSERT(IsScopeChannel(channel));
     return size_t(channel - 1);
 }
 
 // The samples of a channel in a capture; none when the capture has no quantity on it.
 std::span<const int16_t> SamplesIn(const SharedCapture& capture, int channel)
 {
-    if (!capture || !IsChannel(channel) || capture->block.channelCodes[Slot(channel)] == 0)
+    if (!capture || !IsScopeChannel(channel) || capture->block.channelCodes[Slot(channel)] == 0)
         return {};
     return {capture->Channel(channel - 1), size_t(std::max(capture->samplesPerChannel, 0))};
 }
@@ -32,24 +27,24 @@ std::span<const int16_t> SamplesIn(const SharedCapture& capture, int channel)
 
 void ScopeChannels::SetChannelCode(int channel, uint32_t code)
 {
-    if (IsChannel(channel))
+    if (IsScopeChannel(channel))
         m_codes[Slot(channel)] = code;
 }
 
 uint32_t ScopeChannels::ChannelCode(int channel) const
 {
-    return IsChannel(channel) ? m_codes[Slot(channel)] : 0;
+    return IsScopeChannel(channel) ? m_codes[Slot(channel)] : 0;
 }
 
 void ScopeChannels::SetChannelVisible(int channel, bool visible)
 {
-    if (IsChannel(channel))
+    if (IsScopeChannel(channel))
         m_visible[Slot(channel)] = visible;
 }
 
 bool ScopeChannels::IsChannelVisible(int channel) const
 {
-    return IsChannel(channel) && m_visible[Slot(channel)];
+    return IsScopeChannel(channel) && m_visible[Slot(channel)];
 }
 
 bool ScopeChannels::IsChannelDrawn(int channel) const
@@ -69,7 +64,7 @@ void ScopeChannels::SetIndexRange(double minimum, double maximum)
 
 void ScopeChannels::SetChannelRange(int channel, double minimum, double maximum)
 {
-    if (IsChannel(channel))
+    if (IsScopeChannel(channel))
         StoreChannelRange(channel, minimum, maximum);
 }
 

@@ -4,8 +4,6 @@
 //
 // A capture is shown as it came from the drive, shared rather than copied: whoever else keeps it (a
 // comparison, an export) holds the same samples.
-//
-// Channels are numbered 1 to 4 throughout, as the run-test page numbers them.
 #pragma once
 
 #include "CaptureJobs.h"
@@ -25,7 +23,7 @@ using SharedCapture = std::shared_ptr<const CapturedSamples>;
 class ScopeChannels
 {
 public:
-    static constexpr int kChannelCount = 4;
+    static constexpr int kChannelCount = kScopeChannels;
 
     // --- What the run-test page sets -----------------------------------------------------------------
     void SetChannelCode(int channel, uint32_t code);

@@ -4,6 +4,14 @@
 
 #include <array>
 
+// The oscilloscope's channels are numbered 1 to kScopeChannels, as the run-test page numbers them.
+inline constexpr int kScopeChannels = 4;
+
+constexpr bool IsScopeChannel(int channel)
+{
+    return channel >= 1 && channel <= kScopeChannels;
+}
+
 struct ValueRange
 {
     double minimum = 0;
@@ -15,9 +23,9 @@ struct ValueRange
 
 struct ScopeLevel
 {
-    ValueRange index; // sample indices across the plot
-    std::array<ValueRange, 4> channel;
-    ValueRange time; // ms, for the time labels and the minor grid
+    ValueRange index;                               // sample indices across the plot
+    std::array<ValueRange, kScopeChannels> channel; // channel k at k - 1
+    ValueRange time;                                // ms, for the time labels and the minor grid
 
     bool operator==(const ScopeLevel&) const = default;
 };

@@ -4,11 +4,6 @@
 
 namespace {
 
-bool IsChannel(int channel)
-{
-    return channel >= 1 && channel <= 4;
-}
-
 bool IsUsableScale(double scale)
 {
     return scale > 0 && std::isfinite(scale);
@@ -35,7 +30,7 @@ ScopeProjection::ScopeProjection(const PixelRect& plot, const ScopeLevel& shown)
 
 double ScopeProjection::ChannelScale(int channel) const
 {
-    return IsChannel(channel) ? m_channelScale[size_t(channel - 1)] : 0;
+    return IsScopeChannel(channel) ? m_channelScale[size_t(channel - 1)] : 0;
 }
 
 bool ScopeProjection::MapsTime() const

@@ -66,5 +66,5 @@ private:
     PixelRect m_plot;
     ScopeLevel m_shown;
     double m_indexScale = 0;
-    std::array<double, 4> m_channelScale{};
+    std::array<double, kScopeChannels> m_channelScale{};
 };
