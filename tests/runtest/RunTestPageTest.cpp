@@ -82,7 +82,8 @@ protected:
 TEST_F(RunTestPage, ATrapezoidalTestShowsTheDrivesOwnSamplesAndStopEndsTheMove)
 {
     ASSERT_EQ(m_page.CurrentTest(), TestKind::Trapezoid);
-    ASSERT_EQ(m_page.ScopePoints(), 500);
+    // The page reads register 70 on entry; under load its answer can take longer than a settle.
+    ASSERT_TRUE(WaitUntil([&] { return m_page.ScopePoints() == 500; }, kWaitMs)) << m_page.ScopePoints();
     Shown<QLineEdit>("speedEdit").setText(QStringLiteral("1000"));
     Shown<QLineEdit>("sampleIntervalEdit").setText(QStringLiteral("4"));
     StartButton().click();
