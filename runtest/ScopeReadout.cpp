@@ -2,6 +2,7 @@
 
 #include "CLanguageManager.h"
 #include "Quantities.h"
+#include "ScopeLayout.h"
 
 #include <algorithm>
 
@@ -39,10 +40,10 @@ QString Optional(const std::optional<double>& value, const std::function<QString
     return value ? format(*value) : kNoValue;
 }
 
-QString TimeLine(const ScopeModel& model, std::optional<int> a, std::optional<int> b)
+QString TimeLine(const ScopeChannels& channels, std::optional<int> a, std::optional<int> b)
 {
-    const QString& unit = model.UnitTitle();
-    const double ms = model.TimePerSample();
+    const QString& unit = channels.UnitTitle();
+    const double ms = channels.TimePerSample();
     QStringList parts;
     if (a)
         parts << Labelled(QStringLiteral("A"), Milliseconds(*a * ms, unit));
@@ -53,20 +54,20 @@ QString TimeLine(const ScopeModel& model, std::optional<int> a, std::optional<in
     return parts.join(kGap);
 }
 
-QString ValueLine(const ScopeModel& model, int channel, std::optional<int> a, std::optional<int> b)
+QString ValueLine(const ScopeChannels& channels, int channel, int decimals, std::optional<int> a,
+                  std::optional<int> b)
 {
-    const int decimals = ChannelLabelDecimals(model.Level());
     const auto value = [&](std::optional<int> index) -> std::optional<double> {
         if (!index)
             return std::nullopt;
-        if (const std::optional<float> v = model.ValueAt(channel, *index))
+        if (const std::optional<float> v = channels.ValueAt(channel, *index))
             return *v;
         return std::nullopt;
     };
     const auto number = [decimals](double v) { return FormatScopeLabel(v, decimals); };
     const std::optional<double> atA = value(a);
     const std::optional<double> atB = value(b);
-    QStringList parts{QuantityName(model.ChannelCode(channel))};
+    QStringList parts{QuantityName(channels.ChannelCode(channel))};
     if (a)
         parts << Labelled(QStringLiteral("A"), Optional(atA, number));
     if (b)
@@ -79,29 +80,28 @@ QString ValueLine(const ScopeModel& model, int channel, std::optional<int> a, st
 }
 
 // The measured channel with what its step is measured against, or that there is no step.
-QString ReferenceLine(const ScopeModel& model, int channel, const StepResponse& step)
+QString ReferenceLine(const ScopeChannels& channels, int channel, int decimals, const StepResponse& step)
 {
-    const int decimals = ChannelLabelDecimals(model.Level()) + 1;
     QString reference;
     if (!step.hasStep)
         reference = GetLangText(TextId::ReadoutNoStep);
     else if (step.reference == StepResponse::Reference::Command)
         reference = FormatLangText(TextId::ReadoutAgainstCommand,
-                                   QuantityName(model.ChannelCode(*CommandChannelOf(model, channel))),
-                                   FormatScopeLabel(step.final, decimals));
+                                   QuantityName(channels.ChannelCode(*CommandChannelOf(channels, channel))),
+                                   FormatScopeLabel(step.final, decimals + 1));
     else
-        reference = FormatLangText(TextId::ReadoutAgainstSettledMean, FormatScopeLabel(step.final, decimals));
-    return kMeasuredMarker + QuantityName(model.ChannelCode(channel)) + QStringLiteral(": ") + reference;
+        reference =
+            FormatLangText(TextId::ReadoutAgainstSettledMean, FormatScopeLabel(step.final, decimals + 1));
+    return kMeasuredMarker + QuantityName(channels.ChannelCode(channel)) + QStringLiteral(": ") + reference;
 }
 
-void AppendStepLines(std::vector<ReadoutLine>& lines, const ScopeModel& model, int channel,
-                     const StepResponse& step)
+void AppendStepLines(std::vector<ReadoutLine>& lines, const ScopeChannels& channels, int channel,
+                     int decimals, const StepResponse& step)
 {
-    lines.push_back({ReferenceLine(model, channel, step), channel});
+    lines.push_back({ReferenceLine(channels, channel, decimals, step), channel});
     if (!step.hasStep)
         return;
-    const QString& unit = model.UnitTitle();
-    const int decimals = ChannelLabelDecimals(model.Level());
+    const QString& unit = channels.UnitTitle();
     const auto ms = [&unit](double v) { return Milliseconds(v, unit); };
     const auto percent = [](double v) { return QString::number(v, 'f', 1) + QStringLiteral(" %"); };
     lines.push_back(
@@ -120,56 +120,55 @@ void AppendStepLines(std::vector<ReadoutLine>& lines, const ScopeModel& model, i
 }
 
 // The measured channel's step between the cursors, when both are placed and the channel is drawn.
-std::optional<StepResponse> StepBetweenCursors(const ScopeModel& model, std::optional<int> measuredChannel)
+std::optional<StepResponse> StepBetweenCursors(const ScopeChannels& channels, const ScopeCursors& cursors,
+                                               std::optional<int> measuredChannel)
 {
-    const std::optional<int> a = model.Cursor(ScopeCursor::A);
-    const std::optional<int> b = model.Cursor(ScopeCursor::B);
-    if (!a || !b || !measuredChannel || !model.IsChannelDrawn(*measuredChannel))
+    const std::optional<int> a = cursors.Cursor(ScopeCursor::A);
+    const std::optional<int> b = cursors.Cursor(ScopeCursor::B);
+    if (!a || !b || !measuredChannel || !channels.IsChannelDrawn(*measuredChannel))
         return std::nullopt;
-    return MeasureChannel(model, *measuredChannel, std::min(*a, *b), std::max(*a, *b));
+    return MeasureChannel(channels, *measuredChannel, std::min(*a, *b), std::max(*a, *b));
 }
 
 } // namespace
 
-std::vector<double> SamplesBetweenCursors(const ScopeModel& model, int channel)
+std::vector<double> SamplesBetweenCursors(const ScopeChannels& channels, const ScopeCursors& cursors,
+                                          int channel)
 {
-    const std::optional<int> a = model.Cursor(ScopeCursor::A);
-    const std::optional<int> b = model.Cursor(ScopeCursor::B);
+    const std::optional<int> a = cursors.Cursor(ScopeCursor::A);
+    const std::optional<int> b = cursors.Cursor(ScopeCursor::B);
     std::vector<double> samples;
     if (!a || !b)
         return samples;
-    const float first = float(std::min(*a, *b));
-    const float last = float(std::max(*a, *b));
-    const ScopeModel::Trace& points = model.Points(channel);
-    const size_t count = model.DrawnPointCount(channel);
-    for (size_t i = 0; i < count; ++i) {
-        if (points[i].index >= first && points[i].index <= last)
-            samples.push_back(points[i].value);
-    }
+    const std::span<const int16_t> drawn = channels.Samples(channel);
+    const size_t first = size_t(std::max(std::min(*a, *b), 0));
+    const size_t end = std::min(size_t(std::max(*a, *b)) + 1, drawn.size());
+    for (size_t i = first; i < end; ++i)
+        samples.push_back(drawn[i]);
     return samples;
 }
 
-std::optional<int> CommandChannelOf(const ScopeModel& model, int channel)
+std::optional<int> CommandChannelOf(const ScopeChannels& channels, int channel)
 {
-    const uint32_t code = model.ChannelCode(channel);
+    const uint32_t code = channels.ChannelCode(channel);
     for (const CommandPair& pair : kCommandPairs) {
         if (pair.feedback != code)
             continue;
-        for (int other = 1; other <= ScopeModel::kChannelCount; ++other) {
-            if (model.ChannelCode(other) == pair.command && model.DrawnPointCount(other) > 0)
+        for (int other = 1; other <= ScopeChannels::kChannelCount; ++other) {
+            if (channels.ChannelCode(other) == pair.command && !channels.Samples(other).empty())
                 return other;
         }
     }
     return std::nullopt;
 }
 
-std::optional<int> DefaultMeasuredChannel(const ScopeModel& model)
+std::optional<int> DefaultMeasuredChannel(const ScopeChannels& channels)
 {
     std::optional<int> firstDrawn;
-    for (int channel = 1; channel <= ScopeModel::kChannelCount; ++channel) {
-        if (!model.IsChannelDrawn(channel))
+    for (int channel = 1; channel <= ScopeChannels::kChannelCount; ++channel) {
+        if (!channels.IsChannelDrawn(channel))
             continue;
-        if (CommandChannelOf(model, channel))
+        if (CommandChannelOf(channels, channel))
             return channel;
         if (!firstDrawn)
             firstDrawn = channel;
@@ -177,46 +176,48 @@ std::optional<int> DefaultMeasuredChannel(const ScopeModel& model)
     return firstDrawn;
 }
 
-std::optional<StepResponse> MeasureChannel(const ScopeModel& model, int channel, int first, int last)
+std::optional<StepResponse> MeasureChannel(const ScopeChannels& channels, int channel, int first, int last)
 {
+    const std::span<const int16_t> drawn = channels.Samples(channel);
     std::vector<double> samples;
-    const ScopeModel::Trace& points = model.Points(channel);
-    const size_t count = model.DrawnPointCount(channel);
-    for (size_t i = 0; i < count; ++i) {
-        if (points[i].index >= float(first) && points[i].index <= float(last))
-            samples.push_back(points[i].value);
-    }
+    const size_t begin = size_t(std::max(first, 0));
+    const size_t end = std::min(size_t(std::max(last, 0)) + 1, drawn.size());
+    for (size_t i = begin; i < end; ++i)
+        samples.push_back(drawn[i]);
     std::optional<double> commandFinal;
-    if (const std::optional<int> command = CommandChannelOf(model, channel)) {
-        if (const std::optional<float> value = model.ValueAt(*command, last))
+    if (const std::optional<int> command = CommandChannelOf(channels, channel)) {
+        if (const std::optional<float> value = channels.ValueAt(*command, last))
             commandFinal = *value;
     }
-    return MeasureStep(samples, model.TimePerSample(), commandFinal);
+    return MeasureStep(samples, channels.TimePerSample(), commandFinal);
 }
 
-std::vector<ReadoutLine> CursorReadout(const ScopeModel& model, std::optional<int> measuredChannel)
+std::vector<ReadoutLine> CursorReadout(const ScopeChannels& channels, const ScopeCursors& cursors,
+                                       int zoomLevel, std::optional<int> measuredChannel)
 {
-    const std::optional<int> a = model.Cursor(ScopeCursor::A);
-    const std::optional<int> b = model.Cursor(ScopeCursor::B);
+    const std::optional<int> a = cursors.Cursor(ScopeCursor::A);
+    const std::optional<int> b = cursors.Cursor(ScopeCursor::B);
     std::vector<ReadoutLine> lines;
     if (!a && !b)
         return lines;
-    lines.push_back({TimeLine(model, a, b)});
-    const std::optional<StepResponse> step = StepBetweenCursors(model, measuredChannel);
-    for (int channel = 1; channel <= ScopeModel::kChannelCount; ++channel) {
-        if (model.IsChannelDrawn(channel)) {
+    const int decimals = ChannelLabelDecimals(zoomLevel);
+    lines.push_back({TimeLine(channels, a, b)});
+    const std::optional<StepResponse> step = StepBetweenCursors(channels, cursors, measuredChannel);
+    for (int channel = 1; channel <= ScopeChannels::kChannelCount; ++channel) {
+        if (channels.IsChannelDrawn(channel)) {
             const QString marker = step && channel == *measuredChannel ? kMeasuredMarker : QString();
-            lines.push_back({marker + ValueLine(model, channel, a, b), channel});
+            lines.push_back({marker + ValueLine(channels, channel, decimals, a, b), channel});
         }
     }
     if (step)
-        AppendStepLines(lines, model, *measuredChannel, *step);
+        AppendStepLines(lines, channels, *measuredChannel, decimals, *step);
     return lines;
 }
 
-std::optional<double> ReadoutReference(const ScopeModel& model, std::optional<int> measuredChannel)
+std::optional<double> ReadoutReference(const ScopeChannels& channels, const ScopeCursors& cursors,
+                                       std::optional<int> measuredChannel)
 {
-    const std::optional<StepResponse> step = StepBetweenCursors(model, measuredChannel);
+    const std::optional<StepResponse> step = StepBetweenCursors(channels, cursors, measuredChannel);
     if (!step || !step->hasStep)
         return std::nullopt;
     return step->final;

@@ -46,12 +46,11 @@ StepFigures FiguresOf(const CapturedSamples& capture, int basePeriodUs)
         return figures;
     SamplingBlock block = capture.block;
     block.basePeriod = int16_t(basePeriodUs);
-    // Handed to a scope's model as the run-test page hands it to its view, and measured by the
+    // Handed to the scope's channels as the run-test page hands it to its view, and measured by the
     // readout's own function over the whole capture.
-    ScopeModel model;
-    ScopeModelTarget target(model);
-    HandOverCapture(target, capture, {true, true, true, true}, CaptureTimeSpanMs(block, n, true));
-    if (const std::optional<StepResponse> step = MeasureChannel(model, *feedback + 1, 0, n - 1)) {
+    ScopeChannels channels;
+    HandOverCapture(channels, capture, {true, true, true, true}, CaptureTimeSpanMs(block, n, true));
+    if (const std::optional<StepResponse> step = MeasureChannel(channels, *feedback + 1, 0, n - 1)) {
         figures.overshootPct = step->overshoot;
         figures.riseMs = step->riseTime;
         figures.settlingMs = step->settlingTime;

@@ -1,12 +1,11 @@
-// The oscilloscope widget, offscreen: the composed pixels of traces over the grid, the zoom box that
-// redraws only its overlay, the context menu's colours, the earlier captures, the cursors with their readout
-// and the exports.
+// The oscilloscope widget, offscreen: the pixels of traces ORed onto the grid, the zoom box that leaves
+// grid and traces alone, the plot's layer sized to the plot, the context menu's colours, the earlier
+// captures, the cursors with their readout and the exports.
 #include "Cscope.h"
 #include "CLanguageManager.h"
 #include "CaptureCsv.h"
 #include "DesktopTest.h"
 #include "Quantities.h"
-#include "ScopeReadout.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -48,36 +47,30 @@ protected:
     {
         m_scope.show();
         m_scope.SetUnitTitle(QStringLiteral("ms"));
-        m_scope.SetChannelCode(1, Quantity::SpeedCommand);
-        m_scope.SetChannelCode(2, Quantity::SpeedFeedback);
         m_scope.SetUpTraces();
         HandOver(50, -50);
     }
 
     // A capture handed over as the run-test page does: flat traces at the given values on channels 1
     // and 2, both visible.
-    void HandOver(float channel1, float channel2) { HandOver(channel1, channel2, channel2); }
+    void HandOver(int16_t channel1, int16_t channel2) { HandOver(channel1, channel2, channel2); }
     // Channel 2 steps from `before` to `after` at sample 50.
-    void HandOver(float channel1, float before, float after)
+    void HandOver(int16_t channel1, int16_t before, int16_t after)
     {
-        for (int channel = 1; channel <= 4; ++channel)
-            m_scope.SetChannelRange(channel, -5, 5);
-        m_scope.SetIndexRange(0, kPoints);
-        m_scope.SetPointCount(kPoints);
-        m_scope.SetTimeRange(0, 200);
-        m_scope.ClearTraces();
-        for (int channel = 1; channel <= 4; ++channel)
-            m_scope.SetChannelVisible(channel, channel <= 2);
-        for (int i = 0; i < kPoints; ++i)
-            m_scope.AddPoint(1, i, channel1);
-        for (int i = 0; i < kPoints; ++i)
-            m_scope.AddPoint(2, i, i < 50 ? before : after);
+        CapturedSamples capture;
+        capture.samplesPerChannel = kPoints;
+        capture.block.channelCodes = {Quantity::SpeedCommand, Quantity::SpeedFeedback, 0, 0};
+        capture.samples.resize(4 * kPoints);
+        std::fill_n(capture.samples.begin(), kPoints, channel1);
+        std::fill_n(capture.samples.begin() + kPoints, 50, before);
+        std::fill_n(capture.samples.begin() + kPoints + 50, kPoints - 50, after);
+        m_scope.HandOver(std::move(capture), {true, true, false, false}, 200);
     }
 
     QRgb Pixel(int x, int y) const { return m_view.pixel(x, y); }
     void Render() { m_view = m_scope.RenderView().convertToFormat(QImage::Format_RGB32); }
-    const PixelRect& Plot() const { return m_scope.Model().Plot(); }
-    int Row(int channel, double value) const { return int(m_scope.Model().RowOf(channel, value)); }
+    const PixelRect& Plot() const { return m_scope.Projection().Plot(); }
+    int Row(int channel, double value) const { return int(m_scope.Projection().RowOf(channel, value)); }
 
     // Columns of the plot that show major grid lines, minor ones and none, read along a row that no
     // trace crosses and that is no grid row.
@@ -152,7 +145,7 @@ TEST_F(CscopeTest, AHiddenChannelIsNotDrawnAndResizingLaysTheViewOutAgain)
     EXPECT_EQ(Pixel(ReadGridColumns(ClearRow()).clear[5], Row(1, 50)), qRgb(255, 0, 0));
 }
 
-TEST_F(CscopeTest, MovingTheZoomBoxRedrawsOnlyTheOverlay)
+TEST_F(CscopeTest, MovingTheZoomBoxLeavesGridAndTracesAlone)
 {
     const QPoint start(Plot().left + 60, Plot().top + 20);
     const Cscope::LayerDraws before = m_scope.Draws();
@@ -167,22 +160,75 @@ TEST_F(CscopeTest, MovingTheZoomBoxRedrawsOnlyTheOverlay)
     }
     EXPECT_EQ(m_scope.Draws().grid, before.grid);
     EXPECT_EQ(m_scope.Draws().traces, before.traces);
-    EXPECT_EQ(m_scope.Draws().overlay, before.overlay + 11);
 
     // The box's frame is white over everything; its inside leaves the view as it was.
     Render();
     const QPoint end = start + QPoint(200, 80);
     EXPECT_EQ(Pixel(start.x() + 50, start.y()), qRgb(255, 255, 255));
     EXPECT_EQ(Pixel(end.x(), end.y() - 20), qRgb(255, 255, 255));
-    EXPECT_EQ(Pixel(start.x() + 50, Row(1, 50)), qRgb(255, 255, 255) & Pixel(start.x() + 50, Row(1, 50)));
+    EXPECT_EQ(Pixel(start.x() + 50, Row(1, 50)), qRgb(255, 0, 0));
 
     QMouseEvent release(QEvent::MouseButtonRelease, end, m_scope.mapToGlobal(end), Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&m_scope, &release);
     EXPECT_EQ(m_scope.ZoomLevel(), 1);
-    EXPECT_EQ(m_scope.Draws().grid, before.grid + 1);
+    EXPECT_EQ(m_scope.Draws().traces, before.traces + 1);
     Render();
     EXPECT_NE(Pixel(start.x() + 50, start.y()), qRgb(255, 255, 255)) << "the box is gone";
+}
+
+TEST_F(CscopeTest, ANewCaptureIsShownUnzoomed)
+{
+    const QPoint start(Plot().left + 10, Plot().top + 10);
+    const QPoint end(Plot().left + 300, Plot().top + 100);
+    QMouseEvent press(QEvent::MouseButtonPress, start, m_scope.mapToGlobal(start), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, end, m_scope.mapToGlobal(end), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&m_scope, &press);
+    QCoreApplication::sendEvent(&m_scope, &release);
+    ASSERT_EQ(m_scope.ZoomLevel(), 1);
+
+    HandOver(300, -50);
+    EXPECT_EQ(m_scope.ZoomLevel(), 0);
+    EXPECT_EQ(m_scope.Projection().Shown(), m_scope.Channels().Unzoomed());
+    EXPECT_EQ(m_scope.Channels().Unzoomed().channel[0], (ValueRange{-400, 400}));
+}
+
+TEST_F(CscopeTest, ThePlotsLayerIsSizedToThePlotAndOnlyGrows)
+{
+    const auto plotBytes = [this] { return qsizetype(Plot().Width() + 1) * (Plot().Height() + 1) * 4; };
+    // Channel 1's red, ORed onto whatever grid line it may run along at that size.
+    const auto traceShows = [this] {
+        Render();
+        return qRed(Pixel(ReadGridColumns(ClearRow()).clear[5], Row(1, 50))) == 255;
+    };
+    const qsizetype first = m_scope.LayerBytes();
+    EXPECT_GE(first, plotBytes());
+    EXPECT_LT(first, qsizetype(m_scope.width()) * m_scope.height() * 4) << "less than one full-frame image";
+
+    m_scope.resize(400, 200);
+    EXPECT_EQ(m_scope.LayerBytes(), first) << "kept when the plot shrinks";
+    EXPECT_TRUE(traceShows());
+    m_scope.resize(1200, 600);
+    EXPECT_GT(m_scope.LayerBytes(), first);
+    EXPECT_GE(m_scope.LayerBytes(), plotBytes());
+    EXPECT_TRUE(traceShows());
+}
+
+TEST_F(CscopeTest, TheGridIsLaidAgainOnlyWhenItChanges)
+{
+    Render();
+    const int x = ReadGridColumns(ClearRow()).clear[5];
+    const Cscope::LayerDraws before = m_scope.Draws();
+    m_scope.Redraw();
+    EXPECT_EQ(m_scope.Draws().grid, before.grid);
+    EXPECT_EQ(m_scope.Draws().traces, before.traces + 1);
+    m_scope.SetColor(Cscope::ColorRole::Background, QColor(0, 0, 40));
+    EXPECT_EQ(m_scope.Draws().grid, before.grid + 1);
+    Render();
+    EXPECT_EQ(Pixel(x, ClearRow()), qRgb(5, 0, 40));
+    EXPECT_EQ(Pixel(x, Row(1, 50)), qRgb(255, 0, 40));
 }
 
 TEST_F(CscopeTest, ARefusedZoomIsShownWithItsMessage)
@@ -242,7 +288,7 @@ TEST_F(CscopeTest, ThePreviousCaptureStaysDimmedUnderTheNewOne)
     }
     ASSERT_TRUE(keep && keep->isCheckable());
     keep->trigger();
-    EXPECT_TRUE(m_scope.Model().KeepsPrevious());
+    EXPECT_TRUE(m_scope.Channels().KeepsPrevious());
 
     HandOver(-20, -50);
     Render();
@@ -261,7 +307,7 @@ TEST_F(CscopeTest, CursorsAreDrawnOverTheView)
     const GridColumns grid = ReadGridColumns(ClearRow());
     const int x = grid.clear[grid.clear.size() - 5];
     m_scope.PlaceCursor(ScopeCursor::A, x);
-    const std::optional<int> column = m_scope.Model().CursorColumn(ScopeCursor::A);
+    const std::optional<int> column = m_scope.Cursors().Column(ScopeCursor::A, m_scope.Projection());
     ASSERT_TRUE(column);
     Render();
     EXPECT_EQ(Pixel(*column, Plot().bottom - 40), qRgb(255, 255, 255));
@@ -270,15 +316,15 @@ TEST_F(CscopeTest, CursorsAreDrawnOverTheView)
     EXPECT_NE(Pixel(*column, Plot().bottom - 40), qRgb(255, 255, 255));
 }
 
-// The readout takes a strip of its own below the plot: no trace and no reference line reaches into it.
-// The speed feedback, whose command was captured, is measured against it and its reference dashed
-// across the plot; the menu measures another channel.
+// The readout takes a strip of its own below the plot: no trace reaches into it. The speed feedback,
+// whose command was captured, is measured against it and its reference dashed across the plot; the
+// menu measures another channel.
 TEST_F(CscopeTest, TheReadoutHasAStripOfItsOwnAndTheMeasuredChannelIsChosenInTheMenu)
 {
     HandOver(40, 0, 40);
     const int bottomWithoutReadout = Plot().bottom;
-    m_scope.PlaceCursor(ScopeCursor::A, int(m_scope.Model().ColumnOf(40)));
-    m_scope.PlaceCursor(ScopeCursor::B, int(m_scope.Model().ColumnOf(190)));
+    m_scope.PlaceCursor(ScopeCursor::A, int(m_scope.Projection().ColumnOf(40)));
+    m_scope.PlaceCursor(ScopeCursor::B, int(m_scope.Projection().ColumnOf(190)));
     EXPECT_LT(Plot().bottom, bottomWithoutReadout - 80) << "six lines of readout take their room";
     EXPECT_EQ(m_scope.MeasuredChannel(), 2);
     Render();
@@ -291,7 +337,7 @@ TEST_F(CscopeTest, TheReadoutHasAStripOfItsOwnAndTheMeasuredChannelIsChosenInThe
     const QRgb dashed = QColor(feedback).lighter(170).rgb();
     int dashes = 0;
     for (int x = Plot().left + 1; x < Plot().right; ++x)
-        dashes += Pixel(x, Row(2, 40) + 0) == dashed || Pixel(x, Row(2, 40) + 1) == dashed;
+        dashes += Pixel(x, Row(2, 40)) == dashed || Pixel(x, Row(2, 40) + 1) == dashed;
     EXPECT_GT(dashes, 20) << "the command's final value, dashed across the plot";
 
     std::unique_ptr<QMenu> menu(m_scope.CreateContextMenu(QPoint()));
@@ -306,9 +352,6 @@ TEST_F(CscopeTest, TheReadoutHasAStripOfItsOwnAndTheMeasuredChannelIsChosenInThe
     EXPECT_TRUE(measured->actions()[1]->isChecked());
     measured->actions()[0]->trigger();
     EXPECT_EQ(m_scope.MeasuredChannel(), 1);
-    const std::vector<ReadoutLine> lines = CursorReadout(m_scope.Model(), m_scope.MeasuredChannel());
-    ASSERT_GE(lines.size(), 4u);
-    EXPECT_TRUE(lines[3].text.contains(QuantityName(Quantity::SpeedCommand))) << lines[3].text.toStdString();
 }
 
 TEST_F(CscopeTest, ModifierClicksPlaceTheCursorsAndADragMovesOneWithoutZooming)
@@ -320,24 +363,23 @@ TEST_F(CscopeTest, ModifierClicksPlaceTheCursorsAndADragMovesOneWithoutZooming)
         QMouseEvent event(type, point, m_scope.mapToGlobal(point), button, held, modifiers);
         QCoreApplication::sendEvent(&m_scope, &event);
     };
-    const int columnA = int(m_scope.Model().ColumnOf(50));
-    const int columnB = int(m_scope.Model().ColumnOf(150));
+    const int columnA = int(m_scope.Projection().ColumnOf(50));
+    const int columnB = int(m_scope.Projection().ColumnOf(150));
     send(QEvent::MouseButtonPress, columnA, Qt::ShiftModifier);
     send(QEvent::MouseButtonRelease, columnA, Qt::ShiftModifier);
     send(QEvent::MouseButtonPress, columnB, Qt::ControlModifier);
     send(QEvent::MouseButtonRelease, columnB, Qt::ControlModifier);
-    EXPECT_EQ(m_scope.Model().Cursor(ScopeCursor::A), 50);
-    EXPECT_EQ(m_scope.Model().Cursor(ScopeCursor::B), 150);
+    EXPECT_EQ(m_scope.Cursors().Cursor(ScopeCursor::A), 50);
+    EXPECT_EQ(m_scope.Cursors().Cursor(ScopeCursor::B), 150);
 
     const Cscope::LayerDraws before = m_scope.Draws();
     send(QEvent::MouseButtonPress, columnA + 2);
-    send(QEvent::MouseMove, int(m_scope.Model().ColumnOf(80)));
-    send(QEvent::MouseButtonRelease, int(m_scope.Model().ColumnOf(80)));
-    EXPECT_EQ(m_scope.Model().Cursor(ScopeCursor::A), 80);
-    EXPECT_EQ(m_scope.Model().Cursor(ScopeCursor::B), 150);
+    send(QEvent::MouseMove, int(m_scope.Projection().ColumnOf(80)));
+    send(QEvent::MouseButtonRelease, int(m_scope.Projection().ColumnOf(80)));
+    EXPECT_EQ(m_scope.Cursors().Cursor(ScopeCursor::A), 80);
+    EXPECT_EQ(m_scope.Cursors().Cursor(ScopeCursor::B), 150);
     EXPECT_EQ(m_scope.ZoomLevel(), 0);
-    EXPECT_FALSE(m_scope.Model().HasZoomed());
-    EXPECT_EQ(m_scope.Draws().overlay, before.overlay);
+    EXPECT_FALSE(m_scope.Zoom().HasZoomed());
     EXPECT_EQ(m_scope.Draws().grid, before.grid);
 }
 
@@ -348,7 +390,7 @@ TEST_F(CscopeTest, ExportsWriteTheCaptureAndTheViewOrSayWhyNot)
     ASSERT_TRUE(m_scope.SaveCsv(csvPath));
     QFile csv(csvPath);
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
-    EXPECT_EQ(csv.readAll(), CaptureCsv(m_scope.Model(), GetLangText(TextId::CsvTimeHeading)));
+    EXPECT_EQ(csv.readAll(), CaptureCsv(m_scope.Channels(), GetLangText(TextId::CsvTimeHeading)));
 
     const QString pngPath = directory.filePath(QStringLiteral("view.png"));
     ASSERT_TRUE(m_scope.SavePng(pngPath));

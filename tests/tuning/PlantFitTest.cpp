@@ -92,6 +92,7 @@ protected:
         capture.samplesPerChannel = 500;
         capture.block.channelCodes = {Quantity::SpeedCommand, Quantity::SpeedFeedback, Quantity::QCurrent, 0};
         capture.block.sampleInterval = 2;
+        capture.samples.resize(4 * 500); // four channels of 500
         for (int k = 0; k < 3; ++k) {
             for (int b = 0; b < 10; ++b) {
                 const std::vector<uint16_t> block = ReadBlock(SampleMemory::BlockAddress(k, b), 50);
