@@ -23,6 +23,8 @@ enum ExitCode
     ExitPortUnavailable = 3, // the port is missing, no serial device, busy, or not permitted
     ExitLinkFailure = 4,     // no reply, a bad reply, a refused request, an unknown drive, a failed row
     ExitDatabaseFailure = 5, // DATA.db cannot be read
+    ExitNotTuned =
+        6, // a tuning refused or failed: the drive ends with its own gains, or the reason says what
 };
 
 struct CliOptions

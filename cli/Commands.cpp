@@ -5,13 +5,14 @@
 #include "DiagCommands.h"
 #include "LinkCommands.h"
 #include "ParamsCommands.h"
+#include "TuneCommands.h"
 
 const std::vector<CliCommand>& AllCommands()
 {
     static const std::vector<CliCommand> commands = [] {
         std::vector<CliCommand> all;
         for (std::vector<CliCommand> (*list)() :
-             {LinkCommands, ParamsCommands, CaptureCommands, AlarmCommands, DiagCommands})
+             {LinkCommands, ParamsCommands, CaptureCommands, TuneCommands, AlarmCommands, DiagCommands})
             for (CliCommand& command : list())
                 all.push_back(std::move(command));
         return all;

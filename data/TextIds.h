@@ -308,7 +308,40 @@
     X(TuningSpeedOutOfRange, 46020)                                                                          \
     X(TuningCurrentOutOfRange, 46021)                                                                        \
     X(TuningBudgetOutOfRange, 46022)                                                                         \
-    X(TuningNoCapture, 46023)
+    X(TuningNoCapture, 46023)                                                                                \
+    X(TuningTableUnreadable, 46024) /* format: %s the table */                                               \
+    X(TuningBusy, 46025)                                                                                     \
+    X(TuningRestorePending, 46026)                                                                           \
+    X(TuningRestoreFailed, 46027) /* format: %s the failure */                                               \
+    X(TuningRestored, 46028)                                                                                 \
+    X(TuningStored, 46029)                                                                                   \
+    X(TuningStoreFailed, 46030)                                                                              \
+    X(TuningRolledBack, 46031)                                                                               \
+    X(TuningClosed, 46032)                                                                                   \
+    X(TuningReportWritten, 46033)    /* format: %s the JSON path */                                          \
+    X(TuningReportNotWritten, 46034) /* format: %s the failure */                                            \
+    X(TuningWindowCaption, 46035)                                                                            \
+    X(TuningEntryButton, 46036)                                                                              \
+    X(TuningEnvelopeGroup, 46037)                                                                            \
+    X(TuningTravelLabel, 46038)                                                                              \
+    X(TuningMaxSpeedLabel, 46039)                                                                            \
+    X(TuningMaxCurrentLabel, 46040)                                                                          \
+    X(TuningLoopLabel, 46041)                                                                                \
+    X(TuningSpeedLoopItem, 46042)                                                                            \
+    X(TuningPositionLoopItem, 46043)                                                                         \
+    X(TuningBudgetLabel, 46044)                                                                              \
+    X(TuningAcceptButton, 46045)                                                                             \
+    X(TuningStoreBox, 46046)                                                                                 \
+    X(TuningRollBackButton, 46047)                                                                           \
+    X(TuningConfirmText, 46048) /* format: %s travel, %d speed, %s current */                                \
+    X(TuningRatedCurrent, 46049)                                                                             \
+    X(TuningCommandLegend, 46050)                                                                            \
+    X(TuningPredictedLegend, 46051) /* format: %s the gains */                                               \
+    X(TuningMeasuredLegend, 46052)  /* format: %s the gains */                                               \
+    X(TuningPredictedColumn, 46053)                                                                          \
+    X(TuningMeasuredColumn, 46054)                                                                           \
+    X(TuningFollowingErrorLabel, 46055)                                                                      \
+    X(TuningCurrentCapText, 46056) /* format: %s amperes */
 
 enum class TextId : quint32
 {

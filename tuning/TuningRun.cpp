@@ -314,13 +314,18 @@ bool Tuner::Move(MoveResult& result, double windowS)
         return FailLink(result.failure);
     if (!result.capture)
         return Fail(GetLangText(TextId::TuningNoCapture));
-    if (result.capture && m_events.measured) {
-        CapturedSamples capture = *result.capture;
-        capture.label = GainsLabel();
-        m_job.Post([measured = m_events.measured,
-                    measurement = TuningMeasurement{capture, result.figures, capture.label}] {
-            measured(measurement);
-        });
+    if (m_events.measured) {
+        TuningMeasurement measurement;
+        measurement.capture = *result.capture;
+        measurement.figures = result.figures;
+        measurement.gains = GainsLabel();
+        measurement.capture.label = measurement.gains;
+        const SpeedStepSamples samples = SpeedStepFrom(*result.capture, m_basePeriodUs);
+        measurement.command = ToRpm(samples.command);
+        measurement.measured = ToRpm(samples.feedback);
+        measurement.periodMs = samples.periodS * 1000;
+        m_job.Post(
+            [measured = m_events.measured, measurement = std::move(measurement)] { measured(measurement); });
     }
     return true;
 }

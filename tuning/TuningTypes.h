@@ -94,6 +94,10 @@ struct TuningMeasurement
     CapturedSamples capture;
     StepFigures figures;
     QString gains; // the label of the gains it ran with
+    // The capture's speed command and feedback, rpm, one sample every periodMs.
+    std::vector<double> command;
+    std::vector<double> measured;
+    double periodMs = 0;
 };
 
 // What the model predicts of the next move, before the axis moves.
