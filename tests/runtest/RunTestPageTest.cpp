@@ -1,6 +1,7 @@
 // The run-test page end to end against the simulated drive, offscreen: a test started, its capture on
 // the oscilloscope sample for sample, Stop; refusals while running; the current-loop test's channels;
 // what the page and its panels read from the drive; the shared panel behaviour; failures shown once.
+#include "CADO.h"
 #include "CLanguageManager.h"
 #include "CRunTest.h"
 #include "CaptureTestSupport.h"
@@ -31,7 +32,7 @@ class RunTestPage : public testing::Test
 {
 protected:
     explicit RunTestPage(SimDriveOptions options = {})
-        : m_drive(std::move(options)), m_page(m_drive.session, m_settings.Read())
+        : m_drive(std::move(options)), m_page(m_drive.session, g_Ado, m_settings.Read())
     {
         m_page.resize(1000, 560);
         m_page.show();
@@ -108,11 +109,13 @@ TEST_F(RunTestPage, ATrapezoidalTestShowsTheDrivesOwnSamplesAndStopEndsTheMove)
     EXPECT_TRUE(Contains(started, {SampleInterval, 4}));
     EXPECT_TRUE(Contains(started, {TestMove, 1}));
 
+    // The page is idle only once the drive has confirmed the stop and had its second.
     StartButton().click();
-    EXPECT_FALSE(m_page.IsTestRunning());
+    EXPECT_FALSE(StartButton().isEnabled()) << "no command while the stop is under way";
+    ASSERT_TRUE(WaitUntil([&] { return !m_page.IsTestRunning(); }, kWaitMs)) << "the stop never ended";
     EXPECT_EQ(StartButton().text(), GetLangText(TextId::StartButton));
-    ASSERT_TRUE(WaitUntil([&] { return !m_page.IsBusy(); }, kWaitMs)) << "the pause after Stop never ended";
-    EXPECT_EQ(DriveWrites().back(), (std::pair<uint16_t, uint16_t>{TestMove, 0}));
+    EXPECT_FALSE(m_page.IsBusy());
+    EXPECT_TRUE(ConfirmedStop(m_drive.sim.Requests(), TestMove).has_value());
     EXPECT_EQ(m_drive.session.ReadNow(TestMove).value, 0) << "the move goes on";
     EXPECT_TRUE(m_messages.Messages().empty());
 }
@@ -189,33 +192,46 @@ TEST_F(RunTestPage, AValueTheDriveRefusesLeavesThePageIdleAndNamesIt)
     }
 }
 
-// A run whose capture fails: the failure is said once, and the page runs until Stop. The sample
-// memory failing reads of a block; the capture status going unanswered makes the run's job give up
-// without a sample read having failed.
+// A run whose capture fails: the failure is said once, and the page runs until Stop. A sample block
+// the drive refuses is a failed read; an unanswered block, or a drive gone silent, is the drive's
+// silence, said with what the drive reports of the test once asked again.
 TEST_F(RunTestPage, ACaptureFailureIsShownOnceAndThePageKeepsRunning)
 {
     struct Case
     {
         const char* failure;
-        uint16_t address;
+        QString fault;
+        QString clear;
+        QString message;
     };
-    const Case cases[] = {{"a sample block", SampleMemory::BlockAddress(0, 2)},
-                          {"the capture status", CaptureStatus}};
+    const QString block = QString::number(SampleMemory::BlockAddress(0, 2));
+    const QString silent = GetLangText(TextId::DriveSilentText) + u' ';
+    const Case cases[] = {
+        {"a refused sample block", QStringLiteral("fail read %1 exception 4").arg(block),
+         QStringLiteral("fail clear"), GetLangText(TextId::CaptureReadFailed)},
+        {"an unanswered sample block", QStringLiteral("fail read %1 noreply").arg(block),
+         QStringLiteral("fail clear"), silent + GetLangText(TextId::TestStillRunningText)},
+        {"a silent drive", QStringLiteral("silent on"), QStringLiteral("silent off"),
+         silent + GetLangText(TextId::TestMayBeRunningText)},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failure);
         m_messages.Clear();
-        m_drive.Command(QStringLiteral("fail read %1 noreply").arg(c.address));
         Find<QRadioButton>("cyclicRadio").click();
+        const size_t started = WritesOf(m_drive.sim.Requests(), TestMove, 1);
         StartButton().click();
+        ASSERT_TRUE(
+            WaitUntil([&] { return WritesOf(m_drive.sim.Requests(), TestMove, 1) > started; }, kWaitMs));
+        m_drive.Command(c.fault);
         ASSERT_TRUE(WaitUntil([&] { return !m_messages.Messages().empty(); }, kWaitMs));
         ProcessEventsFor(300);
         ASSERT_EQ(m_messages.Messages().size(), 1u);
-        EXPECT_EQ(m_messages.Messages().front().text, GetLangText(TextId::CaptureReadFailed));
+        EXPECT_EQ(m_messages.Messages().front().text, c.message);
+        EXPECT_EQ(Find<QLabel>("runStatusLabel").text(), c.message);
         EXPECT_TRUE(m_page.IsTestRunning()) << "the page runs until Stop";
-        m_drive.Command(QStringLiteral("fail clear"));
+        m_drive.Command(c.clear);
         StartButton().click();
-        EXPECT_FALSE(m_page.IsTestRunning());
-        ASSERT_TRUE(WaitUntil([&] { return !m_page.IsBusy(); }, kWaitMs));
+        ASSERT_TRUE(WaitUntil([&] { return !m_page.IsTestRunning(); }, kWaitMs));
     }
 }
 
