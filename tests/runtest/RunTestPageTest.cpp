@@ -31,8 +31,9 @@ SimDriveOptions WithArgs(QStringList args, int features = 6)
 class RunTestPage : public testing::Test
 {
 protected:
-    explicit RunTestPage(SimDriveOptions options = {})
-        : m_drive(std::move(options)), m_page(m_drive.session, g_Ado, m_settings.Read())
+    explicit RunTestPage(SimDriveOptions options = {}, std::shared_ptr<ManualSessionClock> clock = {})
+        : m_clock(std::move(clock)), m_drive(std::move(options), m_clock),
+          m_page(m_drive.session, g_Ado, m_settings.Read())
     {
         m_page.resize(1000, 560);
         m_page.show();
@@ -75,6 +76,7 @@ protected:
 
     TestSettings m_settings{QStringLiteral("[Language]\nLangCode=9\n[RunTest]\nTorqueMode=true\n")};
     MessageRecorder m_messages;
+    std::shared_ptr<ManualSessionClock> m_clock;
     ConnectedDrive m_drive;
     CRunTest m_page;
 };
@@ -357,6 +359,75 @@ TEST_F(ShapedDrive, ChannelCountPointsAndTriggerComeFromTheDrive)
     m_page.RefreshFromDrive();
     Settle();
     EXPECT_EQ(Find<QComboBox>("triggerTypeList").currentIndex(), 3) << "the selection stays";
+}
+
+// The session on a manual clock: its waits pass at once, and the test reads them off the clock.
+class PageOnTheSessionClock : public RunTestPage
+{
+protected:
+    PageOnTheSessionClock()
+        : RunTestPage(WithArgs({QStringLiteral("--points"), QStringLiteral("200")}),
+                      std::make_shared<ManualSessionClock>())
+    {}
+
+    QLabel& Status() { return Find<QLabel>("runStatusLabel"); }
+    static bool IsRed(const QLabel& label) { return label.styleSheet().contains(QLatin1String("color")); }
+};
+
+// 4 × 100 µs × 200 samples is 80 ms: a capture that never completes is given up 5.08 s after Start on
+// the session's clock, polled every 100 ms meanwhile, the wait shown with its remaining time.
+TEST_F(PageOnTheSessionClock, ACaptureThatNeverCompletesIsGivenUpAfterItsDurationAndFiveSeconds)
+{
+    m_drive.Command(QStringLiteral("capture never"));
+    Find<QPushButton>("waveformButton").click();
+    Settle();
+    Shown<QLineEdit>("sampleIntervalEdit").setText(QStringLiteral("4"));
+    QStringList shown;
+    QObject::connect(&m_page.Controller(), &RunTestSession::StatusChanged,
+                     [&](const RunStatus&) { shown << Status().text(); });
+    const size_t mark = m_drive.sim.Requests().size();
+    StartButton().click();
+    const QString gaveUp = FormatLangText(TextId::CaptureNotCompletedText, QStringLiteral("5.1"));
+    ASSERT_TRUE(WaitUntil([&] { return Status().text() == gaveUp; }, kWaitMs));
+    EXPECT_TRUE(IsRed(Status()));
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), FormatLangText(TextId::CaptureWaitText, QStringLiteral("5.1")));
+    EXPECT_TRUE(shown.contains(FormatLangText(TextId::CaptureWaitText, QStringLiteral("2.5"))))
+        << "the remaining time counts down";
+    const std::vector<RequestRecord> requests = m_drive.sim.Requests();
+    const size_t polls =
+        ReadsIn({requests.begin() + qsizetype(mark), requests.end()}, CaptureStatus, CaptureStatus + 1)
+            .size();
+    EXPECT_EQ(polls, 51u) << "a poll every 100 ms from Start until 5.08 s had passed";
+    EXPECT_TRUE(m_page.IsTestRunning()) << "the page runs until Stop";
+    EXPECT_TRUE(m_messages.Messages().empty());
+    StartButton().click();
+    ASSERT_TRUE(WaitUntil([&] { return !m_page.IsTestRunning(); }, kWaitMs));
+}
+
+// Against a silent drive the page does not go back to idle: the status says in red that the stop is not
+// confirmed and Stop stays, until the drive answers again and confirms it.
+TEST_F(PageOnTheSessionClock, StopAgainstASilentDriveStaysUntilTheDriveConfirmsIt)
+{
+    StartButton().click();
+    ASSERT_TRUE(WaitUntil([&] { return m_drive.session.ReadNow(TestMove).value == 1; }, kWaitMs));
+    m_drive.Command(QStringLiteral("silent on"));
+    StartButton().click();
+    ASSERT_TRUE(
+        WaitUntil([&] { return Status().text() == GetLangText(TextId::StopNotConfirmedText); }, kWaitMs));
+    EXPECT_TRUE(IsRed(Status()));
+    EXPECT_TRUE(m_page.IsTestRunning());
+    EXPECT_TRUE(m_page.IsBusy());
+    EXPECT_EQ(StartButton().text(), GetLangText(TextId::StopButton));
+    EXPECT_TRUE(StartButton().isEnabled()) << "Stop stays available";
+
+    m_drive.Command(QStringLiteral("silent off"));
+    ASSERT_TRUE(WaitUntil([&] { return !m_page.IsTestRunning(); }, kWaitMs));
+    EXPECT_EQ(StartButton().text(), GetLangText(TextId::StartButton));
+    EXPECT_TRUE(Status().text().isEmpty());
+    EXPECT_TRUE(ConfirmedStop(m_drive.sim.Requests(), TestMove).has_value());
+    EXPECT_EQ(m_drive.session.ReadNow(TestMove).value, 0);
+    EXPECT_TRUE(m_messages.Messages().empty());
 }
 
 TEST_F(RunTestPage, WithoutTriggerSamplingTheTriggerRadioFallsBackToCyclicSampling)
