@@ -119,6 +119,7 @@ void CMainDlg::CreateNavigationButtons()
         const NavigationEntry& entry = kNavigation[i];
         CButtonExt& button = m_navigationButtons[i];
         button.setParent(this);
+        button.setObjectName(QStringLiteral("navigationButton%1").arg(entry.page));
         const QString page = QString::fromLatin1(entry.face);
         button.SetFaces({CButtonExt::NavigationFace(language, page, QStringLiteral("normal")),
                          CButtonExt::NavigationFace(language, page, QStringLiteral("hover")),
