@@ -291,32 +291,30 @@ void RunTestSession::StopBeforeExit()
         BeginStop(StopKind::Once, false);
 }
 
-// The run's job ends at its next exchange or poll; the stop's job runs after it.
+// The run's job ends at its next exchange or poll, and the stop goes on the wire right after that
+// exchange.
 void RunTestSession::BeginStop(StopKind kind, bool pauseAfter)
 {
     m_run.Cancel();
     m_stopKind = kind;
+    m_pauseAfterStop = pauseAfter;
     SetState(State::Stopping);
     if (!m_keepStatus)
         SetStatus({GetLangText(TextId::StoppingTestText)});
-    SubmitStop(0ms, pauseAfter);
+    AttemptStop();
 }
 
-// Replaces a stop still pending: only the newest one reports.
-void RunTestSession::SubmitStop(std::chrono::milliseconds delay, bool pauseAfter)
+// The attempts run as one short job that nothing else interrupts: a silent drive makes every request
+// wait out its timeout, and the stop must not wait behind the read-outs of the pages as well. Replaces a
+// stop still pending: only the newest one reports.
+void RunTestSession::AttemptStop()
 {
     m_stop.Cancel();
     const int number = ++m_stopNumber;
     m_stop = m_session.Submit(
-        JobKind::Exclusive,
-        [this, number, delay, pauseAfter, test = m_test](JobContext& job) {
-            if (delay > 0ms)
-                job.Sleep(delay);
-            if (job.IsCancelled())
-                return;
+        JobKind::Shared,
+        [this, number, test = m_test](JobContext& job) {
             const StopResult result = StopTest(job, test);
-            if (result.confirmed && pauseAfter)
-                job.Sleep(kStopPause);
             job.Post([this, number, result] {
                 if (number == m_stopNumber)
                     OnStopResult(result);
@@ -325,27 +323,49 @@ void RunTestSession::SubmitStop(std::chrono::milliseconds delay, bool pauseAfter
         this);
 }
 
+// A pause on the session's clock, through which the session goes on with other work, then `then`
+// unless another stop has begun meanwhile.
+void RunTestSession::AfterPause(std::chrono::milliseconds pause, void (RunTestSession::*then)())
+{
+    m_stop.Cancel();
+    const int number = ++m_stopNumber;
+    m_stop = m_session.Submit(
+        JobKind::Exclusive,
+        [this, number, pause, then](JobContext& job) {
+            job.Sleep(pause);
+            if (!job.IsCancelled())
+                job.Post([this, number, then] {
+                    if (number == m_stopNumber)
+                        (this->*then)();
+                });
+        },
+        this);
+}
+
 void RunTestSession::OnStopResult(const StopResult& result)
 {
     if (result.confirmed) {
-        SetState(State::Idle);
-        if (!m_keepStatus)
-            SetStatus({});
-        emit StopEnded(true);
+        if (m_pauseAfterStop)
+            AfterPause(kStopPause, &RunTestSession::FinishStop);
+        else
+            FinishStop();
         return;
     }
     SetState(State::StopUnconfirmed);
     SetStatus({GetLangText(TextId::StopNotConfirmedText), true});
     emit StopEnded(false);
-    if (m_stopKind == StopKind::UntilConfirmed)
-        RetryStopLater();
+    // Again at the link watch's pace while the port is open; a closed link waits for the watch to find
+    // the drive.
+    if (m_stopKind == StopKind::UntilConfirmed && m_session.IsLinkOpen())
+        AfterPause(LinkSupervisor::WatchInterval, &RunTestSession::AttemptStop);
 }
 
-// At the link watch's pace while the port is open; a closed link waits for the watch to find the drive.
-void RunTestSession::RetryStopLater()
+void RunTestSession::FinishStop()
 {
-    if (m_session.IsLinkOpen())
-        SubmitStop(LinkSupervisor::WatchInterval, false);
+    SetState(State::Idle);
+    if (!m_keepStatus)
+        SetStatus({});
+    emit StopEnded(true);
 }
 
 // --- The drive found again -----------------------------------------------------------------------------
@@ -355,7 +375,7 @@ void RunTestSession::OnLinkBack()
     switch (m_state) {
     case State::StopUnconfirmed:
         if (m_stopKind == StopKind::UntilConfirmed)
-            SubmitStop(0ms, false);
+            AttemptStop();
         return;
     case State::Idle:
         m_session.Submit(

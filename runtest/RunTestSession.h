@@ -116,9 +116,10 @@ private:
         Once,           // a way out of the program, or a start that may have reached the drive
     };
     void BeginStop(StopKind kind, bool pauseAfter);
-    void SubmitStop(std::chrono::milliseconds delay, bool pauseAfter);
+    void AttemptStop();
+    void AfterPause(std::chrono::milliseconds pause, void (RunTestSession::*then)());
     void OnStopResult(const StopResult& result);
-    void RetryStopLater();
+    void FinishStop();
     void OnLinkBack();
     void AdoptRunningTest(TestKind test);
 
@@ -144,4 +145,5 @@ private:
     DriveJob m_stop;
     int m_stopNumber = 0;
     StopKind m_stopKind = StopKind::UntilConfirmed;
+    bool m_pauseAfterStop = false; // the drive is given a second after a confirmed stop
 };
