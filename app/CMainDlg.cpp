@@ -315,8 +315,12 @@ bool CMainDlg::ApproveClose()
 
 void CMainDlg::StopTestThenClose()
 {
-    m_stoppingForClose = true;
     RunTestSession& run = m_runTest.Controller();
+    if (!run.IsTestRunning()) {
+        CloseNow(); // the drive under test is out of reach
+        return;
+    }
+    m_stoppingForClose = true;
     connect(&run, &RunTestSession::StopEnded, this, &CMainDlg::OnStopBeforeClose, Qt::SingleShotConnection);
     run.StopBeforeExit();
 }

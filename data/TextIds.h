@@ -282,6 +282,7 @@
     X(AlarmEndedTestCaption, 41182)                                                                          \
     X(DriveSilentCaption, 41183)                                                                             \
     X(RunningTestFoundText, 41184) /* format: %s, the test's name */                                         \
+    X(TestDriveGoneText, 41185)                                                                              \
     /* IO function editor, parameter list, diagnostic pages */                                               \
     X(IoFunctionLabel, 43002)                                                                                \
     X(RangeColumn, 43910)                                                                                    \

@@ -128,6 +128,7 @@ RunTestSession::RunTestSession(DriveSession& session, CADO& database, MessageHan
     : QObject(parent), m_session(session), m_database(database), m_messages(std::move(messages))
 {
     connect(&m_session, &DriveSession::LinkBack, this, &RunTestSession::OnLinkBack);
+    connect(&m_session, &DriveSession::OtherDriveFound, this, &RunTestSession::OnOtherDriveFound);
 }
 
 // --- Start and the run's events ------------------------------------------------------------------------
@@ -394,6 +395,24 @@ void RunTestSession::OnLinkBack()
     case State::Stopping:
         return;
     }
+}
+
+// Another drive answers where the tested one was: nothing of the test goes to it, neither the run's
+// polls nor a stop it never needed. The drive under test is out of reach, and the page is free again.
+void RunTestSession::OnOtherDriveFound()
+{
+    if (m_state == State::Idle)
+        return;
+    const bool stopping = m_state != State::Running;
+    m_run.Cancel();
+    m_stop.Cancel();
+    ++m_runNumber;
+    ++m_stopNumber;
+    m_keepStatus = false;
+    SetState(State::Idle);
+    SetStatus({GetLangText(TextId::TestDriveGoneText), true});
+    if (stopping)
+        emit StopEnded(false);
 }
 
 // The test was started before the link was lost, here or elsewhere: it can be stopped now.

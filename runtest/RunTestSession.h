@@ -121,6 +121,7 @@ private:
     void OnStopResult(const StopResult& result);
     void FinishStop();
     void OnLinkBack();
+    void OnOtherDriveFound();
     void AdoptRunningTest(TestKind test);
 
     void SetState(State state);

@@ -256,6 +256,7 @@ INSERT INTO LanguageTable (LanId, CHINESE, ENGLISH) VALUES
 (41182, '测试被驱动器停止', 'Test Stopped by the Drive'),
 (41183, '驱动器无应答', 'Drive Not Answering'),
 (41184, '驱动器报告%s仍在运行，可按“停止”结束。', 'The drive reports the %s still running; Stop ends it.'),
+(41185, '端口上应答的是另一台驱动器：无法再联系被测驱动器，其测试可能仍在运行。', 'Another drive answers on the port: the drive under test can no longer be reached, and its test may still be running.'),
 (43002, '功能', 'Function'),
 (43910, '范围', 'Range'),
 (43950, '寄存器工具', 'Register Tool'),

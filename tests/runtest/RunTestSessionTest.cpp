@@ -388,4 +388,29 @@ TEST_F(RunTestWorkflow, ATestFoundRunningAfterAReconnectionCanBeStopped)
     }
 }
 
+// The drive under test vanished with its stop unconfirmed, and another drive answers on the port: it
+// gets nothing of the test, and the workflow is free again, saying that the test may still run.
+TEST_F(RunTestWorkflow, AnotherDriveFoundOnThePortGetsNothingOfTheTest)
+{
+    Workflow flow({.drive = {.publish = true}});
+    ASSERT_TRUE(flow.run.Start(RunOf(TestKind::Trapezoid)));
+    ASSERT_TRUE(flow.WaitUntilRunningOnDrive(TestKind::Trapezoid));
+    flow.drive.session.StartLinkWatch();
+    flow.drive.Command(QStringLiteral("vanish"));
+    const auto advance = [&] { flow.drive.clock->Advance(LinkSupervisor::ReconnectInterval); };
+    ASSERT_TRUE(StepUntil(
+        advance, [&] { return !flow.drive.session.IsLinkOpen(); }, 30));
+    flow.run.Stop();
+    ASSERT_TRUE(flow.WaitFor(State::StopUnconfirmed));
+
+    SimDrive other({.driveCode = 258, .publish = true});
+    ASSERT_TRUE(StepUntil(
+        advance, [&] { return flow.run.CurrentState() == State::Idle; }, 30));
+    EXPECT_EQ(flow.drive.session.Context().driverCode, 258);
+    EXPECT_EQ(flow.run.Status(), (RunStatus{GetLangText(TextId::TestDriveGoneText), true}));
+    ProcessEventsFor(300);
+    for (const RequestRecord& request : other.Requests())
+        EXPECT_FALSE(request.IsWrite()) << "written to the other drive: " << *request.address;
+}
+
 } // namespace
