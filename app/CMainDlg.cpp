@@ -329,6 +329,8 @@ void CMainDlg::StopTestThenClose()
 void CMainDlg::OnStopBeforeClose(bool confirmed)
 {
     m_stoppingForClose = false;
+    if (m_endingForSignal)
+        return; // a signal ends the program meanwhile, asking nothing
     if (!confirmed && ShowMessage(GetLangText(TextId::StopNotConfirmedQuitText),
                                   GetLangText(TextId::StopNotConfirmedCaption), MessageIcon::Warning,
                                   MessageButtons::RetryAbort) == MessageAnswer::Retry) {

@@ -198,7 +198,7 @@ void RunTestSession::OnGaveUp(const CaptureWait& wait)
     SetStatus({FormatLangText(text, Seconds(wait.limit)), true});
 }
 
-// A read that got no answer is said as the drive's silence, once the capture part has ended.
+// A read that got no answer is said as the drive's silence, with whether the test still runs.
 void RunTestSession::OnReadFailed(const LinkStatus& failure)
 {
     if (IsSilence(failure)) {

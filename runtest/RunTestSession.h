@@ -1,13 +1,21 @@
 // The run-test workflow over the drive session: a test started (its writes, then its captures), each
 // capture handed over, the drive watched for an alarm that ends the test, and a stop that counts only
 // once the drive confirms it: the test's stop register written and read back as 0. The run-test page
-// binds its controls to it; the command-line tool's capture command and the guided tuning run it
-// without a page.
+// binds its controls to it; the command-line tool's capture command runs it without a page, and so can
+// any workflow that moves the axis to measure it.
 //
-//     RunTestSession run(session, database, ShowMessage);
-//     connect(&run, &RunTestSession::CaptureArrived, this, &Page::Show);
-//     run.Start(testRun); // Idle -> Running
-//     run.Stop();         // Running -> Stopping -> Idle, or StopUnconfirmed until the drive confirms
+//     TestRun move;                                   // a trapezoidal test move with its captures
+//     move.kind = TestKind::Trapezoid;
+//     move.block = block;                             // channels, time base, trigger, cyclic
+//     move.samplesPerChannel = n;
+//     move.writes = ChannelCodeWrites(block.channelCodes);
+//     append(move.writes, TrapezoidWrites(settings, block, drive.IsModernProtocol()));
+//
+//     RunTestSession run(session, database, messages);
+//     connect(&run, &RunTestSession::CaptureArrived, this, &Owner::Measure);
+//     connect(&run, &RunTestSession::StopEnded, this, &Owner::Stopped);
+//     run.Start(move); // Idle -> Running
+//     run.Stop();      // Running -> Stopping -> Idle, or StopUnconfirmed until the drive confirms
 //
 // It decides what the user is told: a message once for what needs attention (a start the drive did
 // not take, a failed read of the samples, a drive that stopped answering, an alarm), and a status line
