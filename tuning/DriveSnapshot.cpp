@@ -1,6 +1,7 @@
 #include "DriveSnapshot.h"
 
 #include "DriveRegisters.h"
+#include "TestRuns.h"
 
 using namespace DriveRegister;
 
@@ -76,7 +77,16 @@ ConfirmedWrite WriteConfirmed(JobContext& job, const RegisterValues& values)
 
 ConfirmedWrite StopMoveConfirmed(JobContext& job)
 {
-    return WriteConfirmed(job, {{TestMove, 0}});
+    // The run-test page's confirmed stop of a trapezoidal move, with its retries.
+    const StopResult stop = StopTest(job, TestKind::Trapezoid);
+    ConfirmedWrite stopped;
+    if (!stop.confirmed) {
+        stopped.failedAddress = TestMove;
+        stopped.failure = stop.failure;
+        if (stop.failure.Ok())
+            stopped.readBack = 1;
+    }
+    return stopped;
 }
 
 ConfirmedWrite RestoreSnapshot(JobContext& job, const RegisterValues& snapshot)

@@ -43,7 +43,8 @@ struct ConfirmedWrite
 };
 ConfirmedWrite WriteConfirmed(JobContext& job, const RegisterValues& values);
 
-// A test move stopped and the stop confirmed: 0 written to register 9 and read back.
+// A test move stopped and the stop confirmed: 0 written to register 9 and read back, retried as the
+// run-test page retries its stop.
 ConfirmedWrite StopMoveConfirmed(JobContext& job);
 
 // The snapshot back in the drive: any move stopped (confirmed), then every register written and read
