@@ -148,8 +148,16 @@ MoveResult MoveRunner::Run(const MovePlan& plan)
     const double seconds =
         plan.strokeRevolutions * 60.0 / plan.speedRpm + plan.speedRpm / 60.0 / (plan.accelCenti / 100.0);
     const auto limit = std::chrono::milliseconds(int64_t(seconds * 1000)) + kMoveEndGrace;
-    if (!result.failure.Ok() || !WaitMoveEnd(limit, result.failure))
+    if (!result.failure.Ok())
         return result;
+    if (!WaitMoveEnd(limit, result.failure)) {
+        // A move still running past its own length is no test move any more: the run ends, and the
+        // snapshot's restore stops it first.
+        if (result.failure.Ok())
+            result.failure =
+                LinkStatus::Failure(LinkError::Timeout, QStringLiteral("the test move did not end"));
+        return result;
+    }
     if (const ConfirmedWrite stopped = StopMoveConfirmed(m_job); !stopped.Ok()) {
         result.failure = stopped.failure;
         return result;
