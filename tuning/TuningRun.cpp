@@ -321,8 +321,13 @@ bool Tuner::Move(MoveResult& result, double windowS)
         measurement.gains = GainsLabel();
         measurement.capture.label = measurement.gains;
         const SpeedStepSamples samples = SpeedStepFrom(*result.capture, m_basePeriodUs);
-        measurement.command = ToRpm(samples.command);
-        measurement.measured = ToRpm(samples.feedback);
+        // A move back towards the start runs the other way: it is drawn in the prediction's direction.
+        const double direction = !samples.command.empty() && samples.command.back() < 0 ? -1 : 1;
+        for (const auto& [from, to] : {std::pair{&samples.command, &measurement.command},
+                                       std::pair{&samples.feedback, &measurement.measured}}) {
+            for (const double rpm : ToRpm(*from))
+                to->push_back(direction * rpm);
+        }
         measurement.periodMs = samples.periodS * 1000;
         m_job.Post(
             [measured = m_events.measured, measurement = std::move(measurement)] { measured(measurement); });

@@ -43,6 +43,10 @@ CTuningAssistant::CTuningAssistant(DriveSession& session, CADO& database, QWidge
     m_figures.horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_figures.setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     m_figures.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_figures.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_figures.setFixedHeight(m_figures.horizontalHeader()->sizeHint().height() +
+                             FigureRows * m_figures.verticalHeader()->defaultSectionSize() +
+                             2 * m_figures.frameWidth());
     m_log.setObjectName(QStringLiteral("tuningLog"));
     m_log.setWordWrap(true);
 
