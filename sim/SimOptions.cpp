@@ -58,12 +58,12 @@ const OptionSpec kOptions[] = {
     {"link", "Place a symlink to the terminal at PATH.", "PATH"},
     {"publish", "Place the link as drive-<station>-<pid> in the folder of simulated ports."},
     {"station", "Station number, 1..247 (1).", "N", "1"},
-    {"drive-code", "Drive code, register 253 (257).", "C", "257"},
-    {"protocol", "Protocol version, register 71 (310).", "P", "310"},
-    {"features", "Feature bits, register 73 (6).", "F", "6"},
-    {"firmware", "Firmware version, register 74 (123).", "V", "123"},
-    {"channels", "Capture channels offered, register 69 (4).", "N", "4"},
-    {"points", "Samples per channel, register 70 (500); the drive captures at most 2048.", "N", "500"},
+    {"drive-code", "Drive code, register 253 (257).", "C"},
+    {"protocol", "Protocol version, register 71 (310).", "P"},
+    {"features", "Feature bits, register 73 (6).", "F"},
+    {"firmware", "Firmware version, register 74 (123).", "V"},
+    {"channels", "Capture channels offered, register 69 (4).", "N"},
+    {"points", "Samples per channel, register 70 (500); the drive captures at most 2048.", "N"},
     {"state", "Non-volatile memory file (address=value lines).", "FILE"},
     {"db", "The database to read the parameter tables from.", "PATH"},
     {"loss", "Share of replies lost, 0..1 (0).", "F", "0"},
@@ -190,8 +190,14 @@ void ReadLine(SimOptions& options, const OptionReader& reader)
 
 void ReadDrive(SimOptions& options, const OptionReader& reader)
 {
-    options.identity = {reader.Word("drive-code"), reader.Word("protocol"), reader.Word("features"),
-                        reader.Word("firmware"),   reader.Word("channels"), reader.Word("points")};
+    // The default drive's identity where no option sets one.
+    const DriveIdentity defaults;
+    const auto word = [&reader](const char* name, uint16_t byDefault) {
+        return reader.IsSet(name) ? reader.Word(name) : byDefault;
+    };
+    options.identity = {word("drive-code", defaults.driveCode), word("protocol", defaults.protocol),
+                        word("features", defaults.features),    word("firmware", defaults.firmware),
+                        word("channels", defaults.channels),    word("points", defaults.samplesPerChannel)};
     options.statePath = reader.Value("state");
     options.databasePath = reader.IsSet("db") ? reader.Value("db") : DatabasePath();
     options.store = reader.Behaviour("store");

@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -45,30 +46,16 @@ protected:
         return WaitUntil([this, state] { return m_assistant.CurrentState() == state; }, kRunTimeoutMs);
     }
 
-    uint16_t Held(uint16_t address)
-    {
-        const QString reply = m_drive.sim.Command(QStringLiteral("get %1").arg(address));
-        EXPECT_TRUE(reply.startsWith(QLatin1String("OK "))) << reply.toStdString();
-        return uint16_t(reply.mid(3).toUInt());
-    }
-
     void ExpectSnapshotHeld()
     {
         const RegisterValues& snapshot = m_assistant.Result().snapshot;
         ASSERT_FALSE(snapshot.empty());
         for (const auto& [address, value] : snapshot)
-            EXPECT_EQ(Held(address), value) << "register " << address;
+            EXPECT_EQ(m_drive.Get(address), value) << "register " << address;
     }
 
-    // The requests since `first` that write register 12, the store.
-    size_t StoresSince(size_t first)
-    {
-        const std::vector<RequestRecord> requests = m_drive.sim.Requests();
-        size_t stores = 0;
-        for (size_t i = first; i < requests.size(); ++i)
-            stores += requests[i].IsWrite() && requests[i].address == DriveRegister::Store;
-        return stores;
-    }
+    // Writes of register 12, the store, since the mark.
+    int Stores() { return m_drive.CountRequests(6, DriveRegister::Store); }
 
     QTemporaryDir m_data;
     ScopedEnvironment m_environment;
@@ -105,7 +92,7 @@ TEST_P(EveryWayOut, LeavesTheSnapshotsGainsConfirmedAndNothingStored)
     EXPECT_EQ(m_assistant.Report().outcome, TuningOutcome::Restored)
         << m_assistant.Report().reason.toStdString();
     ExpectSnapshotHeld();
-    EXPECT_EQ(StoresSince(0), 0u);
+    EXPECT_EQ(Stores(), 0);
     EXPECT_TRUE(QFile::exists(m_assistant.ReportPath()));
 }
 
@@ -129,19 +116,19 @@ TEST_F(AssistantOverSim, TunedGainsAreStoredOnlyOnAcceptAndMeasuredAsTheScopeRea
     ASSERT_TRUE(RunUntil(TuningAssistant::State::Tuned)) << m_assistant.Result().reason.toStdString();
     const TuningResult& result = m_assistant.Result();
     EXPECT_LE(result.moves, kDefaultMoveBudget);
-    EXPECT_EQ(StoresSince(0), 0u) << "nothing stored before the accept";
+    EXPECT_EQ(Stores(), 0) << "nothing stored before the accept";
     for (const auto& [address, value] : result.tuned)
-        EXPECT_EQ(Held(address), value) << "register " << address;
+        EXPECT_EQ(m_drive.Get(address), value) << "register " << address;
 
-    const size_t mark = m_drive.sim.Requests().size();
+    m_drive.Mark();
     m_assistant.Accept(true);
     ASSERT_TRUE(
         WaitUntil([this] { return m_assistant.CurrentState() == TuningAssistant::State::Done; }, 30000));
     EXPECT_EQ(m_assistant.Report().outcome, TuningOutcome::Accepted);
     EXPECT_TRUE(m_assistant.Report().stored);
-    EXPECT_EQ(StoresSince(mark), 1u);
+    EXPECT_EQ(Stores(), 1);
     for (const auto& [address, value] : result.tuned)
-        EXPECT_EQ(Held(address), value) << "register " << address;
+        EXPECT_EQ(m_drive.Get(address), value) << "register " << address;
 
     ASSERT_FALSE(m_measured.empty());
     for (const TuningMeasurement& measured : m_measured) {
