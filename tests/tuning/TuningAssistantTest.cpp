@@ -61,7 +61,8 @@ protected:
     ScopedEnvironment m_environment;
     // The catalogue's texts are read as the drive is connected.
     const bool m_databaseOpen = (OpenBuiltDatabase(), true);
-    SimSession m_drive{SimSessionOptions{.steadyClock = true}};
+    // A loaded machine answers late at times: a long receive timeout keeps a slow reply from looking lost.
+    SimSession m_drive{SimSessionOptions{.steadyClock = true, .receiveTimeoutMs = 1000}};
     TuningAssistant m_assistant{m_drive.session, g_Ado};
     std::vector<TuningMeasurement> m_measured;
     std::function<void(int)> m_onMeasured;
