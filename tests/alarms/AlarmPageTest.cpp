@@ -82,7 +82,8 @@ TEST_F(AlarmPage, AnAlarmTheDriveRaisesDuringATestMoveIsShown)
     // An over-speed limit of 300 rpm under a move at 600 rpm.
     for (const char* command : {"set 207 300", "set 22 600", "set 25 5", "set 9 1"})
         m_drive.Command(QLatin1String(command));
-    ProcessEventsFor(500);
+    // The drive trips once the motor runs faster than the limit.
+    ASSERT_TRUE(WaitUntil([&] { return m_drive.Get(16) == 10; }, 10000));
     EXPECT_EQ(Read(CAlarm::CurrentAlarmTab), std::vector<QString>{QStringLiteral("10|Over-speed|Severe")});
 }
 

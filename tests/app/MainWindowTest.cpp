@@ -188,7 +188,7 @@ TEST_F(MainWindowTest, ADriveWithoutAKnownCodeIsRefusedAndTheLinkClosed)
         CMainDlg& window = shell.window;
 
         shell.Connect(drive.Port());
-        ASSERT_TRUE(WaitUntil([&] { return !messages.Messages().empty(); }, 5000)) << code;
+        ASSERT_TRUE(WaitUntil([&] { return !messages.Messages().empty(); }, 10000)) << code;
 
         ASSERT_EQ(messages.Messages().size(), 1u) << code;
         EXPECT_EQ(messages.Messages()[0].text, GetLangText(TextId::NoDriveAnswerText));

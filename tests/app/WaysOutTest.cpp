@@ -190,8 +190,7 @@ TEST(WaysOut, EditsNotDownloadedOrSavedAreAskedAboutFirst)
         ASSERT_TRUE(window.StartTest(kTests[0]));
         MessageRecorder messages(answer);
         window.shell.window.close();
-        ProcessEventsFor(200);
-        ASSERT_GE(messages.Messages().size(), 1u);
+        ASSERT_TRUE(WaitUntil([&] { return !messages.Messages().empty(); }, kWaitMs));
         EXPECT_EQ(messages.Messages().front().text, GetLangText(TextId::UnsavedEditsText));
         EXPECT_EQ(messages.Messages().front().buttons, MessageButtons::YesNo);
         if (answer == MessageAnswer::No) {

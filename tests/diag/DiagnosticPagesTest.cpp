@@ -324,6 +324,7 @@ TEST_F(ContinuousReading, AHiddenPageStopsWithoutReading)
         m_page.ReadArea(i).Button().click();
     }
     m_page.hide();
+    m_drive.SettleSharedJobs(); // a read the timer started before the hide ends first
     for (int i : {1, 2}) {
         CDiagnosticArea& area = m_page.ReadArea(i);
         m_drive.Mark();
