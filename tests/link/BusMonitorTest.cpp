@@ -284,4 +284,22 @@ TEST(BusMonitorOnTheLink, RecordsEachExchangeWithTheSimulatedDrive)
         EXPECT_EQ(entries[i].sequence, entries[i - 1].sequence + 1);
 }
 
+// A reply whose checksum fails is kept with the length its header gives and the bytes that came.
+TEST(BusMonitorOnTheLink, KeepsAReplyWithAWrongChecksumAsItCame)
+{
+    SimSession drive;
+    BusMonitor& monitor = drive.session.Monitor();
+    drive.Command(QStringLiteral("faults loss=0 crc=1 delay=0"));
+    monitor.Clear();
+    ASSERT_EQ(drive.session.ReadBlockNow(DriveRegister::ChannelCount, 3).status.error, LinkError::BadCrc);
+
+    const std::vector<BusFrame> entries = monitor.Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    const DecodedFrame reply = DecodeFrame(entries[1]);
+    EXPECT_EQ(reply.verdict, FrameVerdict::BadCrc);
+    EXPECT_EQ(entries[1].length, 3 + 2 * 3 + 2);
+    EXPECT_EQ(reply.address, DriveRegister::ChannelCount);
+    EXPECT_EQ(reply.values.size(), 3u);
+}
+
 } // namespace
