@@ -17,9 +17,11 @@
 #include <QFont>
 #include <QMap>
 #include <QMenuBar>
+#include <QPointer>
 #include <array>
 
 class QAction;
+class CBusMonitor;
 class DriveSession;
 struct AppSettings;
 struct DriveContext;
@@ -51,6 +53,7 @@ public:
         Alarm = 32777,
         ObjectDictionary = 32779,
         RegisterTool = 32780,
+        BusMonitor = 32781,
         Help = 57670,
     };
 
@@ -85,6 +88,7 @@ private:
     void AddMenuCommand(QMenu* menu, MenuCommand command, const QString& text);
     void OnMenuCommand(MenuCommand command);
     void SwitchToOptionalPage(int page, int32_t featureBit);
+    void ShowBusMonitor();
     bool RefuseSwitchFromBusyPage();
     void OnContextChanged(const DriveContext& context);
     void OnOtherDriveFound(const Identification& identification);
@@ -107,6 +111,7 @@ private:
     std::array<CButtonExt, 5> m_navigationButtons;
     QMenuBar m_menuBar;
     QMap<MenuCommand, QAction*> m_menuActions;
+    QPointer<CBusMonitor> m_busMonitor; // a window of its own, made when first asked for
 
     QString m_caption;
     QFont m_captionFont;

@@ -2,6 +2,7 @@
 
 #include "CVXCOM.h"
 #include "TextConvert.h"
+#include "TraceFile.h"
 
 #include <algorithm>
 
@@ -39,6 +40,12 @@ QString ApplyOption(const QString& name, const QString& value, CliOptions& optio
         return CheckedOption(name, value, 1, 247, options.station); // 0 is broadcast: never sent
     if (name == u"--timeout")
         return CheckedOption(name, value, 1, 0xFFFF, options.timeoutMs);
+    if (name == u"--trace") {
+        options.tracePath = value;
+        if (!TraceFormatOf(value))
+            return QStringLiteral("--trace \"%1\" must end in %2").arg(value, TraceExtensionsText());
+        return {};
+    }
     if (name == u"--lang") {
         if (value != u"4" && value != u"9")
             return QStringLiteral("--lang \"%1\" must be 4 (Chinese) or 9 (English)").arg(value);
@@ -113,7 +120,7 @@ void ReadCommandOption(const CommandOption& option, const QStringList& arguments
 bool IsToolOption(QStringView name)
 {
     return name == u"--port" || name == u"--baud" || name == u"--station" || name == u"--timeout" ||
-           name == u"--lang";
+           name == u"--lang" || name == u"--trace";
 }
 
 // Splits the arguments into options (applied) and words (returned).
@@ -224,6 +231,8 @@ QString HelpText()
             "  --lang 4|9                language of names and texts: 4 Chinese, 9 English (default: the\n"
             "                            language of Init/EnvSetting.ini, as the application reads it)\n"
             "  --stats                   at the end, the link's statistics as one line on standard error\n"
+            "  --trace FILE              at the end, every frame of the link saved to FILE: .pcapng for\n"
+            "                            Wireshark, .txt or .log as text, .csv as a table\n"
             "  --list-ports              the serial ports present now, as the application lists them\n"
             "  --list-commands           the commands' words, one command a line (for shell completion)\n"
             "  --version                 the tool's version\n"
@@ -240,6 +249,7 @@ QString HelpText()
             "  4  no reply or a bad reply from the drive, a refused request, no drive of a known kind, or\n"
             "     a failed item of a command that works on many (the failures are named)\n"
             "  5  DATA.db cannot be read\n"
+            "  74 the --trace file cannot be written\n"
             "Every failure prints one line on standard error.\n")
             .arg(QString::fromStdString(SupportedBaudRatesText()));
     return text;

@@ -23,6 +23,7 @@ enum ExitCode
     ExitPortUnavailable = 3, // the port is missing, no serial device, busy, or not permitted
     ExitLinkFailure = 4,     // no reply, a bad reply, a refused request, an unknown drive, a failed row
     ExitDatabaseFailure = 5, // DATA.db cannot be read
+    ExitOutputFailure = 74,  // an output file (the --trace file) could not be written
 };
 
 struct CliOptions
@@ -33,6 +34,7 @@ struct CliOptions
     int timeoutMs = 500;
     std::optional<int> langCode; // --lang; the settings file's language otherwise
     bool stats = false;          // --stats: the link's statistics at the end
+    QString tracePath;           // --trace: the link's frames saved here at the end
 };
 
 // What a running command has: the session with the link open at the station, the drive's

@@ -70,7 +70,6 @@ void BusMonitor::RecordReceived(const uint8_t* reply, int length, bool timedOut,
     entry.requestFunction = m_request.requestFunction;
     entry.requestAddress = m_request.requestAddress;
     entry.requestCount = m_request.requestCount;
-    entry.latencyUs = m_clock() - m_request.timeUs;
     Record(entry);
 }
 
@@ -88,6 +87,8 @@ void BusMonitor::Record(BusFrame& frame)
     frame.timeUs = m_clock();
     if (m_paused || m_frozen)
         return;
+    if (frame.kind == FrameKind::Reply || frame.kind == FrameKind::Timeout)
+        frame.latencyUs = frame.timeUs - m_request.timeUs;
     if (frame.kind != FrameKind::Mark) {
         frame.gapUs = m_lastFrameUs < 0 ? 0 : frame.timeUs - m_lastFrameUs;
         m_lastFrameUs = frame.timeUs;
@@ -202,18 +203,34 @@ uint64_t BusMonitor::Recorded() const
     return m_sequence;
 }
 
+// Sequence numbers rise by one from the oldest kept entry to the newest. Called with the lock held.
+size_t BusMonitor::OldestSlot() const
+{
+    return (m_next + m_slots.size() - m_size) % m_slots.size();
+}
+
 void BusMonitor::CopySince(uint64_t after, std::vector<BusFrame>& out) const
 {
     std::lock_guard lock(m_lock);
-    const size_t capacity = m_slots.size();
-    const size_t oldest = (m_next + capacity - m_size) % capacity;
-    // Sequence numbers rise by one from the oldest kept entry to the newest.
+    const size_t oldest = OldestSlot();
     const uint64_t oldestSequence = m_size == 0 ? m_sequence + 1 : m_slots[oldest].sequence;
     const size_t skip =
         after < oldestSequence ? 0 : size_t(std::min<uint64_t>(after - oldestSequence + 1, m_size));
     out.reserve(out.size() + m_size - skip);
     for (size_t i = skip; i < m_size; ++i)
-        out.push_back(m_slots[(oldest + i) % capacity]);
+        out.push_back(m_slots[(oldest + i) % m_slots.size()]);
+}
+
+std::optional<BusFrame> BusMonitor::EntryOf(uint64_t sequence) const
+{
+    std::lock_guard lock(m_lock);
+    if (m_size == 0)
+        return std::nullopt;
+    const size_t oldest = OldestSlot();
+    const uint64_t oldestSequence = m_slots[oldest].sequence;
+    if (sequence < oldestSequence || sequence > m_sequence)
+        return std::nullopt;
+    return m_slots[(oldest + size_t(sequence - oldestSequence)) % m_slots.size()];
 }
 
 std::vector<BusFrame> BusMonitor::Entries() const

@@ -76,10 +76,13 @@ public:
     // The kept entries with a sequence number above `after`, oldest first, appended to `out`.
     void CopySince(uint64_t after, std::vector<BusFrame>& out) const;
     std::vector<BusFrame> Entries() const;
+    // The kept entry of that sequence number.
+    std::optional<BusFrame> EntryOf(uint64_t sequence) const;
     // µs to add to a monitor time to get the time since the Unix epoch.
     int64_t WallClockOffsetUs() const { return m_wallOffsetUs; }
 
 private:
+    size_t OldestSlot() const;
     void Record(BusFrame& frame);
     bool IsFreezeEvent(const BusFrame& frame) const;
     void CountTowardsFreeze(const BusFrame& frame);

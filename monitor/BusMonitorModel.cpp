@@ -1,0 +1,227 @@
+#include "BusMonitorModel.h"
+
+#include "CLanguageManager.h"
+#include "MonitorTexts.h"
+#include "RegisterNames.h"
+#include "TraceFile.h"
+
+#include <QStringList>
+
+namespace {
+
+// A block read of many registers shows its first values in the cell and all of them in its tooltip.
+constexpr size_t ValuesInCell = 8;
+
+QString Milliseconds(int64_t microseconds)
+{
+    return QString::number(double(microseconds) / 1000, 'f', 1);
+}
+
+QString ValuesText(const std::vector<uint16_t>& values, size_t limit)
+{
+    QStringList texts;
+    for (size_t i = 0; i < values.size() && i < limit; ++i)
+        texts << QString::number(values[i]);
+    QString text = texts.join(QStringLiteral(", "));
+    if (values.size() > limit)
+        text += QStringLiteral(", …");
+    return text;
+}
+
+QString HexBytes(std::span<const uint8_t> bytes)
+{
+    QString text;
+    for (uint8_t byte : bytes)
+        text += QString::number(byte, 16).toUpper().rightJustified(2, u'0') + u' ';
+    return text.trimmed();
+}
+
+bool IsProblem(FrameVerdict verdict)
+{
+    return verdict != FrameVerdict::Ok && verdict != FrameVerdict::Mark;
+}
+
+} // namespace
+
+bool MonitorFilter::Passes(const BusFrame& frame) const
+{
+    if (frame.kind == FrameKind::Mark)
+        return true;
+    const DecodedFrame decoded = DecodeFrame(frame);
+    if (station && decoded.station != *station)
+        return false;
+    if (function && decoded.function != *function)
+        return false;
+    switch (verdicts) {
+    case Verdicts::All:
+        return true;
+    case Verdicts::Problems:
+        return IsProblem(decoded.verdict);
+    case Verdicts::Ok:
+        return decoded.verdict == FrameVerdict::Ok;
+    case Verdicts::BadCrc:
+        return decoded.verdict == FrameVerdict::BadCrc;
+    case Verdicts::Exception:
+        return decoded.verdict == FrameVerdict::Exception;
+    case Verdicts::Timeout:
+        return decoded.verdict == FrameVerdict::Timeout;
+    }
+    return true;
+}
+
+BusMonitorModel::BusMonitorModel(BusMonitor& monitor, const RegisterNames& names, QObject* parent)
+    : QAbstractTableModel(parent), m_monitor(monitor), m_names(names)
+{
+    m_incoming.reserve(monitor.Capacity());
+    Refresh();
+}
+
+void BusMonitorModel::Refresh()
+{
+    m_incoming.clear();
+    m_monitor.CopySince(m_lastSequence, m_incoming);
+    Append(m_incoming);
+}
+
+// Adds the entries that pass the filter and lets the oldest rows go beyond the ring's capacity.
+void BusMonitorModel::Append(std::vector<BusFrame>& entries)
+{
+    if (entries.empty())
+        return;
+    m_lastSequence = entries.back().sequence;
+    std::erase_if(entries, [this](const BusFrame& frame) { return !m_filter.Passes(frame); });
+    if (entries.empty())
+        return;
+    const size_t capacity = m_monitor.Capacity();
+    const size_t kept = std::min(entries.size(), capacity);
+    const size_t excess = m_rows.size() + kept > capacity ? m_rows.size() + kept - capacity : 0;
+    if (excess > 0) {
+        beginRemoveRows({}, 0, int(excess) - 1);
+        m_rows.erase(m_rows.begin(), m_rows.begin() + qsizetype(excess));
+        endRemoveRows();
+    }
+    beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + kept) - 1);
+    m_rows.insert(m_rows.end(), entries.end() - qsizetype(kept), entries.end());
+    endInsertRows();
+}
+
+void BusMonitorModel::SetFilter(const MonitorFilter& filter)
+{
+    m_filter = filter;
+    Reset();
+}
+
+void BusMonitorModel::Reset()
+{
+    beginResetModel();
+    m_rows.clear();
+    m_lastSequence = 0;
+    endResetModel();
+    Refresh();
+}
+
+int BusMonitorModel::RowOf(uint64_t sequence) const
+{
+    const auto found =
+        std::lower_bound(m_rows.begin(), m_rows.end(), sequence,
+                         [](const BusFrame& frame, uint64_t wanted) { return frame.sequence < wanted; });
+    return found != m_rows.end() && found->sequence == sequence ? int(found - m_rows.begin()) : -1;
+}
+
+void BusMonitorModel::SetHighlighted(std::optional<uint64_t> sequence)
+{
+    const int before = m_highlighted ? RowOf(*m_highlighted) : -1;
+    m_highlighted = sequence;
+    for (const int row : {before, sequence ? RowOf(*sequence) : -1}) {
+        if (row >= 0)
+            emit dataChanged(index(row, 0), index(row, ColumnCount - 1), {RowStateRole});
+    }
+}
+
+int BusMonitorModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int BusMonitorModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QString BusMonitorModel::CellText(const BusFrame& frame, const DecodedFrame& decoded, int column) const
+{
+    const bool hasFrameFields = decoded.verdict != FrameVerdict::Mark;
+    switch (column) {
+    case Sequence:
+        return QString::number(frame.sequence);
+    case Time:
+        return IsoTime(frame.timeUs + m_monitor.WallClockOffsetUs()).mid(11, 15); // hh:mm:ss.µµµµµµ
+    case Gap:
+        return hasFrameFields ? Milliseconds(frame.gapUs) : QString();
+    case Direction:
+        return DirectionText(frame.kind);
+    case Station:
+        return hasFrameFields ? QString::number(decoded.station) : QString();
+    case Function:
+        return hasFrameFields ? FunctionText(decoded.function) : QString();
+    case Address:
+        return decoded.address ? QString::number(*decoded.address) : QString();
+    case Register:
+        return decoded.address ? m_names.Name(*decoded.address) : QString();
+    case CountOrValues:
+        if (!decoded.values.empty())
+            return ValuesText(decoded.values, ValuesInCell);
+        return decoded.count > 0 ? QString::number(decoded.count) : QString();
+    case Verdict:
+        if (decoded.verdict == FrameVerdict::Exception)
+            return VerdictText(decoded) + QStringLiteral(": ") + ExceptionText(decoded.exceptionCode);
+        return VerdictText(decoded);
+    case Latency:
+        return frame.kind == FrameKind::Reply || frame.kind == FrameKind::Timeout
+                   ? Milliseconds(frame.latencyUs)
+                   : QString();
+    case Bytes:
+        return HexBytes(frame.Bytes());
+    default:
+        return {};
+    }
+}
+
+QVariant BusMonitorModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_rows.size()))
+        return {};
+    const BusFrame& frame = m_rows[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return CellText(frame, DecodeFrame(frame), index.column());
+    case Qt::ToolTipRole:
+        if (index.column() == CountOrValues)
+            return ValuesText(DecodeFrame(frame).values, SIZE_MAX);
+        return DescribeFrame(frame, DecodeFrame(frame), m_names);
+    case RowStateRole:
+        if (m_highlighted && frame.sequence == *m_highlighted)
+            return int(RowState::FreezeEvent);
+        if (frame.kind == FrameKind::Mark)
+            return int(RowState::Mark);
+        return int(IsProblem(DecodeFrame(frame).verdict) ? RowState::Problem : RowState::Normal);
+    case Qt::TextAlignmentRole:
+        return index.column() <= Gap || index.column() == Latency || index.column() == Address
+                   ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                   : QVariant();
+    default:
+        return {};
+    }
+}
+
+QVariant BusMonitorModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    static constexpr std::array<TextId, ColumnCount> kHeaders{
+        TextId::MonitorSequenceColumn,  TextId::MonitorTimeColumn,     TextId::MonitorGapColumn,
+        TextId::MonitorDirectionColumn, TextId::MonitorStationColumn,  TextId::MonitorFunctionColumn,
+        TextId::MonitorAddressColumn,   TextId::MonitorRegisterColumn, TextId::MonitorValuesColumn,
+        TextId::MonitorVerdictColumn,   TextId::MonitorLatencyColumn,  TextId::MonitorBytesColumn};
+    return section >= 0 && section < ColumnCount ? GetLangText(kHeaders[size_t(section)]) : QVariant();
+}
