@@ -41,9 +41,9 @@ struct DecodedFrame
     uint8_t function = 0;      // without the exception flag; 0 for a mark
     uint8_t exceptionCode = 0; // with Exception
     // The first register the entry is about, where the frame or its request names one.
-    std::optional<uint16_t> address;
-    uint16_t count = 0;           // registers (or coils) it is about
-    std::vector<uint16_t> values; // register values it carries: a read's data, a write's value
+    std::optional<uint16_t> address{};
+    uint16_t count = 0;             // registers (or coils) it is about
+    std::vector<uint16_t> values{}; // register values it carries: a read's data, a write's value
 };
 
 DecodedFrame DecodeFrame(const BusFrame& frame);

@@ -17,9 +17,36 @@ namespace {
 
 constexpr int HighestStation = 247;
 
-// The width of each column in average characters of the table's font.
-constexpr std::array<int, BusMonitorModel::ColumnCount> kColumnChars{7, 16, 8,  8,  6, 24,
-                                                                     7, 22, 22, 22, 9, 36};
+// A text as wide as each column's widest usual content; the header may be wider still.
+QString WidestContent(int column)
+{
+    switch (column) {
+    case BusMonitorModel::Sequence:
+        return QStringLiteral("0000000");
+    case BusMonitorModel::Time:
+        return QStringLiteral("00:00:00.000000");
+    case BusMonitorModel::Gap:
+    case BusMonitorModel::Latency:
+        return QStringLiteral("00000.0");
+    case BusMonitorModel::Direction:
+        return DirectionText(FrameKind::Request).size() > DirectionText(FrameKind::Reply).size()
+                   ? DirectionText(FrameKind::Request)
+                   : DirectionText(FrameKind::Reply);
+    case BusMonitorModel::Station:
+    case BusMonitorModel::Address:
+        return QStringLiteral("00000");
+    case BusMonitorModel::Function:
+        return FunctionText(ModbusFunction::WriteMultipleRegisters);
+    case BusMonitorModel::Register:
+        return QStringLiteral("sample memory, channel 0");
+    case BusMonitorModel::CountOrValues:
+        return QStringLiteral("00000, 00000, 00000, 00000");
+    case BusMonitorModel::Verdict:
+        return VerdictText({.verdict = FrameVerdict::Exception}) + QStringLiteral(": ") + ExceptionText(2);
+    default:
+        return QStringLiteral("00 00 00 00 00 00 00 00 00 00 00 00 00");
+    }
+}
 
 QString DefaultTraceName()
 {
@@ -130,9 +157,16 @@ void CBusMonitor::SetUpControls()
     m_table.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table.verticalHeader()->setDefaultSectionSize(m_table.fontMetrics().height() + 4);
     m_table.horizontalHeader()->setStretchLastSection(true);
-    const int charWidth = m_table.fontMetrics().averageCharWidth();
-    for (int column = 0; column < BusMonitorModel::ColumnCount; ++column)
-        m_table.setColumnWidth(column, kColumnChars[size_t(column)] * charWidth);
+    const QFontMetrics cells = m_table.fontMetrics();
+    const QFontMetrics headers = m_table.horizontalHeader()->fontMetrics();
+    constexpr int Padding = 16; // pixels beside the text, and the header's sort indicator space
+    for (int column = 0; column < BusMonitorModel::ColumnCount; ++column) {
+        const QString header =
+            m_controller.Model().headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        m_table.setColumnWidth(column, std::max(cells.horizontalAdvance(WidestContent(column)),
+                                                headers.horizontalAdvance(header)) +
+                                           Padding);
+    }
 }
 
 QLayout* CBusMonitor::FilterRow()
