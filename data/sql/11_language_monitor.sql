@@ -71,7 +71,7 @@ INSERT INTO LanguageTable (LanId, CHINESE, ENGLISH) VALUES
 (46113, '用以下命令找出该程序：sudo fuser -v %s', 'Find that program with: sudo fuser -v %s'),
 (46120, 'ModemManager（进程 %d）会探测 %s：该设备的 udev 属性中没有 ID_MM_DEVICE_IGNORE，探测会打乱最初的通信。', 'ModemManager (process %d) probes %s: the device has no ID_MM_DEVICE_IGNORE among its udev properties, and the probing garbles the first exchanges.'),
 (46121, '让 ModemManager 忽略该设备：echo ''SUBSYSTEMS=="usb", ATTRS{idVendor}=="%s", ATTRS{idProduct}=="%s", ENV{ID_MM_DEVICE_IGNORE}="1"'' | sudo tee /etc/udev/rules.d/70-mm-ignore-%s.rules，然后重新插拔设备。', 'Have ModemManager leave the device alone: echo ''SUBSYSTEMS=="usb", ATTRS{idVendor}=="%s", ATTRS{idProduct}=="%s", ENV{ID_MM_DEVICE_IGNORE}="1"'' | sudo tee /etc/udev/rules.d/70-mm-ignore-%s.rules, then plug the device in again.'),
-(46130, 'brltty（进程 %d）占用了 CH340 系列适配器 %s，把它当成了盲文显示器。', 'brltty (process %d) has claimed the CH340-family adapter %s, taking it for a braille display.'),
+(46130, 'brltty（进程 %d）占用了适配器 %s，把它当成了盲文显示器。', 'brltty (process %d) has claimed the adapter %s, taking it for a braille display.'),
 (46131, '如果不使用盲文显示器：sudo systemctl mask --now brltty-udev.service brltty.service，然后重新插拔适配器。', 'Unless a braille display is used: sudo systemctl mask --now brltty-udev.service brltty.service, then plug the adapter in again.'),
 (46140, '%s 的 FTDI 适配器把收到的字节保留 %d ms（延迟定时器）后才交出，每个应答都会因此延迟。', 'The FTDI adapter of %s holds received bytes for %d ms (its latency timer), which delays every reply.'),
 (46141, 'echo 1 | sudo tee %s（拔下适配器前有效；DrovaExt 的 udev 规则会一直设为 1 ms）', 'echo 1 | sudo tee %s (until the adapter is unplugged; DrovaExt''s udev rule sets 1 ms for good)'),
