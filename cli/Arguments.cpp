@@ -192,8 +192,9 @@ ParsedArguments ParseArguments(const QStringList& arguments)
     Operands operands(name, words.mid(parsed.command->words.size()), parsed.commandOptions);
     parsed.action = parsed.command->prepare(operands);
     parsed.error = operands.Error();
-    if (parsed.error.isEmpty() && parsed.command->needs != CommandNeeds::Nothing &&
-        parsed.options.port.isEmpty())
+    const bool needsPort =
+        parsed.command->needs == CommandNeeds::Link || parsed.command->needs == CommandNeeds::Drive;
+    if (parsed.error.isEmpty() && needsPort && parsed.options.port.isEmpty())
         parsed.error = QStringLiteral("no port given; use --port PATH");
     return parsed;
 }
@@ -245,7 +246,8 @@ QString HelpText()
             "  1  params diff found differences\n"
             "  2  bad arguments (unknown command or option, a number out of range, no --port, bad baud),\n"
             "     or a parameter file that cannot be read or written, or is of another drive\n"
-            "  3  the port is missing, is no serial device, is busy or may not be opened\n"
+            "  3  the port is missing, is no serial device, is busy or may not be opened; doctor found a\n"
+            "     cause\n"
             "  4  no reply or a bad reply from the drive, a refused request, no drive of a known kind, or\n"
             "     a failed item of a command that works on many (the failures are named)\n"
             "  5  DATA.db cannot be read\n"

@@ -118,14 +118,14 @@ int RunOnLink(DriveSession& session, const ParsedArguments& parsed,
 int Run(const ParsedArguments& parsed)
 {
     const CliOptions& options = parsed.options;
-    if (parsed.command->needs == CommandNeeds::Drive) {
+    if (parsed.command->needs == CommandNeeds::Drive || parsed.command->needs == CommandNeeds::Catalogue) {
         if (const int opened = OpenDatabaseFor(options); opened != ExitSuccess)
             return opened;
     }
     DriveSessionOptions sessionOptions;
     sessionOptions.database = &g_Ado; // this thread waits for every job and never uses it meanwhile
     DriveSession session(sessionOptions);
-    if (parsed.command->needs == CommandNeeds::Nothing) {
+    if (parsed.command->needs == CommandNeeds::Nothing || parsed.command->needs == CommandNeeds::Catalogue) {
         CliRun run(session, options, nullptr);
         return parsed.action(run);
     }
