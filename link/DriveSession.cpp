@@ -296,7 +296,8 @@ private:
 DriveSession::Worker::Worker(DriveSession& session, DriveSessionOptions options)
     : m_session(session), m_options(std::move(options)),
       m_clock(m_options.clock ? m_options.clock : std::make_shared<SteadySessionClock>()),
-      m_supervisor(*this, m_options.scanPorts ? m_options.scanPorts : LinkSupervisor::PortScanner(ScanPorts))
+      m_supervisor(*this, m_options.scanPorts ? m_options.scanPorts : LinkSupervisor::PortScanner(ScanPorts),
+                   m_options.portIdentity)
 {
     m_link.SetMonitor(&session.Monitor());
     m_clock->SetWaker([this] {

@@ -37,6 +37,9 @@ struct DriveSessionOptions
     std::shared_ptr<SessionClock> clock;
     // The serial ports present now, as the link watch compares them; ScanPorts when none is given.
     LinkSupervisor::PortScanner scanPorts;
+    // The identity of a port, by which the link watch knows the lost one again; PortIdentity when none
+    // is given.
+    LinkSupervisor::PortIdentifier portIdentity;
     // The entries the bus monitor keeps.
     size_t monitorCapacity = BusMonitor::DefaultCapacity;
 };

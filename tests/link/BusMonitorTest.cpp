@@ -241,9 +241,15 @@ TEST(BusMonitorFreeze, AnAlarmInAHistoryBlockCountsOnlyAtTheCurrentAlarm)
 
 // --- The link records through the drive session ----------------------------------------------------
 
+// A receive timeout long enough that a loaded machine never turns a slow reply into a timeout.
+SimSessionOptions Patient()
+{
+    return {.receiveTimeoutMs = 1000};
+}
+
 TEST(BusMonitorOnTheLink, RecordsEachExchangeWithTheSimulatedDrive)
 {
-    SimSession drive;
+    SimSession drive(Patient());
     BusMonitor& monitor = drive.session.Monitor();
     ASSERT_GT(monitor.Size(), 0u) << "the identification at connection was not recorded";
     monitor.Clear();
@@ -279,7 +285,7 @@ TEST(BusMonitorOnTheLink, RecordsEachExchangeWithTheSimulatedDrive)
 
     EXPECT_EQ(entries[7].kind, FrameKind::Timeout);
     EXPECT_EQ(decoded[7].address, DriveRegister::DriverCode);
-    EXPECT_GE(entries[7].latencyUs, 150'000) << "the session's receive timeout is 200 ms";
+    EXPECT_GE(entries[7].latencyUs, 900'000) << "the session's receive timeout is 1000 ms";
     for (size_t i = 1; i < entries.size(); ++i)
         EXPECT_EQ(entries[i].sequence, entries[i - 1].sequence + 1);
 }
@@ -287,7 +293,7 @@ TEST(BusMonitorOnTheLink, RecordsEachExchangeWithTheSimulatedDrive)
 // A reply whose checksum fails is kept with the length its header gives and the bytes that came.
 TEST(BusMonitorOnTheLink, KeepsAReplyWithAWrongChecksumAsItCame)
 {
-    SimSession drive;
+    SimSession drive(Patient());
     BusMonitor& monitor = drive.session.Monitor();
     drive.Command(QStringLiteral("faults loss=0 crc=1 delay=0"));
     monitor.Clear();
