@@ -3,20 +3,24 @@
 // found drive says nothing.
 #include "CLanguageManager.h"
 #include "DesktopTest.h"
+#include "SerialPorts.h"
 #include "SimDrive.h"
 #include "TestWindow.h"
 
 #include <QAction>
+#include <QDir>
 #include <gtest/gtest.h>
 
 namespace {
 
 const int kRegistered = (RegisterDesktopTestEnvironment(), 0);
 
-SimDriveOptions Published(int driveCode = 257, int features = 6)
+// Published in the folder of simulated ports under its own name, or at `linkPath` there.
+SimDriveOptions Published(int driveCode = 257, int features = 6, const QString& linkPath = {})
 {
     SimDriveOptions options;
-    options.publish = true;
+    options.publish = linkPath.isEmpty();
+    options.linkPath = linkPath;
     options.driveCode = driveCode;
     options.features = features;
     return options;
@@ -41,7 +45,10 @@ TEST(LinkWatchWindow, AReconnectionToAnotherDriveIsToldOnceAndClosesAPageItLacks
     MessageRecorder messages;
     TestWindow shell(settings);
     CMainDlg& window = shell.window;
-    std::optional<SimDrive> first(std::in_place, Published(257, 6));
+    // Another drive on the same adapter: here, at the same published name.
+    ASSERT_TRUE(QDir().mkpath(SimulatedPortDirectory()));
+    const QString adapter = SimulatedPortDirectory() + QStringLiteral("/drive-1-7");
+    std::optional<SimDrive> first(std::in_place, Published(257, 6, adapter));
     ASSERT_TRUE(shell.ConnectAndWait(first->Port()));
     window.MenuAction(CMainDlg::MenuCommand::ObjectDictionary)->trigger();
     ASSERT_EQ(window.CurrentPage(), CMainDlg::ObjectDictionaryPage);
@@ -50,7 +57,7 @@ TEST(LinkWatchWindow, AReconnectionToAnotherDriveIsToldOnceAndClosesAPageItLacks
     ASSERT_TRUE(AdvanceUntil(shell, [&] { return !shell.session.IsLinkOpen(); }));
     EXPECT_TRUE(messages.Messages().empty()) << "a lost link says nothing";
 
-    SimDrive second(Published(258, 0));
+    SimDrive second(Published(258, 0, adapter));
     ASSERT_TRUE(AdvanceUntil(shell, [&] { return !messages.Messages().empty(); }));
     Advance(shell, 8);
     ASSERT_EQ(messages.Messages().size(), 1u);
