@@ -252,6 +252,18 @@ const char* VerdictWord(FrameVerdict verdict)
     return "";
 }
 
+QString HexBytesText(std::span<const uint8_t> bytes)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    QString text(qsizetype(bytes.empty() ? 0 : 3 * bytes.size() - 1), u' ');
+    QChar* out = text.data();
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        out[3 * i] = QLatin1Char(kDigits[bytes[i] >> 4]);
+        out[3 * i + 1] = QLatin1Char(kDigits[bytes[i] & 0xF]);
+    }
+    return text;
+}
+
 std::optional<uint16_t> CarriedValue(const DecodedFrame& frame, uint16_t address)
 {
     if (!frame.address || address < *frame.address)

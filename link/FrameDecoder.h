@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 class RegisterNames;
@@ -58,6 +59,9 @@ QString FunctionName(uint8_t function);
 QString ExceptionName(uint8_t code);
 // "OK", "bad CRC", "malformed", "exception", "timeout", "mark": the words of the saved traces.
 const char* VerdictWord(FrameVerdict verdict);
+
+// The bytes as upper-case hexadecimal pairs separated by blanks: "01 03 00 65".
+QString HexBytesText(std::span<const uint8_t> bytes);
 
 // The value of `address` when the frame carries it.
 std::optional<uint16_t> CarriedValue(const DecodedFrame& frame, uint16_t address);

@@ -106,18 +106,6 @@ QByteArray EnhancedPacket(const BusFrame& frame, const DecodedFrame& decoded, in
     return body;
 }
 
-QString Hexadecimal(std::span<const uint8_t> bytes)
-{
-    QString text;
-    text.reserve(qsizetype(bytes.size() * 3));
-    for (uint8_t byte : bytes) {
-        if (!text.isEmpty())
-            text += u' ';
-        text += QString::number(byte, 16).toUpper().rightJustified(2, u'0');
-    }
-    return text;
-}
-
 QString DirectionWord(FrameKind kind)
 {
     switch (kind) {
@@ -167,7 +155,7 @@ QString CsvRow(const BusFrame& frame, const TraceSource& source)
         decoded.address ? source.names.Name(*decoded.address) : QString(),
         QLatin1String(VerdictWord(decoded.verdict)),
         decoded.verdict == FrameVerdict::Exception ? ExceptionName(decoded.exceptionCode) : QString(),
-        Hexadecimal(frame.Bytes()),
+        HexBytesText(frame.Bytes()),
         DescribeFrame(frame, decoded, source.names),
     };
     QStringList quoted;
@@ -239,7 +227,7 @@ QByteArray TextTrace(std::span<const BusFrame> entries, const TraceSource& sourc
 {
     QString text;
     for (const BusFrame& frame : entries) {
-        const QString hex = frame.IsFrame() ? Hexadecimal(frame.Bytes()) : QStringLiteral("--");
+        const QString hex = frame.IsFrame() ? HexBytesText(frame.Bytes()) : QStringLiteral("--");
         text += QStringLiteral("%1 %2 %3 # %4\n")
                     .arg(IsoTime(frame.timeUs + source.wallClockOffsetUs), DirectionWord(frame.kind), hex,
                          DescribeFrame(frame, DecodeFrame(frame), source.names));

@@ -3,14 +3,17 @@
 #include "CLanguageManager.h"
 #include "MonitorTexts.h"
 #include "RegisterNames.h"
-#include "TraceFile.h"
 
+#include <QDateTime>
 #include <QStringList>
+#include <QTime>
 
 namespace {
 
-// A block read of many registers shows its first values in the cell and all of them in its tooltip.
+// A block read of many registers shows its first values and bytes in the cells and all of them in
+// their tooltips: a cell never lays out more text than it can show.
 constexpr size_t ValuesInCell = 8;
+constexpr size_t BytesInCell = 24;
 
 QString Milliseconds(int64_t microseconds)
 {
@@ -26,14 +29,6 @@ QString ValuesText(const std::vector<uint16_t>& values, size_t limit)
     if (values.size() > limit)
         text += QStringLiteral(", …");
     return text;
-}
-
-QString HexBytes(std::span<const uint8_t> bytes)
-{
-    QString text;
-    for (uint8_t byte : bytes)
-        text += QString::number(byte, 16).toUpper().rightJustified(2, u'0') + u' ';
-    return text.trimmed();
 }
 
 bool IsProblem(FrameVerdict verdict)
@@ -78,6 +73,7 @@ BusMonitorModel::BusMonitorModel(BusMonitor& monitor, const RegisterNames& names
 
 void BusMonitorModel::Refresh()
 {
+    m_zoneOffsetUs = int64_t(QDateTime::currentDateTime().offsetFromUtc()) * 1'000'000;
     m_incoming.clear();
     m_monitor.CopySince(m_lastSequence, m_incoming);
     Append(m_incoming);
@@ -155,7 +151,7 @@ QString BusMonitorModel::CellText(const BusFrame& frame, const DecodedFrame& dec
     case Sequence:
         return QString::number(frame.sequence);
     case Time:
-        return IsoTime(frame.timeUs + m_monitor.WallClockOffsetUs()).mid(11, 15); // hh:mm:ss.µµµµµµ
+        return TimeOfDay(frame);
     case Gap:
         return hasFrameFields ? Milliseconds(frame.gapUs) : QString();
     case Direction:
@@ -181,10 +177,31 @@ QString BusMonitorModel::CellText(const BusFrame& frame, const DecodedFrame& dec
                    ? Milliseconds(frame.latencyUs)
                    : QString();
     case Bytes:
-        return HexBytes(frame.Bytes());
+        if (frame.length > BytesInCell)
+            return HexBytesText(frame.Bytes().first(BytesInCell)) + QStringLiteral(" …");
+        return HexBytesText(frame.Bytes());
     default:
         return {};
     }
+}
+
+const DecodedFrame& BusMonitorModel::Decoded(const BusFrame& frame) const
+{
+    if (m_decodedSequence != frame.sequence) {
+        m_decoded = DecodeFrame(frame);
+        m_decodedSequence = frame.sequence;
+    }
+    return m_decoded;
+}
+
+QString BusMonitorModel::TimeOfDay(const BusFrame& frame) const
+{
+    constexpr int64_t DayUs = 86'400'000'000;
+    const int64_t localUs = frame.timeUs + m_monitor.WallClockOffsetUs() + m_zoneOffsetUs;
+    const int64_t sinceMidnightUs = (localUs % DayUs + DayUs) % DayUs;
+    return QTime::fromMSecsSinceStartOfDay(int(sinceMidnightUs / 1000))
+               .toString(QStringLiteral("HH:mm:ss.zzz")) +
+           QStringLiteral("%1").arg(sinceMidnightUs % 1000, 3, 10, QLatin1Char('0'));
 }
 
 QVariant BusMonitorModel::data(const QModelIndex& index, int role) const
@@ -194,17 +211,19 @@ QVariant BusMonitorModel::data(const QModelIndex& index, int role) const
     const BusFrame& frame = m_rows[size_t(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-        return CellText(frame, DecodeFrame(frame), index.column());
+        return CellText(frame, Decoded(frame), index.column());
     case Qt::ToolTipRole:
         if (index.column() == CountOrValues)
-            return ValuesText(DecodeFrame(frame).values, SIZE_MAX);
-        return DescribeFrame(frame, DecodeFrame(frame), m_names);
+            return ValuesText(Decoded(frame).values, SIZE_MAX);
+        if (index.column() == Bytes)
+            return HexBytesText(frame.Bytes());
+        return DescribeFrame(frame, Decoded(frame), m_names);
     case RowStateRole:
         if (m_highlighted && frame.sequence == *m_highlighted)
             return int(RowState::FreezeEvent);
         if (frame.kind == FrameKind::Mark)
             return int(RowState::Mark);
-        return int(IsProblem(DecodeFrame(frame).verdict) ? RowState::Problem : RowState::Normal);
+        return int(IsProblem(Decoded(frame).verdict) ? RowState::Problem : RowState::Normal);
     case Qt::TextAlignmentRole:
         return index.column() <= Gap || index.column() == Latency || index.column() == Address
                    ? QVariant(Qt::AlignRight | Qt::AlignVCenter)

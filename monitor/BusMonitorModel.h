@@ -88,6 +88,11 @@ public:
 
 private:
     QString CellText(const BusFrame& frame, const DecodedFrame& decoded, int column) const;
+    // The decoding of the row asked for; a view asks for a row's cells one after another, so the last
+    // one is kept.
+    const DecodedFrame& Decoded(const BusFrame& frame) const;
+    // hh:mm:ss.µµµµµµ of the entry in local time.
+    QString TimeOfDay(const BusFrame& frame) const;
     void Append(std::vector<BusFrame>& entries);
 
     BusMonitor& m_monitor;
@@ -97,4 +102,7 @@ private:
     uint64_t m_lastSequence = 0; // of the newest entry taken from the ring
     std::optional<uint64_t> m_highlighted;
     std::vector<BusFrame> m_incoming; // reused by Refresh
+    int64_t m_zoneOffsetUs = 0;       // of local time from UTC, taken at each Refresh
+    mutable uint64_t m_decodedSequence = 0;
+    mutable DecodedFrame m_decoded;
 };

@@ -170,6 +170,28 @@ INSTANTIATE_TEST_SUITE_P(
                     FilterCase{"Ok", {.verdicts = Verdicts::Ok}, {"1", "2", "3", "4", "5", "7", "8"}}),
     [](const testing::TestParamInfo<FilterCase>& info) { return std::string(info.param.name); });
 
+// A block of many registers shows its first values and bytes in the cells, and all of them in the
+// tooltips.
+TEST_F(BusMonitorTable, ALongReplyShowsItsBeginningAndTellsTheRestInTheTooltip)
+{
+    Traffic traffic;
+    std::vector<uint16_t> values(50);
+    for (uint16_t i = 0; i < values.size(); ++i)
+        values[i] = i;
+    traffic.Read(1, 0x1000, values);
+    BusMonitorModel model(traffic.monitor, m_names);
+    ASSERT_EQ(model.rowCount(), 2);
+    const QModelIndex valuesCell = model.index(1, BusMonitorModel::CountOrValues);
+    const QModelIndex bytesCell = model.index(1, BusMonitorModel::Bytes);
+    EXPECT_EQ(valuesCell.data().toString(), QStringLiteral("0, 1, 2, 3, 4, 5, 6, 7, …"));
+    EXPECT_TRUE(valuesCell.data(Qt::ToolTipRole).toString().endsWith(QStringLiteral(", 48, 49")));
+    EXPECT_EQ(bytesCell.data().toString().size(), 24 * 3 - 1 + 2);
+    EXPECT_TRUE(bytesCell.data().toString().startsWith(QStringLiteral("01 03 64 00 00 00 01 ")));
+    EXPECT_EQ(bytesCell.data(Qt::ToolTipRole).toString().size(), (3 + 100 + 2) * 3 - 1);
+    EXPECT_EQ(model.index(1, BusMonitorModel::Register).data().toString(),
+              QStringLiteral("sample memory, channel 1"));
+}
+
 TEST_F(BusMonitorTable, KeepsNoMoreRowsThanTheRingHolds)
 {
     Traffic traffic(6);
