@@ -232,9 +232,9 @@ void MeasureUiDuringAPacedUpload(benchmark::State& state, bool withMonitor)
         }
         GapMeter meter;
         desktop.page.findChild<QPushButton*>(QStringLiteral("startButton"))->click();
-        meter.RunUntil([&] { return desktop.page.Scope().Model().Points(4).size() == kPoints; },
+        meter.RunUntil([&] { return desktop.page.Scope().Channels().Samples(4).size() == kPoints; },
                        std::chrono::seconds(30));
-        if (desktop.page.Scope().Model().Points(4).size() != kPoints)
+        if (desktop.page.Scope().Channels().Samples(4).size() != kPoints)
             state.SkipWithError("the capture never arrived");
         state.counters["longest_gap_ms"] = meter.LongestMs();
         if (monitor)

@@ -255,7 +255,7 @@ int RunCapture(CliRun& run, const CaptureRequest& request)
     std::optional<CapturedSamples> capture;
     QString failure;
     TestRunOutput output;
-    output.captured = [&capture](const CapturedSamples& samples) { capture = samples; };
+    output.captured = [&capture](CapturedSamples samples) { capture = std::move(samples); };
     output.readFailed = [&failure](const LinkStatus& status) {
         failure = QStringLiteral("reading the samples failed: %1").arg(status.text);
     };
@@ -276,10 +276,9 @@ int RunCapture(CliRun& run, const CaptureRequest& request)
                             QStringLiteral("no capture: the drive did not complete one in time, or "
                                            "its trigger did not come"));
 
-    ScopeModel scope;
-    ScopeModelTarget target(scope);
-    HandOverCapture(target, *capture, {true, true, true, true},
-                    CaptureTimeSpanMs(capture->block, capture->samplesPerChannel, modern));
+    const int64_t timeSpanMs = CaptureTimeSpanMs(capture->block, capture->samplesPerChannel, modern);
+    ScopeChannels scope;
+    HandOverCapture(scope, std::move(*capture), {true, true, true, true}, timeSpanMs);
     return WriteCsv(CaptureCsv(scope, GetLangText(TextId::CsvTimeHeading)), request.out) ? ExitSuccess
                                                                                          : ExitLinkFailure;
 }

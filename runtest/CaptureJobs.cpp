@@ -101,12 +101,15 @@ CapturedSamples NewCapture(const SamplingBlock& block, int samplesPerChannel)
     CapturedSamples capture;
     capture.block = block;
     capture.samplesPerChannel = samplesPerChannel;
+    capture.samples.resize(size_t(SampleMemory::Channels) * size_t(samplesPerChannel));
     return capture;
 }
 
 void HandOver(JobContext& job, const CaptureOutput& output, CapturedSamples capture)
 {
-    job.Post([captured = output.captured, capture = std::move(capture)] { captured(capture); });
+    job.Post([captured = output.captured, capture = std::move(capture)]() mutable {
+        captured(std::move(capture));
+    });
 }
 
 void ReportFailure(JobContext& job, const CaptureOutput& output, const LinkStatus& failure)

@@ -32,12 +32,10 @@ struct SamplingBlock
 };
 
 // One complete capture: channel k (0 to 3) holds samplesPerChannel samples from position
-// k · samplesPerChannel; the buffer always holds four channels of the largest capture.
+// k · samplesPerChannel; the buffer holds four channels of this capture's length.
 struct CapturedSamples
 {
-    static constexpr size_t kBufferSize = size_t(SampleMemory::Channels) * SampleMemory::MaxSamplesPerChannel;
-
-    std::vector<int16_t> samples = std::vector<int16_t>(kBufferSize);
+    std::vector<int16_t> samples;
     int samplesPerChannel = 0;
     SamplingBlock block; // as the capture was started
 
@@ -47,7 +45,8 @@ struct CapturedSamples
 // What a capture hands back; both run on the submitter's thread.
 struct CaptureOutput
 {
-    std::function<void(const CapturedSamples&)> captured;
+    // Takes the capture: it is moved out of the job, never copied.
+    std::function<void(CapturedSamples)> captured;
     // A read of sample memory failed (the drive refused it or did not answer); the capture has ended.
     std::function<void(const LinkStatus&)> readFailed;
 };

@@ -6,7 +6,6 @@
 #include "Message.h"
 #include "Quantities.h"
 #include "RunTestValues.h"
-#include "ScopeHandOver.h"
 #include "Settings.h"
 #include "TextConvert.h"
 
@@ -285,9 +284,9 @@ void CRunTest::Start()
     m_readFailureShown = false;
     const auto current = [this, runNumber] { return runNumber == m_runNumber && m_running; };
     TestRunOutput output;
-    output.captured = [this, current](const CapturedSamples& capture) {
+    output.captured = [this, current](CapturedSamples capture) {
         if (current())
-            HandOver(capture);
+            HandOver(std::move(capture));
     };
     output.readFailed = [this, current](const LinkStatus&) {
         if (current())
@@ -347,14 +346,14 @@ void CRunTest::UpdateBusy()
     SetBusy(m_running || m_stopping);
 }
 
-void CRunTest::HandOver(const CapturedSamples& capture)
+void CRunTest::HandOver(CapturedSamples capture)
 {
     std::array<bool, 4> boxes{};
     for (size_t k = 0; k < 4; ++k)
         boxes[k] = m_channelBoxes[k].isChecked();
     const int64_t span =
         CaptureTimeSpanMs(capture.block, capture.samplesPerChannel, m_session.Context().IsModernProtocol());
-    HandOverCapture(m_scope, capture, boxes, span);
+    m_scope.HandOver(std::move(capture), boxes, span);
     emit CaptureShown();
 }
 

@@ -56,7 +56,7 @@ private:
     void Start();
     void Stop();
     // A capture is in: the oscilloscope shows it.
-    void HandOver(const CapturedSamples& capture);
+    void HandOver(CapturedSamples capture);
     void ShowCaptureReadFailure();
     void ShowStartFailure(const QString& field, const LinkStatus& failure);
     void BackToIdle();

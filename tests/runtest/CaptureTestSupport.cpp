@@ -47,7 +47,7 @@ std::vector<int16_t> SimSamples(SimDrive& sim, int channel)
 
 CaptureOutput Collect(CaptureOutcome& outcome)
 {
-    return {[&outcome](const CapturedSamples& capture) { outcome.captures.push_back(capture); },
+    return {[&outcome](CapturedSamples capture) { outcome.captures.push_back(std::move(capture)); },
             [&outcome](const LinkStatus& failure) { outcome.failures.push_back(failure); }};
 }
 

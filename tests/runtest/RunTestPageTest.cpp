@@ -61,7 +61,8 @@ protected:
 
     bool WaitForTraces(int channel, size_t points)
     {
-        return WaitUntil([&] { return m_page.Scope().Model().Points(channel).size() == points; }, kWaitMs);
+        return WaitUntil([&] { return m_page.Scope().Channels().Samples(channel).size() == points; },
+                         kWaitMs);
     }
 
     std::vector<std::pair<uint16_t, uint16_t>> DriveWrites() { return Writes(m_drive.sim.Requests()); }
@@ -81,7 +82,8 @@ protected:
 TEST_F(RunTestPage, ATrapezoidalTestShowsTheDrivesOwnSamplesAndStopEndsTheMove)
 {
     ASSERT_EQ(m_page.CurrentTest(), TestKind::Trapezoid);
-    ASSERT_EQ(m_page.ScopePoints(), 500);
+    // The page reads register 70 on entry; under load its answer can take longer than a settle.
+    ASSERT_TRUE(WaitUntil([&] { return m_page.ScopePoints() == 500; }, kWaitMs)) << m_page.ScopePoints();
     Shown<QLineEdit>("speedEdit").setText(QStringLiteral("1000"));
     Shown<QLineEdit>("sampleIntervalEdit").setText(QStringLiteral("4"));
     StartButton().click();
@@ -91,18 +93,19 @@ TEST_F(RunTestPage, ATrapezoidalTestShowsTheDrivesOwnSamplesAndStopEndsTheMove)
     ASSERT_TRUE(WaitForTraces(2, 500));
 
     // Speed command on channel 1, speed feedback on channel 2, as the simulator captured them.
-    const ScopeModel& scope = m_page.Scope().Model();
+    const ScopeChannels& scope = m_page.Scope().Channels();
     EXPECT_EQ(scope.ChannelCode(1), Quantity::SpeedCommand);
     EXPECT_EQ(scope.ChannelCode(2), Quantity::SpeedFeedback);
     for (int channel = 1; channel <= 2; ++channel) {
         const std::vector<int16_t> samples = m_drive.Samples(channel);
         ASSERT_EQ(samples.size(), 500u);
-        const ScopeModel::Trace& points = scope.Points(channel);
+        const std::span<const int16_t> shown = scope.Samples(channel);
+        ASSERT_EQ(shown.size(), 500u);
         for (size_t i = 0; i + 1 < 500; ++i)
-            ASSERT_EQ(points[i].value, samples[i]) << "channel " << channel << " sample " << i;
-        EXPECT_EQ(points.back().value, samples[498]);
+            ASSERT_EQ(shown[i], samples[i]) << "channel " << channel << " sample " << i;
+        EXPECT_EQ(shown.back(), samples[498]);
     }
-    EXPECT_EQ(scope.LevelAt(0).time, (ValueRange{0, 200})) << "4 × 100 µs × 500";
+    EXPECT_EQ(scope.Unzoomed().time, (ValueRange{0, 200})) << "4 × 100 µs × 500";
     const std::vector<std::pair<uint16_t, uint16_t>> started = DriveWrites();
     EXPECT_TRUE(Contains(started, {MoveSpeed, 1000}));
     EXPECT_TRUE(Contains(started, {SampleInterval, 4}));
@@ -151,7 +154,7 @@ TEST_F(RunTestPage, TheCurrentLoopTestCapturesPhaseACurrentOnChannel1Alone)
     Shown<QLineEdit>("testCurrentEdit").setText(QStringLiteral("1.5"));
     StartButton().click();
     ASSERT_TRUE(WaitForTraces(1, 500));
-    EXPECT_TRUE(m_page.Scope().Model().Points(2).empty());
+    EXPECT_TRUE(m_page.Scope().Channels().Samples(2).empty());
     const std::vector<std::pair<uint16_t, uint16_t>> writes = DriveWrites();
     EXPECT_TRUE(Contains(writes, {CurrentLoopKp, 800}));
     EXPECT_TRUE(Contains(writes, {TestCurrent, 1500}));
@@ -228,7 +231,7 @@ TEST_F(RunTestPage, TheCaptureIsShownWithTheIntervalWrittenAtStart)
     // Changed before the capture can have arrived: it arrives through the event loop.
     Shown<QLineEdit>("sampleIntervalEdit").setText(QStringLiteral("7"));
     ASSERT_TRUE(WaitForTraces(1, 500));
-    EXPECT_EQ(m_page.Scope().Model().LevelAt(0).time, (ValueRange{0, 100})) << "2 × 100 µs × 500";
+    EXPECT_EQ(m_page.Scope().Channels().Unzoomed().time, (ValueRange{0, 100})) << "2 × 100 µs × 500";
 }
 
 TEST_F(RunTestPage, PanelsSwallowEnterAndRefuseASampleIntervalBelowOne)
