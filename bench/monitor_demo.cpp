@@ -1,8 +1,10 @@
 // Shows the main window with the bus monitor beside it, after the connection, a block read, a write, a
 // refused read, a reply with a wrong checksum and a read without a reply from a simulated drive: a
-// picture of the monitor with each kind of entry.
+// picture of the monitor with each kind of entry. With --check, the connection page instead, with the
+// port doctor's findings on the port (point the DROVAEXT_*_DIR variables at a tree of your own to show
+// each cause).
 //
-//   drovaext-monitor-demo [--lang 4|9]
+//   drovaext-monitor-demo [--lang 4|9] [--check PORT]
 #include "CBusMonitor.h"
 #include "CMainDlg.h"
 #include "Database.h"
@@ -57,11 +59,21 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     const QCommandLineOption lang(QStringLiteral("lang"), QStringLiteral("4 Chinese, 9 English (9)."),
                                   QStringLiteral("CODE"), QStringLiteral("9"));
-    parser.addOption(lang);
+    const QCommandLineOption check(QStringLiteral("check"), QStringLiteral("Show the port doctor on PORT."),
+                                   QStringLiteral("PORT"));
+    parser.addOptions({lang, check});
     parser.process(application);
     OpenDatabase();
 
     TestSettings settings(QStringLiteral("[Language]\nLangCode=%1\n").arg(parser.value(lang)));
+    if (parser.isSet(check)) {
+        DriveSession session;
+        CMainDlg window(session, settings.Read());
+        window.show();
+        window.Connection().PreselectPort(parser.value(check));
+        window.findChild<QPushButton*>(QStringLiteral("checkPortButton"))->click();
+        return application.exec();
+    }
     SimDrive sim;
     sim.Command(QStringLiteral("log off"));
     DriveSession session;

@@ -323,10 +323,13 @@ void CConnect::LayOut()
     m_offlineButton.move(left, m_stationBox.y() + m_stationBox.height() + 2 * RowSpacing);
     m_connectButton.move(left, m_offlineButton.y() + m_offlineButton.height() + RowSpacing);
     m_checkButton.move(m_connectButton.x() + m_connectButton.width() + LabelGap, m_connectButton.y());
-    // The doctor's findings take the width of the page below the buttons.
-    const int diagnosisTop = m_connectButton.y() + m_connectButton.height() + RowSpacing;
-    m_diagnosis.setGeometry(2 * LabelGap, diagnosisTop, width() - 4 * LabelGap,
-                            std::max(0, height() - diagnosisTop - LabelGap));
+    // The doctor's findings take the width of the page in the larger of the free bands above the port
+    // box and below the buttons.
+    const int belowTop = m_connectButton.y() + m_connectButton.height() + RowSpacing;
+    const int below = height() - belowTop - LabelGap;
+    const int above = m_portBox.y() - RowSpacing - LabelGap;
+    m_diagnosis.setGeometry(2 * LabelGap, above > below ? LabelGap : belowTop, width() - 4 * LabelGap,
+                            std::max(0, std::max(above, below)));
     update();
 }
 
