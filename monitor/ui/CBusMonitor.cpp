@@ -103,7 +103,14 @@ void CBusMonitor::SetUpControls()
     m_timeoutBox.setObjectName(QStringLiteral("timeoutTrigger"));
     m_alarmBox.setObjectName(QStringLiteral("alarmTrigger"));
     m_statusLabel.setObjectName(QStringLiteral("statusLabel"));
+    SetUpFilters();
+    SetUpButtons();
+    SetUpFreezeControls();
+    SetUpTable();
+}
 
+void CBusMonitor::SetUpFilters()
+{
     const QString all = GetLangText(TextId::MonitorAllFilter);
     m_stationBox.addItem(GetLangText(TextId::MonitorStationColumn) + QStringLiteral(": ") + all, 0);
     for (int station = 1; station <= HighestStation; ++station)
@@ -122,8 +129,11 @@ void CBusMonitor::SetUpControls()
     m_verdictBox.addItem(GetLangText(TextId::MonitorVerdictTimeout), int(Verdicts::Timeout));
     for (QComboBox* box : {&m_stationBox, &m_functionBox, &m_verdictBox})
         connect(box, &QComboBox::currentIndexChanged, this, &CBusMonitor::ApplyFilter);
-
     m_filterLabel.setText(GetLangText(TextId::MonitorFilterLabel));
+}
+
+void CBusMonitor::SetUpButtons()
+{
     m_pauseButton.setText(GetLangText(TextId::MonitorPauseButton));
     m_pauseButton.setCheckable(true);
     m_markButton.setText(GetLangText(TextId::MonitorMark));
@@ -133,7 +143,10 @@ void CBusMonitor::SetUpControls()
     connect(&m_markButton, &QPushButton::clicked, &m_controller, &BusMonitorController::Mark);
     connect(&m_clearButton, &QPushButton::clicked, &m_controller, &BusMonitorController::Clear);
     connect(&m_saveButton, &QPushButton::clicked, this, &CBusMonitor::OnSave);
+}
 
+void CBusMonitor::SetUpFreezeControls()
+{
     m_freezeLabel.setText(GetLangText(TextId::MonitorFreezeLabel));
     m_crcBox.setText(GetLangText(TextId::MonitorVerdictBadCrc));
     m_exceptionBox.setText(GetLangText(TextId::MonitorVerdictException));
@@ -147,7 +160,10 @@ void CBusMonitor::SetUpControls()
     connect(&m_framesAfterBox, &QSpinBox::valueChanged, this, &CBusMonitor::ApplyFreezeRule);
     m_resumeButton.setText(GetLangText(TextId::MonitorResumeButton));
     connect(&m_resumeButton, &QPushButton::clicked, &m_controller, &BusMonitorController::Resume);
+}
 
+void CBusMonitor::SetUpTable()
+{
     m_colours.setSourceModel(&m_controller.Model());
     m_table.setModel(&m_colours);
     m_table.setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -44,6 +44,10 @@ protected:
 
 private:
     void SetUpControls();
+    void SetUpFilters();
+    void SetUpButtons();
+    void SetUpFreezeControls();
+    void SetUpTable();
     QLayout* FilterRow();
     QLayout* FreezeRow();
     void OnTick();
