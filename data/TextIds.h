@@ -356,7 +356,44 @@
     X(DoctorNothingFound, 46150)   /* format: %s port */                                                     \
     X(DoctorFixLabel, 46151)       /* format: %s fix */                                                      \
     X(DoctorHeading, 46152)        /* format: %s port */                                                     \
-    X(DoctorCheckButton, 46153)
+    X(DoctorCheckButton, 46153)                                                                              \
+    /* register names of the bus monitor */                                                                  \
+    X(RegisterCurrentLoopTest, 46200)                                                                        \
+    X(RegisterCurrentLoopSamplesLegacy, 46201)                                                               \
+    X(RegisterTestMove, 46202)                                                                               \
+    X(RegisterStoreParameters, 46203)                                                                        \
+    X(RegisterCurrentAlarm, 46204)                                                                           \
+    X(RegisterCapture, 46205)                                                                                \
+    X(RegisterChannel1Quantity, 46206)                                                                       \
+    X(RegisterChannel2Quantity, 46207)                                                                       \
+    X(RegisterChannel3Quantity, 46208)                                                                       \
+    X(RegisterChannel4Quantity, 46209)                                                                       \
+    X(RegisterChannelCount, 46210)                                                                           \
+    X(RegisterSamplesPerChannel, 46211)                                                                      \
+    X(RegisterProtocolVersion, 46212)                                                                        \
+    X(RegisterFeatureBits, 46213)                                                                            \
+    X(RegisterFirmwareVersion, 46214)                                                                        \
+    X(RegisterPositionReadOut, 46215)                                                                        \
+    X(RegisterSampleInterval, 46216)                                                                         \
+    X(RegisterBaseSamplingPeriod, 46217)                                                                     \
+    X(RegisterCaptureStatus, 46218)                                                                          \
+    X(RegisterTriggerSource, 46219)                                                                          \
+    X(RegisterTriggerMode, 46220)                                                                            \
+    X(RegisterTriggerLevel, 46221)                                                                           \
+    X(RegisterTriggerStatus, 46222)                                                                          \
+    X(RegisterFactoryReset, 46223)                                                                           \
+    X(RegisterDriveCode, 46224)                                                                              \
+    X(RegisterFlagWord, 46225)                                                                               \
+    X(RegisterRegisterWindowAddress, 46226)                                                                  \
+    X(RegisterRegisterWindowValue, 46227)                                                                    \
+    X(RegisterObjectWrite, 46230)                                                                            \
+    X(RegisterObjectRead1, 46231)                                                                            \
+    X(RegisterObjectRead2, 46232)                                                                            \
+    X(RegisterWindowIndex, 46233)                                                                            \
+    X(RegisterWindowSubindex, 46234)                                                                         \
+    X(RegisterWindowValueHigh, 46235)                                                                        \
+    X(RegisterWindowValueLow, 46236)                                                                         \
+    X(RegisterSampleMemory, 46237) /* format: %d channel */
 
 enum class TextId : quint32
 {

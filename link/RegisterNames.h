@@ -7,11 +7,19 @@
 #include <QString>
 #include <cstdint>
 
+// The register map's names in English, as the command-line tool writes them without DATA.db, or in the
+// catalogue's language (English where the catalogue cannot be read).
+enum class MapNameLanguage
+{
+    English,
+    Catalogue,
+};
+
 class RegisterNames
 {
 public:
     // The register map's names alone.
-    RegisterNames();
+    explicit RegisterNames(MapNameLanguage language = MapNameLanguage::English);
 
     // A name from a parameter table; it takes precedence over the register map's.
     void Add(uint16_t address, const QString& name);
@@ -22,9 +30,10 @@ public:
     QString Name(uint16_t address) const;
 
 private:
+    MapNameLanguage m_language;
     QHash<uint16_t, QString> m_tableNames;
 };
 
 // The register map's name of the register: "drive code", "sample memory, channel 2"; empty when the
 // map does not name it.
-QString RegisterMapName(uint16_t address);
+QString RegisterMapName(uint16_t address, MapNameLanguage language = MapNameLanguage::English);

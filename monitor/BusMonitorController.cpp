@@ -11,7 +11,8 @@
 
 RegisterNames RegisterNamesOf(CADO& database, const DriveContext& drive)
 {
-    RegisterNames names;
+    // Without the database the catalogue cannot be read either: English names, and no complaint.
+    RegisterNames names(database.IsConnectionOpen() ? MapNameLanguage::Catalogue : MapNameLanguage::English);
     if (drive.driverCode <= 0)
         return names;
     try {

@@ -13,8 +13,9 @@ class CADO;
 class DriveSession;
 struct DriveContext;
 
-// The register map's names and, for an identified drive, those of its parameter table. A table that
-// cannot be read leaves the map's names alone.
+// The register map's names (in the catalogue's language when the database is open) and, for an
+// identified drive, those of its parameter table. A table that cannot be read leaves the map's names
+// alone.
 RegisterNames RegisterNamesOf(CADO& database, const DriveContext& drive);
 
 // Saves what the session's monitor holds to `path`, in the format of its extension. Returns what went

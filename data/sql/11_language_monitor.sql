@@ -1,4 +1,4 @@
--- Texts of the bus monitor and the port doctor, in Chinese and in English (see 10_language.sql).
+-- Texts of the bus monitor (with the names of the register map's registers) and the port doctor, in Chinese and in English (see 10_language.sql).
 
 BEGIN;
 INSERT INTO LanguageTable (LanId, CHINESE, ENGLISH) VALUES
@@ -78,5 +78,41 @@ INSERT INTO LanguageTable (LanId, CHINESE, ENGLISH) VALUES
 (46150, '%s 未发现问题。如果驱动器不应答，请检查接线、波特率和站号。', 'No cause found on %s. When no drive answers, check the wiring, the baud rate and the station number.'),
 (46151, '解决：%s', 'Fix: %s'),
 (46152, '端口检查：%s', 'Port check of %s'),
-(46153, '检查端口', 'Check port');
+(46153, '检查端口', 'Check port'),
+(46200, '电流环测试', 'current-loop test'),
+(46201, '电流环采样数据（协议 300 以前）', 'current-loop samples (before protocol 300)'),
+(46202, '试运行动作', 'test move'),
+(46203, '保存参数', 'store parameters'),
+(46204, '当前报警', 'current alarm'),
+(46205, '采样', 'capture'),
+(46206, '通道 1 变量', 'channel 1 quantity'),
+(46207, '通道 2 变量', 'channel 2 quantity'),
+(46208, '通道 3 变量', 'channel 3 quantity'),
+(46209, '通道 4 变量', 'channel 4 quantity'),
+(46210, '通道数', 'channel count'),
+(46211, '每通道采样点数', 'samples per channel'),
+(46212, '协议版本', 'protocol version'),
+(46213, '功能位', 'feature bits'),
+(46214, '固件版本', 'firmware version'),
+(46215, '位置读数', 'position read-out'),
+(46216, '采样间隔', 'sample interval'),
+(46217, '基本采样周期', 'base sampling period'),
+(46218, '采样状态', 'capture status'),
+(46219, '触发源', 'trigger source'),
+(46220, '触发方式', 'trigger mode'),
+(46221, '触发电平', 'trigger level'),
+(46222, '触发状态', 'trigger status'),
+(46223, '恢复出厂设置', 'factory reset'),
+(46224, '驱动器代码', 'drive code'),
+(46225, '标志字', 'flag word'),
+(46226, '寄存器窗口地址', 'register window address'),
+(46227, '寄存器窗口数值', 'register window value'),
+(46230, '对象写入', 'object write'),
+(46231, '对象读取 1', 'object read 1'),
+(46232, '对象读取 2', 'object read 2'),
+(46233, '索引', 'index'),
+(46234, '子索引', 'subindex'),
+(46235, '数值高位', 'value high'),
+(46236, '数值低位', 'value low'),
+(46237, '采样存储区，通道 %d', 'sample memory, channel %d');
 COMMIT;

@@ -209,6 +209,19 @@ TEST_F(BusMonitorTable, KeepsNoMoreRowsThanTheRingHolds)
     EXPECT_EQ(Column(model, BusMonitorModel::Sequence).back(), QStringLiteral("50"));
 }
 
+// The register map's names follow the catalogue's language where they are shown; the traces of the
+// command-line tool without DATA.db keep English ones.
+TEST(BusMonitorNames, TheRegisterMapSpeaksTheCataloguesLanguage)
+{
+    TestSettings chinese(QStringLiteral("[Language]\nLangCode=4\n"));
+    const RegisterNames shown(MapNameLanguage::Catalogue);
+    EXPECT_EQ(shown.Name(DriveRegister::DriverCode), QStringLiteral("驱动器代码"));
+    EXPECT_EQ(shown.Name(SampleMemory::Base + SampleMemory::ChannelStride),
+              QStringLiteral("采样存储区，通道 2"));
+    EXPECT_EQ(shown.Name(DriveRegister::ObjectRead1 + 1), QStringLiteral("对象读取 1 子索引"));
+    EXPECT_EQ(RegisterNames().Name(DriveRegister::DriverCode), QStringLiteral("drive code"));
+}
+
 // The table name of the drive as DATA.db holds it, and the name of one of its registers, read here
 // with queries of the test's own.
 QString ParameterNameInDatabase(int driveCode, int address)
