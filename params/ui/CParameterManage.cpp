@@ -13,6 +13,7 @@
 #include "TransferReport.h"
 
 #include <QMenu>
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -84,6 +85,13 @@ CParameterManage::CParameterManage(DriveSession& session, const AppSettings&, QW
 CParameterManage::~CParameterManage()
 {
     m_transfer.Cancel();
+}
+
+bool CParameterManage::HasUnsavedEdits() const
+{
+    const std::vector<ParameterListRow>& rows = m_model.Rows();
+    return std::any_of(rows.begin(), rows.end(),
+                       [](const ParameterListRow& row) { return row.state == RowState::Edited; });
 }
 
 void CParameterManage::SetUpControls()

@@ -40,6 +40,8 @@ public:
     void LoadParameterList(const QString& classFilter);
 
     ParameterModel& Model() { return m_model; }
+    // Whether rows hold values that are neither downloaded to the drive nor saved to a file.
+    bool HasUnsavedEdits() const;
     CListCtrlExt& List() { return m_list; }
     // Tests choose files without dialogs.
     void SetFileChooser(ParameterFileChooser chooser) { m_chooseFile = std::move(chooser); }
