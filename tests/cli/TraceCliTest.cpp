@@ -1,7 +1,7 @@
 // drovaext-cli --trace FILE against the simulated drive: the command's frames saved in the format of
-// the file's extension, read back by tshark for pcapng; a failed command's frames kept too; a file name
-// of no known format refused before the port is touched, and a trace that cannot be written failing
-// the command.
+// the file's extension, read back by tshark for pcapng (a read, a write, a refusal); a failed command's
+// frames kept too; a file name of no known format refused before the port is touched, and a trace that cannot
+// be written failing the command.
 #include "CliProcess.h"
 #include "SimDrive.h"
 
@@ -23,22 +23,22 @@ QString ReadText(const QString& path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-// Each packet as "direction|function|reference|values" by tshark's decoder.
-QStringList TsharkPackets(const QString& path)
+// Each packet as its `fields` separated by "|", by tshark's decoder.
+QStringList TsharkPackets(const QString& path, const QStringList& fields)
 {
     const QString tshark = QStandardPaths::findExecutable(QStringLiteral("tshark"));
     if (tshark.isEmpty()) {
         ADD_FAILURE() << "tshark is not installed (scripts/install-deps.sh installs it)";
         return {};
     }
+    QStringList arguments{QStringLiteral("-r"), path,
+                          QStringLiteral("-o"), QString::fromLatin1(UserLinkTypeZeroAsModbusRtu),
+                          QStringLiteral("-T"), QStringLiteral("fields"),
+                          QStringLiteral("-E"), QStringLiteral("separator=|")};
+    for (const QString& field : fields)
+        arguments << QStringLiteral("-e") << field;
     QProcess process;
-    process.start(tshark, {QStringLiteral("-r"), path, QStringLiteral("-o"),
-                           QString::fromLatin1(UserLinkTypeZeroAsModbusRtu), QStringLiteral("-T"),
-                           QStringLiteral("fields"), QStringLiteral("-E"), QStringLiteral("separator=|"),
-                           QStringLiteral("-e"), QStringLiteral("frame.p2p_dir"), QStringLiteral("-e"),
-                           QStringLiteral("modbus.func_code"), QStringLiteral("-e"),
-                           QStringLiteral("modbus.reference_num"), QStringLiteral("-e"),
-                           QStringLiteral("modbus.regval_uint16")});
+    process.start(tshark, arguments);
     EXPECT_TRUE(process.waitForFinished(60'000));
     return QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
@@ -69,10 +69,40 @@ TEST_F(CliTrace, AReadSavedAsPcapngDecodesInTsharkWithItsValuesAndDirections)
         values << line.section(u' ', 1, 1); // "101: 515 (0x0203)"
     ASSERT_EQ(values.size(), 4);
 
-    const QStringList packets = TsharkPackets(Path("t.pcapng"));
+    const QStringList packets = TsharkPackets(
+        Path("t.pcapng"), {QStringLiteral("frame.p2p_dir"), QStringLiteral("modbus.func_code"),
+                           QStringLiteral("modbus.reference_num"), QStringLiteral("modbus.regval_uint16")});
     ASSERT_EQ(packets.size(), 2) << packets.join(u'\n').toStdString();
     EXPECT_EQ(packets[0], QStringLiteral("0|3|101|"));
     EXPECT_EQ(packets[1], QStringLiteral("1|3||") + values.join(u','));
+}
+
+// tshark's decoder cannot tell a single write's request from its echo, so it shows the function and
+// leaves the register to the packet's comment; a refused read shows its register and the exception.
+TEST_F(CliTrace, AWriteAndARefusedReadDecodeInTshark)
+{
+    const QStringList fields{QStringLiteral("frame.p2p_dir"), QStringLiteral("modbus.func_code"),
+                             QStringLiteral("modbus.reference_num"), QStringLiteral("modbus.exception_code"),
+                             QStringLiteral("frame.comment")};
+    ASSERT_EQ(Run({QStringLiteral("--trace"), Path("write.pcapng"), QStringLiteral("write"),
+                   QStringLiteral("101"), QStringLiteral("515")})
+                  .exitCode,
+              0);
+    const QStringList write = TsharkPackets(Path("write.pcapng"), fields);
+    ASSERT_EQ(write.size(), 2) << write.join(u'\n').toStdString();
+    EXPECT_EQ(write[0], QStringLiteral("0|6|||station 1, Write Single Register 101 = 515"));
+    EXPECT_EQ(write[1], QStringLiteral("1|6|||station 1, Write Single Register 101 = 515"));
+
+    EXPECT_EQ(Run({QStringLiteral("--trace"), Path("refused.pcapng"), QStringLiteral("read"),
+                   QStringLiteral("40000"), QStringLiteral("2")})
+                  .exitCode,
+              4);
+    const QStringList refused = TsharkPackets(Path("refused.pcapng"), fields);
+    ASSERT_EQ(refused.size(), 2) << refused.join(u'\n').toStdString();
+    EXPECT_TRUE(refused[0].startsWith(QStringLiteral("0|3|40000||"))) << refused[0].toStdString();
+    EXPECT_TRUE(refused[1].startsWith(QStringLiteral("1|3||2|"))) << refused[1].toStdString();
+    EXPECT_TRUE(refused[1].endsWith(QStringLiteral("exception 2, Illegal data address")))
+        << refused[1].toStdString();
 }
 
 TEST_F(CliTrace, ADriveCommandNamesRegistersAndAFailedOneKeepsItsFrames)
