@@ -262,22 +262,23 @@ void CConnect::Diagnose(const QString& port, LinkError openFailure)
 {
     QThreadPool::globalInstance()->start([page = QPointer<CConnect>(this), port, openFailure]() mutable {
         const SystemRoots roots = SystemRoots::FromEnvironment();
+        QString label = DescribeSerialDevice(port, roots).Label();
         std::vector<PortCause> causes = DiagnosePort(port, roots, openFailure);
         for (PortCause& cause : DiagnoseSystem(roots))
             causes.push_back(std::move(cause));
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [page = std::move(page), port, causes = std::move(causes)] {
+            [page = std::move(page), port, label = std::move(label), causes = std::move(causes)] {
                 if (page)
-                    page->ShowDiagnosis(port, causes);
+                    page->ShowDiagnosis(label, port, causes);
             },
             Qt::QueuedConnection);
     });
 }
 
-void CConnect::ShowDiagnosis(const QString& port, const std::vector<PortCause>& causes)
+void CConnect::ShowDiagnosis(const QString& label, const QString& port, const std::vector<PortCause>& causes)
 {
-    QStringList lines{FormatLangText(TextId::DoctorHeading, port)};
+    QStringList lines{FormatLangText(TextId::DoctorHeading, label)};
     if (causes.empty())
         lines << FormatLangText(TextId::DoctorNothingFound, port);
     for (const PortCause& cause : causes) {

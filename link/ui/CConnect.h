@@ -69,7 +69,7 @@ private:
     void OnConnected(const ConnectResult& result, const QString& port);
     void ShowOpenFailure(const ConnectResult& result, const QString& port);
     std::optional<uint8_t> ChosenStation() const;
-    void ShowDiagnosis(const QString& port, const std::vector<PortCause>& causes);
+    void ShowDiagnosis(const QString& label, const QString& port, const std::vector<PortCause>& causes);
     void SetWaiting(bool waiting);
     void LayOut();
 
