@@ -33,9 +33,11 @@ private:
     std::vector<uint8_t> m_reply;
 };
 
+// The bytes allocated: from the heap's arenas and, for a block as large as the ring's, mapped apart.
 size_t HeapInUse()
 {
-    return mallinfo2().uordblks;
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 // The time of one exchange's two entries, for a single register and for a block of 125.
