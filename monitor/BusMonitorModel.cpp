@@ -167,7 +167,10 @@ QString BusMonitorModel::CellText(const BusFrame& frame, const DecodedFrame& dec
     case CountOrValues:
         if (!decoded.values.empty())
             return ValuesText(decoded.values, ValuesInCell);
-        return decoded.count > 0 ? QString::number(decoded.count) : QString();
+        // A refusal carries no values; the request's count beside it would read as a value.
+        return decoded.count > 0 && decoded.verdict != FrameVerdict::Exception
+                   ? QString::number(decoded.count)
+                   : QString();
     case Verdict:
         if (decoded.verdict == FrameVerdict::Exception)
             return VerdictText(decoded) + QStringLiteral(": ") + ExceptionText(decoded.exceptionCode);

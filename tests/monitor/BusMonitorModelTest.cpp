@@ -105,9 +105,9 @@ TEST_F(BusMonitorTable, ShowsEachEntryWithItsFieldsAndTakesInOnlyWhatIsNew)
               (QStringList{"101", "101", "22", "22", "40000", "40000", "253", "253", ""}));
     EXPECT_EQ(Column(model, C::Register)[3], QStringLiteral("Move speed"));
     EXPECT_EQ(Column(model, C::Register)[7], QStringLiteral("drive code"));
-    EXPECT_EQ(Column(model, C::CountOrValues)[0], QStringLiteral("2"));
-    EXPECT_EQ(Column(model, C::CountOrValues)[1], QStringLiteral("10, 20"));
-    EXPECT_EQ(Column(model, C::CountOrValues)[2], QStringLiteral("300"));
+    EXPECT_EQ(Column(model, C::CountOrValues),
+              (QStringList{"2", "10, 20", "300", "300", "1", "", "1", "1", ""}))
+        << "a refusal's row shows no count that could read as a value";
     EXPECT_EQ(Column(model, C::Verdict),
               (QStringList{"OK", "OK", "OK", "OK", "OK", "Exception: 2 Illegal data address", "OK", "Timeout",
                            "Mark"}));
