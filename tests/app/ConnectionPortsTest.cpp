@@ -2,12 +2,13 @@
 // listed first under that name, the port last connected to remembered by it in the user's settings and
 // chosen again at the next start when it came back on another terminal, and the doctor's findings
 // shown when a port cannot be opened and when asked for.
+#include "CADO.h"
 #include "CConnect.h"
 #include "FakeSystem.h"
 #include "PortMemory.h"
 #include "QStringPrinter.h"
 #include "SerialPorts.h"
-#include "TestWindow.h"
+#include "SimWindow.h"
 
 #include <QPlainTextEdit>
 #include <QSettings>
@@ -35,29 +36,31 @@ template <typename T> T& Control(CMainDlg& window, const char* name)
     return *child;
 }
 
+// Two starts of the program over one drive under test, whose settings hold the remembered port: the
+// drive under test has no by-id name; the adapter's drive, published after it, has one.
 TEST(ConnectionPorts, AByIdPortIsListedFirstAndRememberedAcrossANewTerminal)
 {
-    TestSettings settings;
     FakeSystem system;
-    SimDrive other(PublishedAt(1)); // listed before the adapter's drive by its name, but no by-id name
+    SimSession drive({.drive = PublishedAt(1), .connect = false});
+    const QString other = drive.sim.Port(); // listed before the adapter's drive by its name
     std::optional<SimDrive> adapter(std::in_place, PublishedAt(2));
     system.AddByIdLink(AdapterById, adapter->Port());
     const QString label = AdapterById + QStringLiteral(" (%1)").arg(adapter->Port());
     {
-        TestWindow shell(settings);
-        QComboBox& ports = Control<QComboBox>(shell.window, "portBox");
+        CMainDlg window(drive.session, g_Ado, drive.settings.Read());
+        QComboBox& ports = Control<QComboBox>(window, "portBox");
         ASSERT_GE(ports.count(), 2);
         EXPECT_EQ(ports.itemText(0), label);
         EXPECT_EQ(ports.itemData(0).toString(), adapter->Port());
-        EXPECT_GT(ports.findText(other.Port()), 0) << "the ports without a by-id name follow";
-        EXPECT_LT(ScanPorts().indexOf(other.Port()), ScanPorts().indexOf(adapter->Port()));
+        EXPECT_GT(ports.findText(other), 0) << "the ports without a by-id name follow";
+        EXPECT_LT(ScanPorts().indexOf(other), ScanPorts().indexOf(adapter->Port()));
         // The station box takes the adapter drive's station; the port box's entry is chosen as it is.
-        Control<QComboBox>(shell.window, "stationBox").setEditText(QStringLiteral("2"));
+        Control<QComboBox>(window, "stationBox").setEditText(QStringLiteral("2"));
         ports.setCurrentIndex(0);
-        Control<QPushButton>(shell.window, "connectButton").click();
-        ASSERT_TRUE(
-            WaitUntil([&] { return shell.window.CurrentPage() == CMainDlg::InformationPage; }, 10000));
+        Control<QPushButton>(window, "connectButton").click();
+        ASSERT_TRUE(WaitUntil([&] { return window.CurrentPage() == CMainDlg::InformationPage; }, 10000));
     }
+    ASSERT_TRUE(drive.session.DisconnectNow());
     EXPECT_EQ(QSettings(UserSettingsPath(), QSettings::IniFormat)
                   .value(QStringLiteral("Connection/Port"))
                   .toString(),
@@ -67,24 +70,23 @@ TEST(ConnectionPorts, AByIdPortIsListedFirstAndRememberedAcrossANewTerminal)
     adapter.reset();
     SimDrive replugged(PublishedAt(2));
     system.AddByIdLink(AdapterById, replugged.Port());
-    TestWindow shell(settings);
-    QComboBox& ports = Control<QComboBox>(shell.window, "portBox");
+    CMainDlg window(drive.session, g_Ado, drive.settings.Read());
+    QComboBox& ports = Control<QComboBox>(window, "portBox");
     EXPECT_EQ(ports.currentText(), AdapterById + QStringLiteral(" (%1)").arg(replugged.Port()));
-    EXPECT_EQ(shell.window.Connection().ChosenPort(), replugged.Port());
+    EXPECT_EQ(window.Connection().ChosenPort(), replugged.Port());
 
     // A typed path is taken as it stands; the command line's port wins over the remembered one.
-    ports.setEditText(other.Port());
-    EXPECT_EQ(shell.window.Connection().ChosenPort(), other.Port());
-    shell.window.Connection().PreselectPort(system.Path(QStringLiteral("dev/serial/by-id/")) + AdapterById);
+    ports.setEditText(other);
+    EXPECT_EQ(window.Connection().ChosenPort(), other);
+    window.Connection().PreselectPort(system.Path(QStringLiteral("dev/serial/by-id/")) + AdapterById);
     EXPECT_EQ(ports.currentIndex(), 0);
 }
 
 TEST(ConnectionPorts, TheDoctorExplainsAPortThatCannotBeOpenedAndChecksOneOnRequest)
 {
-    TestSettings settings;
     FakeSystem system;
     MessageRecorder messages;
-    TestWindow shell(settings);
+    SimWindow shell;
     shell.window.show();
     QPlainTextEdit& diagnosis = Control<QPlainTextEdit>(shell.window, "diagnosisBox");
     EXPECT_FALSE(diagnosis.isVisible());

@@ -3,20 +3,20 @@
 // found drive says nothing.
 #include "CLanguageManager.h"
 #include "DesktopTest.h"
-#include "SerialPorts.h"
 #include "SimDrive.h"
-#include "TestWindow.h"
+#include "SimWindow.h"
 
 #include <QAction>
-#include <QDir>
 #include <gtest/gtest.h>
 
 namespace {
 
 const int kRegistered = (RegisterDesktopTestEnvironment(), 0);
 
-// Published in the folder of simulated ports under its own name, or at `linkPath` there.
-SimDriveOptions Published(int driveCode = 257, int features = 6, const QString& linkPath = {})
+// A drive the link watch sees appear and vanish, like a plugged-in adapter: published in the folder of
+// simulated ports under its own name, or at `linkPath`.
+SimDriveOptions Published(int driveCode = kDefaultDrive.driveCode, int features = kDefaultDrive.features,
+                          const QString& linkPath = {})
 {
     SimDriveOptions options;
     options.publish = linkPath.isEmpty();
@@ -27,37 +27,34 @@ SimDriveOptions Published(int driveCode = 257, int features = 6, const QString& 
 }
 
 // Moves the session's clock until the condition holds.
-bool AdvanceUntil(TestWindow& shell, const std::function<bool()>& condition, int steps = 30)
+bool AdvanceUntil(SimWindow& shell, const std::function<bool()>& condition, int steps = 30)
 {
-    return StepUntil([&] { shell.clock->Advance(LinkSupervisor::ReconnectInterval); }, condition, steps);
+    return StepUntil([&] { shell.drive.clock->Advance(LinkSupervisor::ReconnectInterval); }, condition,
+                     steps);
 }
 
 // Moves the session's clock `steps` times, letting the session work a little after each.
-void Advance(TestWindow& shell, int steps)
+void Advance(SimWindow& shell, int steps)
 {
-    StepUntil([&] { shell.clock->Advance(LinkSupervisor::ReconnectInterval); }, [] { return false; }, steps,
-              50);
+    StepUntil([&] { shell.drive.clock->Advance(LinkSupervisor::ReconnectInterval); }, [] { return false; },
+              steps, 50);
 }
 
 TEST(LinkWatchWindow, AReconnectionToAnotherDriveIsToldOnceAndClosesAPageItLacks)
 {
-    TestSettings settings;
     MessageRecorder messages;
-    TestWindow shell(settings);
+    SimWindow shell({.drive = Published()});
     CMainDlg& window = shell.window;
-    // Another drive on the same adapter: here, at the same published name.
-    ASSERT_TRUE(QDir().mkpath(SimulatedPortDirectory()));
-    const QString adapter = SimulatedPortDirectory() + QStringLiteral("/drive-1-7");
-    std::optional<SimDrive> first(std::in_place, Published(257, 6, adapter));
-    ASSERT_TRUE(shell.ConnectAndWait(first->Port()));
+    ASSERT_TRUE(shell.ConnectAndWait(shell.drive.sim.Port()));
     window.MenuAction(CMainDlg::MenuCommand::ObjectDictionary)->trigger();
     ASSERT_EQ(window.CurrentPage(), CMainDlg::ObjectDictionaryPage);
 
-    first->Command(QStringLiteral("vanish"));
-    ASSERT_TRUE(AdvanceUntil(shell, [&] { return !shell.session.IsLinkOpen(); }));
+    shell.drive.Command(QStringLiteral("vanish"));
+    ASSERT_TRUE(AdvanceUntil(shell, [&] { return !shell.drive.session.IsLinkOpen(); }));
     EXPECT_TRUE(messages.Messages().empty()) << "a lost link says nothing";
 
-    SimDrive second(Published(258, 0, adapter));
+    // Another drive on the same adapter, which the search seeks: here, at the same published name.
+    SimDrive second(Published(258, 0, shell.drive.sim.Port()));
     ASSERT_TRUE(AdvanceUntil(shell, [&] { return !messages.Messages().empty(); }));
     Advance(shell, 8);
     ASSERT_EQ(messages.Messages().size(), 1u);
@@ -72,16 +69,15 @@ TEST(LinkWatchWindow, AReconnectionToAnotherDriveIsToldOnceAndClosesAPageItLacks
 
 TEST(LinkWatchWindow, ALostDriveThatComesBackSaysNothing)
 {
-    TestSettings settings;
     MessageRecorder messages;
-    TestWindow shell(settings);
-    SimDrive drive(Published());
+    SimWindow shell({.drive = Published()});
+    SimDrive& drive = shell.drive.sim;
     ASSERT_TRUE(shell.ConnectAndWait(drive.Port()));
     drive.Command(QStringLiteral("vanish"));
-    ASSERT_TRUE(AdvanceUntil(shell, [&] { return !shell.session.IsLinkOpen(); }));
+    ASSERT_TRUE(AdvanceUntil(shell, [&] { return !shell.drive.session.IsLinkOpen(); }));
     ASSERT_TRUE(drive.Command(QStringLiteral("appear")).startsWith(QLatin1String("PORT ")));
-    ASSERT_TRUE(AdvanceUntil(shell, [&] { return shell.session.IsLinkOpen(); }));
-    EXPECT_EQ(shell.Context().driverCode, 257);
+    ASSERT_TRUE(AdvanceUntil(shell, [&] { return shell.drive.session.IsLinkOpen(); }));
+    EXPECT_EQ(shell.Context().driverCode, kDefaultDrive.driveCode);
     EXPECT_TRUE(messages.Messages().empty());
 }
 
@@ -89,21 +85,20 @@ TEST(LinkWatchWindow, ALostDriveThatComesBackSaysNothing)
 // appears afterwards must not take the user's link away.
 TEST(LinkWatchWindow, TheUsersOwnConnectionEndsTheSearch)
 {
-    TestSettings settings;
     MessageRecorder messages;
-    TestWindow shell(settings);
-    SimDrive lost(Published());
+    SimWindow shell({.drive = Published()});
+    SimDrive& lost = shell.drive.sim;
     ASSERT_TRUE(shell.ConnectAndWait(lost.Port()));
     lost.Command(QStringLiteral("vanish"));
-    ASSERT_TRUE(AdvanceUntil(shell, [&] { return !shell.session.IsLinkOpen(); }));
+    ASSERT_TRUE(AdvanceUntil(shell, [&] { return !shell.drive.session.IsLinkOpen(); }));
 
     SimDrive chosen; // not published: the watch never sees it appear
     shell.window.SwitchPage(CMainDlg::ConnectionPage);
     ASSERT_TRUE(shell.ConnectAndWait(chosen.Port()));
     ASSERT_TRUE(lost.Command(QStringLiteral("appear")).startsWith(QLatin1String("PORT ")));
     Advance(shell, 8);
-    EXPECT_EQ(shell.session.PortName(), chosen.Port());
-    EXPECT_EQ(shell.session.LinkWatchState(), LinkSupervisor::State::Watching);
+    EXPECT_EQ(shell.drive.session.PortName(), chosen.Port());
+    EXPECT_EQ(shell.drive.session.LinkWatchState(), LinkSupervisor::State::Watching);
     EXPECT_TRUE(messages.Messages().empty());
 }
 

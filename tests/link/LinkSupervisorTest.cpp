@@ -268,7 +268,8 @@ protected:
     }
 
     // Published in the folder of simulated ports under its own name, or at `linkPath` there.
-    static SimDriveOptions Published(int driveCode = 257, int features = 6, const QString& linkPath = {})
+    static SimDriveOptions Published(int driveCode = kDefaultDrive.driveCode,
+                                     int features = kDefaultDrive.features, const QString& linkPath = {})
     {
         SimDriveOptions options;
         options.publish = linkPath.isEmpty();
@@ -326,7 +327,7 @@ TEST_F(SessionWatchTest, AVanishedDriveIsReportedLostOnceAndBackWhenItReappears)
     EXPECT_TRUE(m_session.IsLinkOpen());
     // A reconnection always opens at 38400 baud, whatever the connection had chosen.
     EXPECT_EQ(drive.Command(QStringLiteral("line")), QStringLiteral("OK baud=38400"));
-    EXPECT_EQ(m_session.Context().driverCode, 257);
+    EXPECT_EQ(m_session.Context().driverCode, kDefaultDrive.driveCode);
 }
 
 // Gone and back under the same published path before the watch's next probe: the probe of the old,
@@ -354,7 +355,8 @@ TEST_F(SessionWatchTest, AReconnectionToAnotherDriveTypeIdentifiesItAnew)
 {
     ASSERT_TRUE(QDir().mkpath(SimulatedPortDirectory()));
     const QString adapter = SimulatedPortDirectory() + QStringLiteral("/drive-1-7");
-    std::optional<SimDrive> first(std::in_place, Published(257, 6, adapter));
+    std::optional<SimDrive> first(std::in_place,
+                                  Published(kDefaultDrive.driveCode, kDefaultDrive.features, adapter));
     Connect(first->Port());
     std::vector<Identification> others;
     QObject::connect(&m_session, &DriveSession::OtherDriveFound,

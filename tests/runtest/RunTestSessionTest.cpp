@@ -10,10 +10,8 @@
 #include "CaptureTestSupport.h"
 #include "DesktopTest.h"
 #include "Quantities.h"
-#include "SerialPorts.h"
 #include "SimSession.h"
 
-#include <QDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -394,11 +392,7 @@ TEST_F(RunTestWorkflow, ATestFoundRunningAfterAReconnectionCanBeStopped)
 // gets nothing of the test, and the workflow is free again, saying that the test may still run.
 TEST_F(RunTestWorkflow, AnotherDriveFoundOnThePortGetsNothingOfTheTest)
 {
-    // The link watch seeks only the lost adapter: the other drive comes on the same one, here at the
-    // same published name.
-    ASSERT_TRUE(QDir().mkpath(SimulatedPortDirectory()));
-    const QString adapter = SimulatedPortDirectory() + QStringLiteral("/drive-1-7");
-    Workflow flow({.drive = {.linkPath = adapter}});
+    Workflow flow({.drive = {.publish = true}});
     ASSERT_TRUE(flow.run.Start(RunOf(TestKind::Trapezoid)));
     ASSERT_TRUE(flow.WaitUntilRunningOnDrive(TestKind::Trapezoid));
     flow.drive.session.StartLinkWatch();
@@ -409,7 +403,9 @@ TEST_F(RunTestWorkflow, AnotherDriveFoundOnThePortGetsNothingOfTheTest)
     flow.run.Stop();
     ASSERT_TRUE(flow.WaitFor(State::StopUnconfirmed));
 
-    SimDrive other({.driveCode = 258, .linkPath = adapter});
+    // The link watch seeks only the lost adapter: the other drive comes on the same one, here at the
+    // same published name.
+    SimDrive other({.driveCode = 258, .linkPath = flow.drive.sim.Port()});
     ASSERT_TRUE(StepUntil(
         advance, [&] { return flow.run.CurrentState() == State::Idle; }, 30));
     EXPECT_EQ(flow.drive.session.Context().driverCode, 258);
