@@ -20,9 +20,11 @@ enum ExitCode
     ExitSuccess = 0,
     ExitDifferences = 1,     // a comparison found differences (params diff)
     ExitBadArguments = 2,    // unknown command or option, a number out of range, no --port
-    ExitPortUnavailable = 3, // the port is missing, no serial device, busy, or not permitted
+    ExitPortUnavailable = 3, // the port is missing, no serial device, busy, or not permitted (or the
+                             // doctor found a cause)
     ExitLinkFailure = 4,     // no reply, a bad reply, a refused request, an unknown drive, a failed row
     ExitDatabaseFailure = 5, // DATA.db cannot be read
+    ExitOutputFailure = 74,  // an output file (the --trace file) could not be written
 };
 
 struct CliOptions
@@ -33,6 +35,7 @@ struct CliOptions
     int timeoutMs = 500;
     std::optional<int> langCode; // --lang; the settings file's language otherwise
     bool stats = false;          // --stats: the link's statistics at the end
+    QString tracePath;           // --trace: the link's frames saved here at the end
 };
 
 // What a running command has: the session with the link open at the station, the drive's
@@ -101,9 +104,10 @@ private:
 // What a command needs before it runs.
 enum class CommandNeeds
 {
-    Nothing, // no port: the command works on local files
-    Link,    // the port opened at the station
-    Drive,   // the port opened and a drive of a known kind identified
+    Nothing,   // no port: the command works on local files
+    Catalogue, // no port, but the texts of DATA.db's catalogue
+    Link,      // the port opened at the station
+    Drive,     // the port opened and a drive of a known kind identified
 };
 
 using CommandAction = std::function<int(CliRun&)>;

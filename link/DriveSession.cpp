@@ -296,8 +296,10 @@ private:
 DriveSession::Worker::Worker(DriveSession& session, DriveSessionOptions options)
     : m_session(session), m_options(std::move(options)),
       m_clock(m_options.clock ? m_options.clock : std::make_shared<SteadySessionClock>()),
-      m_supervisor(*this, m_options.scanPorts ? m_options.scanPorts : LinkSupervisor::PortScanner(ScanPorts))
+      m_supervisor(*this, m_options.scanPorts ? m_options.scanPorts : LinkSupervisor::PortScanner(ScanPorts),
+                   m_options.portIdentity)
 {
+    m_link.SetMonitor(&session.Monitor());
     m_clock->SetWaker([this] {
         std::lock_guard guard(m_lock);
         m_wake.notify_all();
@@ -571,7 +573,8 @@ BlockRead DriveSession::Worker::ReadBlockDirect(uint16_t first, uint16_t count)
 // --- DriveSession ---------------------------------------------------------------------------------
 
 DriveSession::DriveSession(DriveSessionOptions options, QObject* parent)
-    : QObject(parent), m_worker(std::make_unique<Worker>(*this, std::move(options)))
+    : QObject(parent), m_monitor(options.monitorCapacity),
+      m_worker(std::make_unique<Worker>(*this, std::move(options)))
 {}
 
 DriveSession::~DriveSession()

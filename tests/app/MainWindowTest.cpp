@@ -1,6 +1,7 @@
 // The main window with its pages against the simulated drive: connecting through the connection page,
 // the information page, offline mode, the page refusals, both languages, layout and painting.
 #include "CADO.h"
+#include "CBusMonitor.h"
 #include "CLanguageManager.h"
 #include "Database.h"
 #include "SerialPorts.h"
@@ -381,6 +382,26 @@ TEST_F(MainWindowTest, OfflineModeShowsTheInformationPageWithoutALink)
     EXPECT_TRUE(messages.Messages().empty());
 }
 
+// The bus monitor stands beside the pages in a window of its own and shows the connection's frames.
+TEST_F(MainWindowTest, TheDisplayMenuOpensTheBusMonitorWithTheConnectionsFrames)
+{
+    MessageRecorder messages;
+    SimWindow shell;
+    CMainDlg& window = shell.window;
+    window.show();
+    ASSERT_TRUE(shell.ConnectAndWait(shell.drive.sim.Port()));
+    window.MenuAction(CMainDlg::MenuCommand::BusMonitor)->trigger();
+    CBusMonitor* monitor = window.findChild<CBusMonitor*>();
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_TRUE(monitor->isVisible());
+    EXPECT_TRUE(monitor->isWindow());
+    EXPECT_TRUE(WaitUntil([&] { return monitor->Table().model()->rowCount() >= 8; }, 3000))
+        << "the identification's requests and replies";
+    window.MenuAction(CMainDlg::MenuCommand::BusMonitor)->trigger();
+    EXPECT_EQ(window.findChildren<CBusMonitor*>().size(), 1) << "one monitor window";
+    EXPECT_EQ(window.CurrentPage(), CMainDlg::InformationPage);
+}
+
 TEST_F(MainWindowTest, TheOfflineButtonIsHiddenUnlessTheSettingsOfferIt)
 {
     for (const char* value : {"", "0", "no"}) {
@@ -601,14 +622,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  "en",
                                  {"Communication", "Display", "Information"},
                                  {"Connect", "Exit", "Parameter Manage", "Run Testing", "Alarm",
-                                  "Object Dictionary", "Register Tool", "Help"}},
+                                  "Object Dictionary", "Register Tool", "Bus Monitor", "Help"}},
                     LanguageCase{"Chinese",
                                  4,
                                  "CHINESE",
                                  "zh",
                                  {"通信", "显示", "信息"},
                                  {"连接驱动器", "退  出", "参数管理", "试运行", "报警", "对象字典读写",
-                                  "寄存器读取", "帮助信息"}}),
+                                  "寄存器读取", "总线监视", "帮助信息"}}),
     [](const testing::TestParamInfo<LanguageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, TheTitleComesFromTheSettings)

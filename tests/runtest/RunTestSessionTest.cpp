@@ -403,7 +403,9 @@ TEST_F(RunTestWorkflow, AnotherDriveFoundOnThePortGetsNothingOfTheTest)
     flow.run.Stop();
     ASSERT_TRUE(flow.WaitFor(State::StopUnconfirmed));
 
-    SimDrive other({.driveCode = 258, .publish = true});
+    // The link watch seeks only the lost adapter: the other drive comes on the same one, here at the
+    // same published name.
+    SimDrive other({.driveCode = 258, .linkPath = flow.drive.sim.Port()});
     ASSERT_TRUE(StepUntil(
         advance, [&] { return flow.run.CurrentState() == State::Idle; }, 30));
     EXPECT_EQ(flow.drive.session.Context().driverCode, 258);
