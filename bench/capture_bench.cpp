@@ -193,7 +193,7 @@ BENCHMARK(UploadUnpacedBesideRawExchanges)->Iterations(20)->Unit(benchmark::kMil
 // sampling of four channels.
 struct PageOnDrive
 {
-    PageOnDrive() : drive(true), page(drive.session, g_Ado, settings.Read())
+    PageOnDrive() : drive(true), page(drive.session, BenchmarkDatabase(), settings.Read())
     {
         page.resize(1000, 560);
         page.show();

@@ -21,17 +21,17 @@ int OpenFailure(const ConnectResult& result)
 }
 
 // The database serves the text catalogue and DriverTable; a command about an identified drive needs it.
-int OpenDatabaseFor(const CliOptions& options)
+int OpenDatabaseFor(CADO& database, const CliOptions& options)
 {
     try {
-        g_Ado.OpenConnection(DatabaseConnectionString());
+        database.OpenConnection(DatabaseConnectionString());
     } catch (const CDbError& error) {
         return CliRun::Fail(ExitDatabaseFailure,
                             QStringLiteral("cannot read %1: %2").arg(DatabasePath(), error.Description()));
     }
     if (options.langCode)
         CLanguageManager::ChooseLangCode(*options.langCode);
-    GetLangCode(); // loads the catalogue here, before the session's thread reads from it
+    CLanguageManager::Load(database); // here, before the session's thread reads from it
     return ExitSuccess;
 }
 
@@ -71,19 +71,19 @@ void PrintStatistics(const LinkStatistics& statistics)
         static_cast<unsigned long long>(statistics.strayBytesDrained));
 }
 
-int Run(const ParsedArguments& parsed)
+int Run(const ParsedArguments& parsed, CADO& database)
 {
     const CliOptions& options = parsed.options;
     const bool needsDrive = parsed.command->needs == CommandNeeds::Drive;
     if (needsDrive) {
-        if (const int opened = OpenDatabaseFor(options); opened != ExitSuccess)
+        if (const int opened = OpenDatabaseFor(database, options); opened != ExitSuccess)
             return opened;
     }
     DriveSessionOptions sessionOptions;
-    sessionOptions.database = &g_Ado; // this thread waits for every job and never uses it meanwhile
+    sessionOptions.database = &database; // this thread waits for every job and never uses it meanwhile
     DriveSession session(sessionOptions);
     if (parsed.command->needs == CommandNeeds::Nothing) {
-        CliRun run(session, options, nullptr);
+        CliRun run(session, database, options, nullptr);
         return parsed.action(run);
     }
     ConnectRequest request;
@@ -100,7 +100,7 @@ int Run(const ParsedArguments& parsed)
             identified != ExitSuccess)
             return identified;
     }
-    CliRun run(session, options, connection.identification ? &*connection.identification : nullptr);
+    CliRun run(session, database, options, connection.identification ? &*connection.identification : nullptr);
     const int result = parsed.action(run);
     if (options.stats)
         PrintStatistics(session.Statistics());
@@ -132,5 +132,8 @@ int main(int argc, char** argv)
         std::printf("drovaext-cli %s\n", DROVAEXT_VERSION);
         return ExitSuccess;
     }
-    return Run(parsed);
+    // The tool's one database, handed to every command. It is the shared instance while the parameter
+    // commands still read that by name.
+    CADO& database = g_Ado;
+    return Run(parsed, database);
 }

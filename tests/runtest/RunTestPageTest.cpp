@@ -1,6 +1,7 @@
 // The run-test page end to end against the simulated drive, offscreen: a test started, its capture on
 // the oscilloscope sample for sample, Stop; refusals while running; the current-loop test's channels;
 // what the page and its panels read from the drive; the shared panel behaviour; failures shown once.
+#include "BuiltDatabase.h"
 #include "CADO.h"
 #include "CLanguageManager.h"
 #include "CRunTest.h"
@@ -33,7 +34,7 @@ class RunTestPage : public testing::Test
 protected:
     explicit RunTestPage(SimDriveOptions options = {}, std::shared_ptr<ManualSessionClock> clock = {})
         : m_clock(std::move(clock)), m_drive(std::move(options), m_clock),
-          m_page(m_drive.session, g_Ado, m_settings.Read())
+          m_page(m_drive.session, BuiltDatabase(), m_settings.Read())
     {
         m_page.resize(1000, 560);
         m_page.show();
