@@ -126,6 +126,15 @@ std::optional<bool> CaptureNeverCompletes(const QString& text)
     std::exit(2);
 }
 
+// An option setting one register of the drive's identity, its default the simulator's own.
+QCommandLineOption IdentityOption(const char* name, const char* what, const char* valueName,
+                                  uint16_t byDefault)
+{
+    return QCommandLineOption(QLatin1String(name),
+                              QStringLiteral("%1 (%2).").arg(QLatin1String(what)).arg(byDefault),
+                              QLatin1String(valueName), QString::number(byDefault));
+}
+
 SimOptions ParseOptions(const QCoreApplication& app)
 {
     QCommandLineParser parser;
@@ -147,25 +156,22 @@ SimOptions ParseOptions(const QCoreApplication& app)
         QStringLiteral("baud"),
         QStringLiteral("One of %1 (38400).").arg(QString::fromStdString(SupportedBaudRatesText())),
         QStringLiteral("B"), QStringLiteral("38400"));
-    const QCommandLineOption driveCode(QStringLiteral("drive-code"),
-                                       QStringLiteral("Drive code, register 253 (257)."), QStringLiteral("C"),
-                                       QStringLiteral("257"));
-    const QCommandLineOption protocol(QStringLiteral("protocol"),
-                                      QStringLiteral("Protocol version, register 71 (310)."),
-                                      QStringLiteral("P"), QStringLiteral("310"));
-    const QCommandLineOption features(QStringLiteral("features"),
-                                      QStringLiteral("Feature bits, register 73 (6)."), QStringLiteral("F"),
-                                      QStringLiteral("6"));
-    const QCommandLineOption firmware(QStringLiteral("firmware"),
-                                      QStringLiteral("Firmware version, register 74 (123)."),
-                                      QStringLiteral("V"), QStringLiteral("123"));
-    const QCommandLineOption channels(QStringLiteral("channels"),
-                                      QStringLiteral("Capture channels offered, register 69 (4)."),
-                                      QStringLiteral("N"), QStringLiteral("4"));
-    const QCommandLineOption points(QStringLiteral("points"),
-                                    QStringLiteral("Samples per channel, register 70 (500); the drive "
-                                                   "captures at most 2048."),
-                                    QStringLiteral("N"), QStringLiteral("500"));
+    const DriveIdentity defaults;
+    const QCommandLineOption driveCode =
+        IdentityOption("drive-code", "Drive code, register 253", "C", defaults.driveCode);
+    const QCommandLineOption protocol =
+        IdentityOption("protocol", "Protocol version, register 71", "P", defaults.protocol);
+    const QCommandLineOption features =
+        IdentityOption("features", "Feature bits, register 73", "F", defaults.features);
+    const QCommandLineOption firmware =
+        IdentityOption("firmware", "Firmware version, register 74", "V", defaults.firmware);
+    const QCommandLineOption channels =
+        IdentityOption("channels", "Capture channels offered, register 69", "N", defaults.channels);
+    const QCommandLineOption points(
+        QStringLiteral("points"),
+        QStringLiteral("Samples per channel, register 70 (%1); the drive captures at most 2048.")
+            .arg(defaults.samplesPerChannel),
+        QStringLiteral("N"), QString::number(defaults.samplesPerChannel));
     const QCommandLineOption capture(QStringLiteral("capture"),
                                      QStringLiteral("How captures end, as the console's capture command "
                                                     "takes it: never, complete."),

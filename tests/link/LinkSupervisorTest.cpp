@@ -209,7 +209,8 @@ protected:
         return options;
     }
 
-    static SimDriveOptions Published(int driveCode = 257, int features = 6)
+    static SimDriveOptions Published(int driveCode = kDefaultDrive.driveCode,
+                                     int features = kDefaultDrive.features)
     {
         SimDriveOptions options;
         options.publish = true;
@@ -266,7 +267,7 @@ TEST_F(SessionWatchTest, AVanishedDriveIsReportedLostOnceAndBackWhenItReappears)
     EXPECT_TRUE(m_session.IsLinkOpen());
     // A reconnection always opens at 38400 baud, whatever the connection had chosen.
     EXPECT_EQ(drive.Command(QStringLiteral("line")), QStringLiteral("OK baud=38400"));
-    EXPECT_EQ(m_session.Context().driverCode, 257);
+    EXPECT_EQ(m_session.Context().driverCode, kDefaultDrive.driveCode);
 }
 
 // Gone and back under the same published path before the watch's next probe: the probe of the old,
@@ -291,7 +292,7 @@ TEST_F(SessionWatchTest, ADriveBackUnderTheSamePathAtOnceIsReopened)
 
 TEST_F(SessionWatchTest, AReconnectionToAnotherDriveTypeIdentifiesItAnew)
 {
-    std::optional<SimDrive> first(std::in_place, Published(257, 6));
+    std::optional<SimDrive> first(std::in_place, Published());
     Connect(first->Port());
     std::vector<Identification> others;
     QObject::connect(&m_session, &DriveSession::OtherDriveFound,

@@ -5,10 +5,10 @@
 #include "CLanguageManager.h"
 #include "Database.h"
 #include "DriveRegisters.h"
-#include "PageOverSim.h"
 #include "ParameterBackups.h"
 #include "ParameterFile.h"
 #include "ParameterValues.h"
+#include "SimParameterPage.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -42,7 +42,7 @@ QStringList ClassesInDatabase(const QString& table)
 
 TEST(ParameterPage, ControlsColumnsAndLayout)
 {
-    PageOverSim fixture;
+    SimParameterPage fixture;
     CParameterManage& page = fixture.page;
     const std::pair<const char*, TextId> buttons[] = {
         {"openButton", TextId::OpenFileButton},         {"saveButton", TextId::SaveFileButton},
@@ -111,15 +111,15 @@ TEST(ParameterPage, DatabaseFailuresAreToldWithTheTableAndTheRowsLoaded)
 
 TEST(ParameterPage, ReadingShowsTheDrivesValuesAndMarksTheRowsThatFailed)
 {
-    PageOverSim fixture;
-    fixture.Command(QStringLiteral("fail read 6 exception 2"));
-    fixture.Command(QStringLiteral("set 14 65535"));
+    SimParameterPage fixture;
+    fixture.drive.Command(QStringLiteral("fail read 6 exception 2"));
+    fixture.drive.Command(QStringLiteral("set 14 65535"));
     fixture.Press("readButton");
 
     const ParameterModel& model = fixture.page.Model();
     EXPECT_EQ(model.RowCount(), 82); // the DVS-257's English table, every class
     EXPECT_EQ(fixture.Row(14).value, QStringLiteral("65535"));
-    EXPECT_EQ(fixture.Row(3).value, QString::number(int16_t(fixture.Get(3))));
+    EXPECT_EQ(fixture.Row(3).value, QString::number(int16_t(fixture.drive.Get(3))));
     EXPECT_EQ(fixture.Row(3).state, RowState::Read);
     EXPECT_EQ(fixture.Row(6).value, QString());
     EXPECT_EQ(fixture.Row(6).state, RowState::Failed);
@@ -137,7 +137,7 @@ TEST(ParameterPage, ReadingShowsTheDrivesValuesAndMarksTheRowsThatFailed)
 
 TEST(ParameterPage, AClassChosenReloadsThatClassAndReadsIt)
 {
-    PageOverSim fixture;
+    SimParameterPage fixture;
     QComboBox& classBox = Child<QComboBox>(fixture.page, "classBox");
     const int control = classBox.findText(QStringLiteral("Control"));
     ASSERT_GT(control, 0);
@@ -163,10 +163,10 @@ TEST(ParameterPage, AClassChosenReloadsThatClassAndReadsIt)
 
 TEST(ParameterPage, ADownloadBacksUpTheDriveFirstAndNamesTheRowsItDidNotWrite)
 {
-    PageOverSim fixture;
+    SimParameterPage fixture;
     fixture.Press("readButton");
-    const uint16_t ratedBefore = fixture.Get(3);
-    fixture.Command(QStringLiteral("fail write 7 exception 3"));
+    const uint16_t ratedBefore = fixture.drive.Get(3);
+    fixture.drive.Command(QStringLiteral("fail write 7 exception 3"));
     ParameterModel& model = fixture.page.Model();
     model.SetValueText(fixture.RowIndex(3), QStringLiteral("5000"));
     model.SetValueText(fixture.RowIndex(7), QStringLiteral("600"));
@@ -174,8 +174,8 @@ TEST(ParameterPage, ADownloadBacksUpTheDriveFirstAndNamesTheRowsItDidNotWrite)
     EXPECT_EQ(fixture.Row(3).state, RowState::Edited);
     fixture.Press("downloadButton");
 
-    EXPECT_EQ(fixture.Get(3), 5000);
-    EXPECT_EQ(fixture.Requests(WriteFunction, 13), 0);
+    EXPECT_EQ(fixture.drive.Get(3), 5000);
+    EXPECT_EQ(fixture.drive.CountRequests(WriteFunction, 13), 0);
     ASSERT_EQ(fixture.messages.Messages().size(), 1u);
     const Message& message = fixture.messages.Messages()[0];
     EXPECT_EQ(message.caption, GetLangText(TextId::DownloadParametersButton));
@@ -213,22 +213,22 @@ TEST(ParameterPage, StoreTellsWhetherTheDriveConfirmed)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.behaviour);
-        PageOverSim fixture;
-        fixture.Command(QLatin1String(c.behaviour));
+        SimParameterPage fixture;
+        fixture.drive.Command(QLatin1String(c.behaviour));
         fixture.Press("storeButton");
         ASSERT_EQ(fixture.messages.Messages().size(), 1u);
         const Message& message = fixture.messages.Messages()[0];
         EXPECT_EQ(message.text, GetLangText(c.text));
         EXPECT_EQ(message.caption, QStringLiteral("Save"));
         EXPECT_EQ(message.icon, c.icon);
-        EXPECT_EQ(fixture.Requests(WriteFunction, DriveRegister::Store), 1);
+        EXPECT_EQ(fixture.drive.CountRequests(WriteFunction, DriveRegister::Store), 1);
         EXPECT_EQ(ListBackups(fixture.BackupFolderPath()).size(), 1u);
     }
 }
 
 TEST(ParameterPage, AFactoryResetAnsweredNoSendsNothing)
 {
-    PageOverSim fixture({}, MessageAnswer::No);
+    SimParameterPage fixture({}, MessageAnswer::No);
     fixture.Press("resetButton");
     ASSERT_EQ(fixture.messages.Messages().size(), 1u);
     const Message& question = fixture.messages.Messages()[0];
@@ -236,15 +236,15 @@ TEST(ParameterPage, AFactoryResetAnsweredNoSendsNothing)
     EXPECT_EQ(question.caption, GetLangText(TextId::FactoryResetCaption));
     EXPECT_EQ(question.buttons, MessageButtons::YesNo);
     EXPECT_EQ(question.icon, MessageIcon::Warning);
-    EXPECT_EQ(fixture.RequestsSinceStart(), 0u); // not even the drive code is read
+    EXPECT_EQ(fixture.drive.RequestsSinceMark().size(), 0u); // not even the drive code is read
     EXPECT_TRUE(ListBackups(fixture.BackupFolderPath()).empty());
 }
 
 TEST(ParameterPage, AFactoryResetAnsweredYesResetsAndMarksEveryValueStale)
 {
-    PageOverSim fixture;
-    fixture.Command(QStringLiteral("reset busy 0"));
-    fixture.Command(QStringLiteral("set 3 5000"));
+    SimParameterPage fixture;
+    fixture.drive.Command(QStringLiteral("reset busy 0"));
+    fixture.drive.Command(QStringLiteral("set 3 5000"));
     fixture.Press("readButton");
     fixture.Press("resetButton");
     ASSERT_EQ(fixture.messages.Messages().size(), 2u);
@@ -254,23 +254,23 @@ TEST(ParameterPage, AFactoryResetAnsweredYesResetsAndMarksEveryValueStale)
     EXPECT_EQ(done.icon, MessageIcon::None);
     EXPECT_EQ(fixture.Row(3).value, QStringLiteral("5000")); // the list is not reloaded
     EXPECT_EQ(fixture.Row(3).state, RowState::Stale);
-    EXPECT_NE(fixture.Get(3), 5000);
+    EXPECT_NE(fixture.drive.Get(3), 5000);
 }
 
 TEST(ParameterPage, AChangeToAnotherDriveIsRefused)
 {
-    PageOverSim fixture;
+    SimParameterPage fixture;
     fixture.Press("readButton");
-    fixture.Command(QStringLiteral("set 253 258"));
+    fixture.drive.Command(QStringLiteral("set 253 258"));
     fixture.Press("downloadButton");
     ASSERT_EQ(fixture.messages.Messages().size(), 1u);
     EXPECT_TRUE(fixture.messages.Messages()[0].text.contains(QStringLiteral("register 253 gives 258")));
-    for (const RequestRecord& request : fixture.sim.Requests())
+    for (const RequestRecord& request : fixture.drive.sim.Requests())
         EXPECT_FALSE(request.IsWrite());
 }
 
 // A file of another drive, made from the page's own rows with one value changed.
-QString WriteFileOfDrive(PageOverSim& fixture, int32_t driverCode, const char* name)
+QString WriteFileOfDrive(SimParameterPage& fixture, int32_t driverCode, const char* name)
 {
     ParameterFileContent content{.driverCode = driverCode,
                                  .driverType = QStringLiteral("DVS-256 from the file"),
@@ -286,7 +286,7 @@ QString WriteFileOfDrive(PageOverSim& fixture, int32_t driverCode, const char* n
 
 TEST(ParameterPage, OpeningAFileOfAnotherDriveAsksAndNoKeepsTheList)
 {
-    PageOverSim fixture({}, MessageAnswer::No);
+    SimParameterPage fixture({}, MessageAnswer::No);
     fixture.Press("readButton");
     const QString path = WriteFileOfDrive(fixture, 256, "other.vxr");
     const std::vector<ParameterListRow> before = fixture.page.Model().Rows();
@@ -296,7 +296,7 @@ TEST(ParameterPage, OpeningAFileOfAnotherDriveAsksAndNoKeepsTheList)
     const Message& question = fixture.messages.Messages()[0];
     EXPECT_EQ(question.caption, GetLangText(TextId::DriveTypeMismatchCaption));
     EXPECT_EQ(question.text,
-              FormatLangText(TextId::DriveTypeMismatchText, fixture.session.Context().driverTypeName,
+              FormatLangText(TextId::DriveTypeMismatchText, fixture.drive.session.Context().driverTypeName,
                              QStringLiteral("DVS-256 from the file")));
     EXPECT_EQ(question.buttons, MessageButtons::YesNo);
     EXPECT_EQ(fixture.page.Model().Rows().size(), before.size());
@@ -306,7 +306,7 @@ TEST(ParameterPage, OpeningAFileOfAnotherDriveAsksAndNoKeepsTheList)
 
 TEST(ParameterPage, OpeningAFileAnsweredYesMarksTheRowsThatDifferFromTheDrive)
 {
-    PageOverSim fixture;
+    SimParameterPage fixture;
     fixture.Press("readButton");
     const QString path = WriteFileOfDrive(fixture, 256, "other.vxr");
     fixture.page.SetFileChooser([&](FileDialogKind) { return path; });
@@ -316,12 +316,12 @@ TEST(ParameterPage, OpeningAFileAnsweredYesMarksTheRowsThatDifferFromTheDrive)
     EXPECT_EQ(fixture.Row(3).state, RowState::Edited);
     EXPECT_EQ(fixture.Row(3).fileLine, fixture.RowIndex(3) + 3);
     EXPECT_EQ(fixture.Row(6).state, RowState::Read);
-    EXPECT_EQ(fixture.Requests(WriteFunction, 3), 0); // opening changes nothing in the drive
+    EXPECT_EQ(fixture.drive.CountRequests(WriteFunction, 3), 0); // opening changes nothing in the drive
 }
 
 TEST(ParameterPage, AFileThatCannotBeTakenLeavesTheListAsItWas)
 {
-    PageOverSim fixture;
+    SimParameterPage fixture;
     fixture.Press("readButton");
     QFile utf8(fixture.FilePath("utf8.vxr"));
     ASSERT_TRUE(utf8.open(QIODevice::WriteOnly));
@@ -340,10 +340,10 @@ TEST(ParameterPage, AFileThatCannotBeTakenLeavesTheListAsItWas)
 
 TEST(ParameterPage, SavingReadsEveryClassFirstAndWritesWhatTheDriveHolds)
 {
-    PageOverSim fixture;
+    SimParameterPage fixture;
     QComboBox& classBox = Child<QComboBox>(fixture.page, "classBox");
     classBox.setCurrentIndex(classBox.findText(QStringLiteral("IO")));
-    fixture.Command(QStringLiteral("set 3 4321"));
+    fixture.drive.Command(QStringLiteral("set 3 4321"));
     const QString path = fixture.FilePath("saved.vxr");
     int chooserCalls = 0;
     fixture.page.SetFileChooser([&](FileDialogKind kind) {
@@ -357,15 +357,15 @@ TEST(ParameterPage, SavingReadsEveryClassFirstAndWritesWhatTheDriveHolds)
     const ParameterFileLoad load = LoadParameterFile(path, QString());
     ASSERT_EQ(load.read.problem, FileProblem::None);
     EXPECT_EQ(load.read.content->driverCode, 257);
-    EXPECT_EQ(load.read.content->driverType, fixture.session.Context().driverTypeName);
+    EXPECT_EQ(load.read.content->driverType, fixture.drive.session.Context().driverTypeName);
     ASSERT_EQ(load.read.content->rows.size(), 82u);
     EXPECT_TRUE(fixture.messages.Messages().empty());
 }
 
 TEST(ParameterPage, WhileBusyTheControlsRestAndCancelEndsTheTransfer)
 {
-    PageOverSim fixture;
-    fixture.Command(QStringLiteral("faults delay=30"));
+    SimParameterPage fixture;
+    fixture.drive.Command(QStringLiteral("faults delay=30"));
     fixture.Button("readButton").click();
     ASSERT_TRUE(fixture.page.IsBusy());
     for (const char* name :
@@ -392,12 +392,12 @@ TEST(ParameterPage, WhileBusyTheControlsRestAndCancelEndsTheTransfer)
 
 TEST(ParameterPage, ABackupIsRestoredThroughTheOpenAndDownloadPath)
 {
-    PageOverSim fixture;
+    SimParameterPage fixture;
     fixture.Press("readButton");
-    const uint16_t rated = fixture.Get(3);
+    const uint16_t rated = fixture.drive.Get(3);
     fixture.page.Model().SetValueText(fixture.RowIndex(3), QStringLiteral("6100"));
     fixture.Press("downloadButton");
-    ASSERT_EQ(fixture.Get(3), 6100);
+    ASSERT_EQ(fixture.drive.Get(3), 6100);
 
     // The list of backups is a modal dialog: the test chooses the newest entry and restores it.
     QTimer::singleShot(0, [] {
@@ -409,7 +409,7 @@ TEST(ParameterPage, ABackupIsRestoredThroughTheOpenAndDownloadPath)
     QAction* restore = fixture.page.findChild<QAction*>(QStringLiteral("restoreBackupAction"));
     ASSERT_NE(restore, nullptr);
     restore->trigger();
-    ASSERT_TRUE(WaitUntil([&] { return fixture.Get(3) == rated; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return fixture.drive.Get(3) == rated; }, 20000));
     fixture.Wait();
     EXPECT_TRUE(fixture.messages.Messages().empty());
     EXPECT_EQ(ListBackups(fixture.BackupFolderPath()).size(), 2u); // the restore took a backup too

@@ -2,12 +2,12 @@
 // reading the whole table with targeted failures, downloads with rows that must not be written and
 // writes the drive refuses, the flag word of register 255, the single-row write, the store and
 // factory-reset commands with the drive's outcomes, and the guard before a change.
-#include "ConnectedDrive.h"
 #include "DriveRegisters.h"
 #include "EventLoop.h"
 #include "ParameterValues.h"
 #include "ScriptedPeer.h"
 #include "TransferReport.h"
+#include "TransferTestSupport.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -52,10 +52,10 @@ std::map<int, RowProblem> Problems(const TransferOutcome& outcome)
     return problems;
 }
 
-std::vector<uint16_t> WrittenValues(ConnectedDrive& drive, uint16_t address)
+std::vector<uint16_t> WrittenValues(SimSession& drive, uint16_t address)
 {
     std::vector<uint16_t> values;
-    for (const RequestRecord& request : drive.RequestsSinceConnection()) {
+    for (const RequestRecord& request : drive.RequestsSinceMark()) {
         if (request.function == WriteFunction && request.address == address)
             values.push_back(request.values.at(0));
     }
@@ -74,10 +74,10 @@ size_t FlagRow(const std::vector<ParameterListRow>& rows, ParameterFlag flag)
 
 TEST(ReadingTheTable, TheFailedRowsAreExactlyTheTargetedOnesAndNoValueIsInvented)
 {
-    ConnectedDrive drive;
+    SimSession drive;
     drive.Command(QStringLiteral("fail read 3,18 exception 2"));
     drive.Command(QStringLiteral("fail read 40 noreply"));
-    const std::vector<ParameterListRow> rows = drive.Table();
+    const std::vector<ParameterListRow> rows = TableOf(drive);
     ParameterModel model(CatalogueFlagNames());
     model.Replace(rows);
 
@@ -113,10 +113,10 @@ TEST(ReadingTheTable, TheFailedRowsAreExactlyTheTargetedOnesAndNoValueIsInvented
 
 TEST(ReadingTheTable, ARegisterHolding0xFFFFIsAValue)
 {
-    ConnectedDrive drive;
+    SimSession drive;
     for (const char* command : {"set 14 65535", "set 3 65535", "set 255 65535"})
         drive.Command(QLatin1String(command));
-    const std::vector<ParameterListRow> rows = drive.Table();
+    const std::vector<ParameterListRow> rows = TableOf(drive);
     ParameterModel model(CatalogueFlagNames());
     model.Replace(rows);
     const ReadResults results = ReadAll(drive.session, rows);
@@ -133,9 +133,9 @@ TEST(ReadingTheTable, ARegisterHolding0xFFFFIsAValue)
 
 TEST(ReadingTheTable, ADriveThatStopsAnsweringEndsTheReadAfterTheTimeoutLimit)
 {
-    ConnectedDrive drive;
+    SimSession drive;
     drive.Command(QStringLiteral("fail read 255 noreply")); // the three flag rows follow each other
-    const std::vector<ParameterListRow> rows = drive.Table();
+    const std::vector<ParameterListRow> rows = TableOf(drive);
     const size_t lastFlagRow = FlagRow(rows, ParameterFlag::Direction);
     ASSERT_EQ(lastFlagRow, FlagRow(rows, ParameterFlag::Edge) + 2);
 
@@ -144,7 +144,7 @@ TEST(ReadingTheTable, ADriveThatStopsAnsweringEndsTheReadAfterTheTimeoutLimit)
     EXPECT_EQ(results.outcome.stopped.error, LinkError::NoAnswer);
     EXPECT_EQ(results.outcome.handled, int(lastFlagRow) + 1);
     EXPECT_EQ(results.reads.size(), lastFlagRow + 1);
-    const std::vector<RequestRecord> requests = drive.RequestsSinceConnection();
+    const std::vector<RequestRecord> requests = drive.RequestsSinceMark();
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.back().address, DriveRegister::FlagWord); // nothing after the third lost reply
     EXPECT_EQ(DescribeStop(results.outcome),
@@ -155,8 +155,8 @@ TEST(ReadingTheTable, ADriveThatStopsAnsweringEndsTheReadAfterTheTimeoutLimit)
 
 TEST(ReadingTheTable, ACancelEndsTheReadWithinOneExchange)
 {
-    ConnectedDrive drive;
-    const std::vector<TransferRow> rows = TransferRowsFor(drive.Table());
+    SimSession drive;
+    const std::vector<TransferRow> rows = TransferRowsFor(TableOf(drive));
     QObject receiver;
     std::atomic<bool> cancelled{false};
     std::atomic<int> readsAfterCancel{0};
@@ -188,9 +188,9 @@ TEST(ReadingTheTable, ACancelEndsTheReadWithinOneExchange)
 
 TEST(Downloading, RowsThatMustNotBeWrittenAreNamedAndRefusedWritesCounted)
 {
-    ConnectedDrive drive;
+    SimSession drive;
     drive.Command(QStringLiteral("fail write 10 exception 3"));
-    std::vector<ParameterListRow> rows = drive.Table();
+    std::vector<ParameterListRow> rows = TableOf(drive);
     const uint16_t oldEncoder = drive.Get(10);
     rows[RowAt(rows, 3)].value = QStringLiteral("5000");
     rows[RowAt(rows, 6)].value = QStringLiteral("80");
@@ -230,7 +230,7 @@ TEST(Downloading, RowsThatMustNotBeWrittenAreNamedAndRefusedWritesCounted)
     EXPECT_TRUE(report.contains(QStringLiteral("refused by the drive (exception code 3)")));
 
     // Read back, every written row holds its value; the refused one holds what it held.
-    const ReadResults back = ReadAll(drive.session, drive.Table());
+    const ReadResults back = ReadAll(drive.session, TableOf(drive));
     for (const auto& [row, read] : back.reads) {
         const uint16_t address = uint16_t(rows[size_t(row)].address.toUInt());
         if (expected.contains(row))
@@ -246,8 +246,8 @@ TEST(Downloading, RowsThatMustNotBeWrittenAreNamedAndRefusedWritesCounted)
 
 TEST(Downloading, TheFlagRowsEachWriteTheComposedWord)
 {
-    ConnectedDrive drive;
-    std::vector<ParameterListRow> rows = drive.Table();
+    SimSession drive;
+    std::vector<ParameterListRow> rows = TableOf(drive);
     rows[FlagRow(rows, ParameterFlag::Edge)].value = QStringLiteral("1");
     rows[FlagRow(rows, ParameterFlag::Mode)].value = QStringLiteral("0");
     rows[FlagRow(rows, ParameterFlag::Direction)].value = QStringLiteral("1");
@@ -259,9 +259,9 @@ TEST(Downloading, TheFlagRowsEachWriteTheComposedWord)
 
 TEST(Downloading, AFlagHiddenByTheClassFilterKeepsTheDrivesBit)
 {
-    ConnectedDrive drive;
+    SimSession drive;
     drive.Command(QStringLiteral("set 255 4"));
-    std::vector<ParameterListRow> rows = drive.Table();
+    std::vector<ParameterListRow> rows = TableOf(drive);
     rows[FlagRow(rows, ParameterFlag::Edge)].value = QStringLiteral("1");
     rows[FlagRow(rows, ParameterFlag::Mode)].value = QStringLiteral("0");
     rows.erase(rows.begin() + qsizetype(FlagRow(rows, ParameterFlag::Direction)));
@@ -272,9 +272,9 @@ TEST(Downloading, AFlagHiddenByTheClassFilterKeepsTheDrivesBit)
 
 TEST(Downloading, WhenTheFlagWordCannotBeReadRegister255IsNotWritten)
 {
-    ConnectedDrive drive;
+    SimSession drive;
     drive.Command(QStringLiteral("fail read 255 exception 4"));
-    std::vector<ParameterListRow> rows = drive.Table();
+    std::vector<ParameterListRow> rows = TableOf(drive);
     rows[FlagRow(rows, ParameterFlag::Direction)].value =
         QStringLiteral("7"); // outside 0~1: not a valid flag
     const TransferOutcome outcome = Download(drive.session, rows);
@@ -290,11 +290,11 @@ TEST(Downloading, WhenTheFlagWordCannotBeReadRegister255IsNotWritten)
 
 TEST(Downloading, AnEmptyListEndsAtOnce)
 {
-    ConnectedDrive drive;
+    SimSession drive;
     const TransferOutcome outcome = Download(drive.session, {});
     EXPECT_TRUE(outcome.Complete());
     EXPECT_EQ(outcome.total, 0);
-    EXPECT_TRUE(drive.RequestsSinceConnection().empty());
+    EXPECT_TRUE(drive.RequestsSinceMark().empty());
 }
 
 struct RowWrite
@@ -303,7 +303,7 @@ struct RowWrite
     std::chrono::milliseconds paused{0};
 };
 
-RowWrite WriteRow(ConnectedDrive& drive, const std::vector<ParameterListRow>& rows, size_t index)
+RowWrite WriteRow(SimSession& drive, const std::vector<ParameterListRow>& rows, size_t index)
 {
     RowWrite write;
     const std::vector<TransferRow> transferRows = TransferRowsFor(rows);
@@ -317,9 +317,9 @@ RowWrite WriteRow(ConnectedDrive& drive, const std::vector<ParameterListRow>& ro
 
 TEST(WritingOneRow, AnEditedFlagWritesTheComposedWordAndShowsItsBitReadBack)
 {
-    ConnectedDrive drive;
+    SimSession drive;
     drive.Command(QStringLiteral("set 255 0"));
-    std::vector<ParameterListRow> rows = drive.Table();
+    std::vector<ParameterListRow> rows = TableOf(drive);
     for (ParameterFlag flag : {ParameterFlag::Edge, ParameterFlag::Mode, ParameterFlag::Direction})
         rows[FlagRow(rows, flag)].value = QStringLiteral("0");
     const size_t edge = FlagRow(rows, ParameterFlag::Edge);
@@ -331,7 +331,7 @@ TEST(WritingOneRow, AnEditedFlagWritesTheComposedWordAndShowsItsBitReadBack)
     ASSERT_TRUE(write.outcome.readBack && write.outcome.readBack->Ok());
     EXPECT_EQ(write.outcome.readBack->value, 2);
     EXPECT_EQ(write.paused, ReadBackDelay);
-    const std::vector<RequestRecord> requests = drive.RequestsSinceConnection();
+    const std::vector<RequestRecord> requests = drive.RequestsSinceMark();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_TRUE(requests[0].IsWrite());
     EXPECT_TRUE(requests[1].IsRead());
@@ -359,11 +359,11 @@ TEST(WritingOneRow, RefusedWritesFailedReadBacksAndRowsWithoutAValueAreNamed)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ConnectedDrive drive;
+        SimSession drive;
         if (c.fault)
             drive.Command(QLatin1String(c.fault));
         const uint16_t before = drive.Get(3);
-        std::vector<ParameterListRow> rows = drive.Table();
+        std::vector<ParameterListRow> rows = TableOf(drive);
         const size_t row = RowAt(rows, 3);
         rows[row].value = QLatin1String(c.value);
         const RowWrite write = WriteRow(drive, rows, row);
@@ -400,7 +400,7 @@ class DriveCommands : public ::testing::TestWithParam<CommandCase>
 TEST_P(DriveCommands, EndAsTheDriveEndsThem)
 {
     const CommandCase& c = GetParam();
-    ConnectedDrive drive;
+    SimSession drive;
     if (c.behaviour)
         drive.Command(QLatin1String(c.behaviour));
     if (c.offline)
@@ -465,7 +465,7 @@ TEST(DriveCommand, ASlowStoreIsConfirmedAtTheAttemptThatReads0)
     EXPECT_EQ(clock->Now() - start, CommandSettleTime + 3 * CommandPollInterval);
 }
 
-GuardOutcome Guard(ConnectedDrive& drive, const BackupRequest& backup)
+GuardOutcome Guard(SimSession& drive, const BackupRequest& backup)
 {
     GuardOutcome outcome;
     drive.session.RunNow(JobKind::Exclusive, [&](JobContext& job) { outcome = GuardChange(job, backup); });
@@ -474,12 +474,13 @@ GuardOutcome Guard(ConnectedDrive& drive, const BackupRequest& backup)
 
 TEST(GuardingAChange, ConfirmsTheDriveAndSavesItsValuesFirst)
 {
-    ConnectedDrive drive;
+    SimSession drive;
+    QTemporaryDir backups;
     drive.Command(QStringLiteral("set 3 5100"));
-    const BackupRequest backup = drive.Backup();
+    const BackupRequest backup = BackupOf(drive, backups);
     const GuardOutcome outcome = Guard(drive, backup);
     ASSERT_TRUE(outcome.Ok()) << DescribeGuardFailure(outcome, 257, backup.rows).toStdString();
-    EXPECT_EQ(drive.RequestsSinceConnection().front().address, DriveRegister::DriverCode);
+    EXPECT_EQ(drive.RequestsSinceMark().front().address, DriveRegister::DriverCode);
     EXPECT_EQ(QFileInfo(outcome.backup.path).fileName(), QStringLiteral("drive-257-20240501-120003-250.vxr"));
 
     const ParameterFileLoad load = LoadParameterFile(outcome.backup.path, QString());
@@ -519,24 +520,26 @@ TEST(GuardingAChange, StopsBeforeAnyChange)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ConnectedDrive drive;
+        SimSession drive;
+        QTemporaryDir backups;
         drive.Command(QLatin1String(c.fault));
-        const BackupRequest backup = drive.Backup();
+        const BackupRequest backup = BackupOf(drive, backups);
         const GuardOutcome outcome = Guard(drive, backup);
         EXPECT_EQ(outcome.result, c.result);
         EXPECT_TRUE(
             DescribeGuardFailure(outcome, 257, backup.rows).startsWith(QString::fromUtf8(c.reportStart)))
             << DescribeGuardFailure(outcome, 257, backup.rows).toStdString();
         EXPECT_TRUE(QDir(backup.folder).isEmpty());
-        for (const RequestRecord& request : drive.RequestsSinceConnection())
+        for (const RequestRecord& request : drive.RequestsSinceMark())
             EXPECT_TRUE(request.IsRead());
     }
 }
 
 TEST(GuardingAChange, ABackupThatCannotBeWrittenStopsTheChange)
 {
-    ConnectedDrive drive;
-    BackupRequest backup = drive.Backup();
+    SimSession drive;
+    QTemporaryDir backups;
+    BackupRequest backup = BackupOf(drive, backups);
     QFile blocker(QDir(backup.folder).filePath(QStringLiteral("file")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     backup.folder = blocker.fileName() + QStringLiteral("/backups");
@@ -548,18 +551,20 @@ TEST(GuardingAChange, ABackupThatCannotBeWrittenStopsTheChange)
 
 TEST(GuardingAChange, OfflineThereIsNothingToConfirmOrBackUp)
 {
-    ConnectedDrive drive;
+    SimSession drive;
+    QTemporaryDir backups;
     drive.session.GoOfflineNow();
-    const BackupRequest backup = drive.Backup();
+    const BackupRequest backup = BackupOf(drive, backups);
     EXPECT_TRUE(Guard(drive, backup).Ok());
-    EXPECT_TRUE(drive.RequestsSinceConnection().empty());
+    EXPECT_TRUE(drive.RequestsSinceMark().empty());
     EXPECT_TRUE(QDir(backup.folder).isEmpty());
 }
 
 TEST(Backups, ABackupTakenBeforeADownloadRestoresTheDrive)
 {
-    ConnectedDrive drive;
-    const std::vector<ParameterListRow> table = drive.Table();
+    SimSession drive;
+    QTemporaryDir backups;
+    const std::vector<ParameterListRow> table = TableOf(drive);
     const ReadResults before = ReadAll(drive.session, table);
 
     std::vector<ParameterListRow> changed = table;
@@ -568,7 +573,7 @@ TEST(Backups, ABackupTakenBeforeADownloadRestoresTheDrive)
     changed[FlagRow(changed, ParameterFlag::Mode)].value = QStringLiteral("1");
     GuardOutcome guard;
     drive.session.RunNow(JobKind::Exclusive, [&](JobContext& job) {
-        guard = GuardChange(job, drive.Backup());
+        guard = GuardChange(job, BackupOf(drive, backups));
         if (guard.Ok())
             DownloadRows(job, TransferRowsFor(changed));
     });
