@@ -76,11 +76,11 @@ QFont CaptionFont()
 CMainDlg::CMainDlg(DriveSession& session, CADO& database, const AppSettings& settings, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
-      m_session(session), m_connect(session, settings, this), m_parameters(session, settings, this),
-      m_runTest(session, database, settings, this), m_alarms(session, settings, this),
-      m_info(session, settings, this), m_objectDictionary(session, settings, this),
-      m_registerMonitor(session, settings, this), m_menuBar(this),
-      m_caption(GetLangText(TextId::ConnectPageCaption)), m_captionFont(CaptionFont())
+      m_session(session), m_database(database), m_connect(session, settings, this),
+      m_parameters(session, settings, this), m_runTest(session, database, settings, this),
+      m_alarms(session, database, settings, this), m_info(session, settings, this),
+      m_objectDictionary(session, settings, this), m_registerMonitor(session, settings, this),
+      m_menuBar(this), m_caption(GetLangText(TextId::ConnectPageCaption)), m_captionFont(CaptionFont())
 {
     setFont(DialogFont());
     QIcon icon(QStringLiteral(":/icon/drovaext.png"));
@@ -197,7 +197,7 @@ void CMainDlg::OnMenuCommand(MenuCommand command)
 void CMainDlg::ShowBusMonitor()
 {
     if (!m_busMonitor)
-        m_busMonitor = new CBusMonitor(m_session, g_Ado, this);
+        m_busMonitor = new CBusMonitor(m_session, m_database, this);
     m_busMonitor->show();
     m_busMonitor->raise();
     m_busMonitor->activateWindow();

@@ -124,6 +124,7 @@ private:
     void EndWith(int signalNumber, const QString& outcome);
 
     DriveSession& m_session;
+    CADO& m_database; // for the windows opened later, such as the bus monitor
 
     // Pages, created in this order and shown one at a time.
     CConnect m_connect;

@@ -195,7 +195,7 @@ BENCHMARK(UploadUnpacedBesideRawExchanges)->Iterations(20)->Unit(benchmark::kMil
 // sampling of four channels.
 struct PageOnDrive
 {
-    PageOnDrive() : drive(true), page(drive.session, g_Ado, settings.Read())
+    PageOnDrive() : drive(true), page(drive.session, BenchmarkDatabase(), settings.Read())
     {
         page.resize(1000, 560);
         page.show();
@@ -225,7 +225,7 @@ void MeasureUiDuringAPacedUpload(benchmark::State& state, bool withMonitor)
         PageOnDrive desktop;
         std::optional<CBusMonitor> monitor;
         if (withMonitor) {
-            monitor.emplace(desktop.drive.session, g_Ado);
+            monitor.emplace(desktop.drive.session, BenchmarkDatabase());
             monitor->show();
             if (!QTest::qWaitForWindowExposed(&*monitor))
                 throw std::runtime_error("the bus monitor was never shown");

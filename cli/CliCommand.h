@@ -3,6 +3,8 @@
 // command is one more entry there.
 #pragma once
 
+#include "Message.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -11,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class CADO;
 class DriveSession;
 struct Identification;
 
@@ -38,16 +41,19 @@ struct CliOptions
     QString tracePath;           // --trace: the link's frames saved here at the end
 };
 
-// What a running command has: the session with the link open at the station, the drive's
-// identification when the command asked for one, and its output.
+// What a running command has: the session with the link open at the station, the database (open when
+// the command needs a drive), the drive's identification when the command asked for one, and its
+// output.
 class CliRun
 {
 public:
-    CliRun(DriveSession& session, const CliOptions& options, const Identification* identification)
-        : m_session(session), m_options(options), m_identification(identification)
+    CliRun(DriveSession& session, CADO& database, const CliOptions& options,
+           const Identification* identification)
+        : m_session(session), m_database(database), m_options(options), m_identification(identification)
     {}
 
     DriveSession& Session() const { return m_session; }
+    CADO& Database() const { return m_database; }
     const CliOptions& Options() const { return m_options; }
     // Set for commands that need an identified drive.
     const Identification* Drive() const { return m_identification; }
@@ -58,9 +64,14 @@ public:
 
 private:
     DriveSession& m_session;
+    CADO& m_database;
     const CliOptions& m_options;
     const Identification* m_identification;
 };
+
+// The message sink of the workflows' controllers: each message on a line of standard error, answered
+// with Ok.
+MessageAnswer PrintMessage(const Message& message);
 
 // The value in upper-case hexadecimal, zero-padded to `digits`, without "0x".
 QString HexDigits(uint32_t value, int digits);

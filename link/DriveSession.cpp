@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "SerialPorts.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <condition_variable>
 #include <deque>
@@ -607,6 +608,13 @@ void DriveSession::PostToOwner(std::function<void()> action)
     QMetaObject::invokeMethod(this, std::move(action), Qt::QueuedConnection);
 }
 
+// The blocking facade returns with this thread's view of the drive current: the context changed by the
+// call is set, and announced, before the caller goes on.
+void DriveSession::DeliverPostedToOwner()
+{
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
 void DriveSession::SetContext(const DriveContext& context)
 {
     m_context = context;
@@ -663,9 +671,12 @@ void DriveSession::Disconnect(QObject* receiver, std::function<void(bool closed)
 {
     Worker* worker = m_worker.get();
     Enqueue(JobKind::Shared,
-            [worker, done = std::move(done)](JobContext& job) {
+            [this, worker, done = std::move(done)](JobContext& job) {
                 worker->Close();
-                job.Post([closed = !worker->IsOpen(), done] { done(closed); });
+                const bool closed = !worker->IsOpen();
+                if (closed)
+                    PostToOwner([this] { emit LinkClosed(); });
+                job.Post([closed, done] { done(closed); });
             },
             receiver, {});
 }
@@ -720,6 +731,7 @@ ConnectResult DriveSession::ConnectNow(const ConnectRequest& request)
     ConnectResult result;
     Worker* worker = m_worker.get();
     RunAndWait(JobKind::Shared, [&](JobContext& job) { result = worker->Connect(request, job); }, {});
+    DeliverPostedToOwner();
     return result;
 }
 
@@ -733,6 +745,8 @@ bool DriveSession::DisconnectNow()
                    closed = !worker->IsOpen();
                },
                {});
+    if (closed)
+        emit LinkClosed();
     return closed;
 }
 
@@ -741,6 +755,7 @@ Identification DriveSession::GoOfflineNow()
     Identification identification;
     Worker* worker = m_worker.get();
     RunAndWait(JobKind::Shared, [&](JobContext&) { identification = worker->GoOffline(); }, {});
+    DeliverPostedToOwner();
     return identification;
 }
 

@@ -127,6 +127,8 @@ signals:
     void LinkLost();
     // The link watch reopened the link and the same drive answers.
     void LinkBack(const QString& port);
+    // The user closed the link (Disconnect).
+    void LinkClosed();
     // The link watch reopened the link on a drive of another drive code, which has been identified
     // anew: the context has changed to it.
     void OtherDriveFound(const Identification& identification);
@@ -139,6 +141,7 @@ private:
     LinkStatus RunAndWait(JobKind kind, JobFunction work, JobCallbacks callbacks);
     // Runs on this thread, from the session thread.
     void PostToOwner(std::function<void()> action);
+    void DeliverPostedToOwner();
     void SetContext(const DriveContext& context);
 
     DriveContext m_context;

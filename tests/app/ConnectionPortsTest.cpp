@@ -2,6 +2,7 @@
 // listed first under that name, the port last connected to remembered by it in the user's settings and
 // chosen again at the next start when it came back on another terminal, and the doctor's findings
 // shown when a port cannot be opened and when asked for.
+#include "BuiltDatabase.h"
 #include "CADO.h"
 #include "CConnect.h"
 #include "FakeSystem.h"
@@ -47,7 +48,7 @@ TEST(ConnectionPorts, AByIdPortIsListedFirstAndRememberedAcrossANewTerminal)
     system.AddByIdLink(AdapterById, adapter->Port());
     const QString label = AdapterById + QStringLiteral(" (%1)").arg(adapter->Port());
     {
-        CMainDlg window(drive.session, g_Ado, drive.settings.Read());
+        CMainDlg window(drive.session, BuiltDatabase(), drive.settings.Read());
         QComboBox& ports = Control<QComboBox>(window, "portBox");
         ASSERT_GE(ports.count(), 2);
         EXPECT_EQ(ports.itemText(0), label);
@@ -70,7 +71,7 @@ TEST(ConnectionPorts, AByIdPortIsListedFirstAndRememberedAcrossANewTerminal)
     adapter.reset();
     SimDrive replugged(PublishedAt(2));
     system.AddByIdLink(AdapterById, replugged.Port());
-    CMainDlg window(drive.session, g_Ado, drive.settings.Read());
+    CMainDlg window(drive.session, BuiltDatabase(), drive.settings.Read());
     QComboBox& ports = Control<QComboBox>(window, "portBox");
     EXPECT_EQ(ports.currentText(), AdapterById + QStringLiteral(" (%1)").arg(replugged.Port()));
     EXPECT_EQ(window.Connection().ChosenPort(), replugged.Port());

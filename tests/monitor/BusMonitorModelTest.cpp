@@ -2,6 +2,7 @@
 // and result (marks always shown) and bounded by the ring's size; the names of the connected drive's
 // parameter table; saving, and a save that fails said to the user.
 #include "BusMonitorModel.h"
+#include "BuiltDatabase.h"
 #include "BusMonitorController.h"
 #include "CADO.h"
 #include "CLanguageManager.h"
@@ -239,7 +240,7 @@ TEST_F(BusMonitorTable, NamesRegistersByTheConnectedDrivesParameterTableAndSaves
 {
     MessageRecorder messages;
     SimSession drive;
-    BusMonitorController controller(drive.session, g_Ado);
+    BusMonitorController controller(drive.session, BuiltDatabase());
     const QString speedName = ParameterNameInDatabase(257, DriveRegister::SpeedKp);
     ASSERT_FALSE(speedName.isEmpty());
     ASSERT_TRUE(WaitUntil([&] { return controller.Names().Name(DriveRegister::SpeedKp) == speedName; }, 5000))

@@ -1,6 +1,7 @@
 // The bus monitor window over a drive session connected to the simulated drive: rows arriving on its
 // timer, the result filter, pause, and the freeze after a reply with a wrong checksum with its resume.
 #include "CBusMonitor.h"
+#include "BuiltDatabase.h"
 
 #include "CADO.h"
 #include "DesktopTest.h"
@@ -21,7 +22,7 @@ namespace {
 class MonitorWindow : public testing::Test
 {
 protected:
-    MonitorWindow() : m_window(m_drive.session, g_Ado)
+    MonitorWindow() : m_window(m_drive.session, BuiltDatabase())
     {
         m_window.show();
         m_window.Controller().Clear(); // the identification at connection
