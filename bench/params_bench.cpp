@@ -52,14 +52,14 @@ struct TableDrive
             throw std::runtime_error("the simulated drive was not identified");
         const DriveContext& drive = connected.identification->context;
         std::vector<ParameterListRow> table;
-        LoadListRows(g_Ado, drive.paramTableName, std::nullopt, table);
+        LoadListRows(BenchmarkDatabase(), drive.paramTableName, std::nullopt, table);
         rows = TransferRowsOf(table, CatalogueFlagNames());
     }
 
     static DriveSessionOptions WithDatabase()
     {
         DriveSessionOptions options;
-        options.database = &g_Ado; // used by the session only while this thread waits
+        options.database = &BenchmarkDatabase(); // used by the session only while this thread waits
         return options;
     }
 

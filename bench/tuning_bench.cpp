@@ -8,7 +8,7 @@
 // drive, no machine left with other gains than its snapshot's once the snapshot is restored.
 //
 //     drovaext-bench-tuning [--benchmark_filter=...]     prints the table after the benchmarks
-#include "CADO.h"
+#include "BenchmarkDatabase.h"
 #include "CLanguageManager.h"
 #include "Database.h"
 #include "DriveRegisters.h"
@@ -288,7 +288,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     // The catalogue gives the run's reasons their words.
-    g_Ado.OpenConnection(DatabaseConnectionString());
+    OpenDatabase(BenchmarkDatabase());
     CLanguageManager::ChooseLangCode(9);
     GetLangCode();
     benchmark::Initialize(&argc, argv);

@@ -3,6 +3,7 @@
 // their figures, and what the assistant said, waiting for Accept or Roll back.
 //
 //   drovaext-tuning-demo [--load light|medium|heavy|resonant] [--lang 4|9]
+#include "BenchmarkDatabase.h"
 #include "CMainDlg.h"
 #include "CTuningAssistant.h"
 #include "Database.h"
@@ -52,13 +53,13 @@ int main(int argc, char** argv)
     // The backup taken before the first change goes to a folder of the demo's own.
     QTemporaryDir data;
     qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
-    OpenDatabase();
+    OpenDatabase(BenchmarkDatabase());
 
     TestSettings settings(QStringLiteral("[Language]\nLangCode=%1\n").arg(parser.value(lang)));
     SimDrive sim(SimDriveOptions{.features = 7, .extraArgs = {QStringLiteral("--load"), parser.value(load)}});
     sim.Command(QStringLiteral("log off"));
     DriveSession session;
-    CMainDlg window(session, g_Ado, settings.Read());
+    CMainDlg window(session, BenchmarkDatabase(), settings.Read());
     window.resize(1000, 700);
     window.show();
     window.findChild<QComboBox*>(QStringLiteral("portBox"))->setEditText(sim.Port());

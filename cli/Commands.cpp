@@ -3,6 +3,7 @@
 #include "CaptureCommands.h"
 #include "CliCommand.h"
 #include "DiagCommands.h"
+#include "DoctorCommands.h"
 #include "LinkCommands.h"
 #include "ParamsCommands.h"
 #include "TuneCommands.h"
@@ -11,8 +12,8 @@ const std::vector<CliCommand>& AllCommands()
 {
     static const std::vector<CliCommand> commands = [] {
         std::vector<CliCommand> all;
-        for (std::vector<CliCommand> (*list)() :
-             {LinkCommands, ParamsCommands, CaptureCommands, TuneCommands, AlarmCommands, DiagCommands})
+        for (std::vector<CliCommand> (*list)() : {LinkCommands, ParamsCommands, CaptureCommands, TuneCommands,
+                                                  AlarmCommands, DiagCommands, DoctorCommands})
             for (CliCommand& command : list())
                 all.push_back(std::move(command));
         return all;

@@ -121,7 +121,7 @@ void Connect(TuningAssistant& assistant, const TuneRequest& request, QEventLoop&
 
 int Tune(CliRun& run, const TuneRequest& request)
 {
-    TuningAssistant assistant(run.Session(), g_Ado);
+    TuningAssistant assistant(run.Session(), run.Database());
     assistant.SetReportPath(request.report);
     QEventLoop loop;
     QTimer lostDrive;

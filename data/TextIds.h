@@ -306,64 +306,180 @@
     X(TriggerModeRisingEdge, 44078)                                                                          \
     X(TriggerModeFallingEdge, 44079)                                                                         \
     X(FilterTimeLabel, 44302)                                                                                \
+    /* bus monitor */                                                                                        \
+    X(MonitorWindowTitle, 46000)                                                                             \
+    X(MonitorSequenceColumn, 46001)                                                                          \
+    X(MonitorTimeColumn, 46002)                                                                              \
+    X(MonitorGapColumn, 46003)                                                                               \
+    X(MonitorDirectionColumn, 46004)                                                                         \
+    X(MonitorStationColumn, 46005)                                                                           \
+    X(MonitorFunctionColumn, 46006)                                                                          \
+    X(MonitorAddressColumn, 46007)                                                                           \
+    X(MonitorRegisterColumn, 46008)                                                                          \
+    X(MonitorValuesColumn, 46009)                                                                            \
+    X(MonitorVerdictColumn, 46010)                                                                           \
+    X(MonitorLatencyColumn, 46011)                                                                           \
+    X(MonitorBytesColumn, 46012)                                                                             \
+    X(MonitorSent, 46013)                                                                                    \
+    X(MonitorReceived, 46014)                                                                                \
+    X(MonitorVerdictOk, 46015)                                                                               \
+    X(MonitorVerdictBadCrc, 46016)                                                                           \
+    X(MonitorVerdictMalformed, 46017)                                                                        \
+    X(MonitorVerdictException, 46018)                                                                        \
+    X(MonitorVerdictTimeout, 46019)                                                                          \
+    X(MonitorMark, 46020)                                                                                    \
+    X(MonitorAllFilter, 46021)                                                                               \
+    X(MonitorProblemsFilter, 46022)                                                                          \
+    X(MonitorPauseButton, 46023)                                                                             \
+    X(MonitorClearButton, 46024)                                                                             \
+    X(MonitorSaveButton, 46025)                                                                              \
+    X(MonitorFreezeLabel, 46026)                                                                             \
+    X(MonitorAlarmTrigger, 46027)                                                                            \
+    X(MonitorFramesAfterLabel, 46028)                                                                        \
+    X(MonitorResumeButton, 46029)                                                                            \
+    X(MonitorCountStatus, 46030)  /* format: %d kept, %d recorded */                                         \
+    X(MonitorFrozenStatus, 46031) /* format: %d entry, %s what happened, %d frames after it */               \
+    X(MonitorPausedStatus, 46032)                                                                            \
+    X(MonitorSaveDialogCaption, 46033)                                                                       \
+    X(MonitorSaveFilter, 46034)                                                                              \
+    X(MonitorSaveFailed, 46035) /* format: %s reason */                                                      \
+    X(MonitorFilterLabel, 46036)                                                                             \
+    X(FunctionReadCoils, 46040)                                                                              \
+    X(FunctionReadDiscreteInputs, 46041)                                                                     \
+    X(FunctionReadHoldingRegisters, 46042)                                                                   \
+    X(FunctionReadInputRegisters, 46043)                                                                     \
+    X(FunctionWriteSingleCoil, 46044)                                                                        \
+    X(FunctionWriteSingleRegister, 46045)                                                                    \
+    X(FunctionWriteMultipleCoils, 46046)                                                                     \
+    X(FunctionWriteMultipleRegisters, 46047)                                                                 \
+    X(ExceptionIllegalFunction, 46051)                                                                       \
+    X(ExceptionIllegalDataAddress, 46052)                                                                    \
+    X(ExceptionIllegalDataValue, 46053)                                                                      \
+    X(ExceptionServerDeviceFailure, 46054)                                                                   \
+    X(ExceptionAcknowledge, 46055)                                                                           \
+    X(ExceptionServerDeviceBusy, 46056)                                                                      \
+    X(ExceptionNegativeAcknowledge, 46057)                                                                   \
+    X(ExceptionMemoryParityError, 46058)                                                                     \
+    X(ExceptionGatewayPathUnavailable, 46060)                                                                \
+    X(ExceptionGatewayTargetFailed, 46061)                                                                   \
+    /* port doctor */                                                                                        \
+    X(DoctorNoSuchPort, 46100) /* format: %s port */                                                         \
+    X(DoctorNoSuchPortFix, 46101)                                                                            \
+    X(DoctorNoPermission, 46102) /* format: %s port, %s owner, %s group */                                   \
+    X(DoctorRuleCovers, 46103)   /* format: %s adapter */                                                    \
+    X(DoctorRuleDoesNotCover, 46104)                                                                         \
+    X(DoctorApplyRuleFix, 46105) /* format: %s rule file */                                                  \
+    X(DoctorJoinGroupFix, 46106) /* format: %s group, %s group */                                            \
+    X(DoctorOwnerOnlyFix, 46107)                                                                             \
+    X(DoctorHeldByProcess, 46110)         /* format: %s port, %s program, %d process id */                   \
+    X(DoctorHeldByProcessFix, 46111)      /* format: %d process id */                                        \
+    X(DoctorHeldUnseen, 46112)            /* format: %s port */                                              \
+    X(DoctorHeldUnseenFix, 46113)         /* format: %s port */                                              \
+    X(DoctorModemManager, 46120)          /* format: %d process id, %s port */                               \
+    X(DoctorModemManagerIgnoreFix, 46121) /* format: %s vendor, %s product, %s file name part */             \
+    X(DoctorBrltty, 46130)                /* format: %d process id, %s adapter */                            \
+    X(DoctorBrlttyFix, 46131)                                                                                \
+    X(DoctorFtdiLatency, 46140)    /* format: %s port, %d milliseconds */                                    \
+    X(DoctorFtdiLatencyFix, 46141) /* format: %s sysfs file */                                               \
+    X(DoctorNothingFound, 46150)   /* format: %s port */                                                     \
+    X(DoctorFixLabel, 46151)       /* format: %s fix */                                                      \
+    X(DoctorHeading, 46152)        /* format: %s port */                                                     \
+    X(DoctorCheckButton, 46153)                                                                              \
+    /* register names of the bus monitor */                                                                  \
+    X(RegisterCurrentLoopTest, 46200)                                                                        \
+    X(RegisterCurrentLoopSamplesLegacy, 46201)                                                               \
+    X(RegisterTestMove, 46202)                                                                               \
+    X(RegisterStoreParameters, 46203)                                                                        \
+    X(RegisterCurrentAlarm, 46204)                                                                           \
+    X(RegisterCapture, 46205)                                                                                \
+    X(RegisterChannel1Quantity, 46206)                                                                       \
+    X(RegisterChannel2Quantity, 46207)                                                                       \
+    X(RegisterChannel3Quantity, 46208)                                                                       \
+    X(RegisterChannel4Quantity, 46209)                                                                       \
+    X(RegisterChannelCount, 46210)                                                                           \
+    X(RegisterSamplesPerChannel, 46211)                                                                      \
+    X(RegisterProtocolVersion, 46212)                                                                        \
+    X(RegisterFeatureBits, 46213)                                                                            \
+    X(RegisterFirmwareVersion, 46214)                                                                        \
+    X(RegisterPositionReadOut, 46215)                                                                        \
+    X(RegisterSampleInterval, 46216)                                                                         \
+    X(RegisterBaseSamplingPeriod, 46217)                                                                     \
+    X(RegisterCaptureStatus, 46218)                                                                          \
+    X(RegisterTriggerSource, 46219)                                                                          \
+    X(RegisterTriggerMode, 46220)                                                                            \
+    X(RegisterTriggerLevel, 46221)                                                                           \
+    X(RegisterTriggerStatus, 46222)                                                                          \
+    X(RegisterFactoryReset, 46223)                                                                           \
+    X(RegisterDriveCode, 46224)                                                                              \
+    X(RegisterFlagWord, 46225)                                                                               \
+    X(RegisterRegisterWindowAddress, 46226)                                                                  \
+    X(RegisterRegisterWindowValue, 46227)                                                                    \
+    X(RegisterObjectWrite, 46230)                                                                            \
+    X(RegisterObjectRead1, 46231)                                                                            \
+    X(RegisterObjectRead2, 46232)                                                                            \
+    X(RegisterWindowIndex, 46233)                                                                            \
+    X(RegisterWindowSubindex, 46234)                                                                         \
+    X(RegisterWindowValueHigh, 46235)                                                                        \
+    X(RegisterWindowValueLow, 46236)                                                                         \
+    X(RegisterSampleMemory, 46237) /* format: %d channel */                                                  \
     /* tuning assistant */                                                                                   \
-    X(TuningCancelled, 46000)                                                                                \
-    X(TuningLinkFailed, 46001) /* format: %s the link's failure */                                           \
-    X(TuningBackupFailed, 46002)                                                                             \
-    X(TuningAlarmStands, 46003)          /* format: %d the alarm code */                                     \
-    X(TuningProtectionsTightened, 46004) /* format: %d rpm, %d counts, %d % */                               \
-    X(TuningWriteNotTaken, 46005)        /* format: %d register, %d value read back */                       \
-    X(TuningBudgetSpent, 46006)                                                                              \
-    X(TuningIdentifying, 46007) /* format: %d move number */                                                 \
-    X(TuningNotIdentified, 46008)                                                                            \
-    X(TuningPlantFound, 46009)         /* format: %s gain, %s friction, %s delay */                          \
-    X(TuningAccelerationChosen, 46010) /* format: %s acceleration */                                         \
-    X(TuningAlarmBackOff, 46011)       /* format: %d alarm code */                                           \
-    X(TuningVerifying, 46012)          /* format: %d move number */                                          \
-    X(TuningResonanceFound, 46013)     /* format: %d frequency */                                            \
-    X(TuningBackingOff, 46014)         /* format: %s the cap */                                              \
-    X(TuningHeld, 46015)               /* format: %s the rule */                                             \
-    X(TuningNothingVerified, 46016)                                                                          \
-    X(TuningSpeedLoopNotTuned, 46017) /* format: %s margin, %s peak, %s required margin, %s required peak */ \
-    X(TuningDone, 46018)              /* format: %s the gains */                                             \
-    X(TuningTravelOutOfRange, 46019)                                                                         \
-    X(TuningSpeedOutOfRange, 46020)                                                                          \
-    X(TuningCurrentOutOfRange, 46021)                                                                        \
-    X(TuningBudgetOutOfRange, 46022)                                                                         \
-    X(TuningNoCapture, 46023)                                                                                \
-    X(TuningTableUnreadable, 46024) /* format: %s the table */                                               \
-    X(TuningBusy, 46025)                                                                                     \
-    X(TuningRestorePending, 46026)                                                                           \
-    X(TuningRestoreFailed, 46027) /* format: %s the failure */                                               \
-    X(TuningRestored, 46028)                                                                                 \
-    X(TuningStored, 46029)                                                                                   \
-    X(TuningStoreFailed, 46030)                                                                              \
-    X(TuningRolledBack, 46031)                                                                               \
-    X(TuningClosed, 46032)                                                                                   \
-    X(TuningReportWritten, 46033)    /* format: %s the JSON path */                                          \
-    X(TuningReportNotWritten, 46034) /* format: %s the failure */                                            \
-    X(TuningWindowCaption, 46035)                                                                            \
-    X(TuningEntryButton, 46036)                                                                              \
-    X(TuningEnvelopeGroup, 46037)                                                                            \
-    X(TuningTravelLabel, 46038)                                                                              \
-    X(TuningMaxSpeedLabel, 46039)                                                                            \
-    X(TuningMaxCurrentLabel, 46040)                                                                          \
-    X(TuningLoopLabel, 46041)                                                                                \
-    X(TuningSpeedLoopItem, 46042)                                                                            \
-    X(TuningPositionLoopItem, 46043)                                                                         \
-    X(TuningBudgetLabel, 46044)                                                                              \
-    X(TuningAcceptButton, 46045)                                                                             \
-    X(TuningStoreBox, 46046)                                                                                 \
-    X(TuningRollBackButton, 46047)                                                                           \
-    X(TuningConfirmText, 46048) /* format: %s travel, %d speed, %s current */                                \
-    X(TuningRatedCurrent, 46049)                                                                             \
-    X(TuningCommandLegend, 46050)                                                                            \
-    X(TuningPredictedLegend, 46051) /* format: %s the gains */                                               \
-    X(TuningMeasuredLegend, 46052)  /* format: %s the gains */                                               \
-    X(TuningPredictedColumn, 46053)                                                                          \
-    X(TuningMeasuredColumn, 46054)                                                                           \
-    X(TuningFollowingErrorLabel, 46055)                                                                      \
-    X(TuningCurrentCapText, 46056) /* format: %s amperes */
+    X(TuningCancelled, 47000)                                                                                \
+    X(TuningLinkFailed, 47001) /* format: %s the link's failure */                                           \
+    X(TuningBackupFailed, 47002)                                                                             \
+    X(TuningAlarmStands, 47003)          /* format: %d the alarm code */                                     \
+    X(TuningProtectionsTightened, 47004) /* format: %d rpm, %d counts, %d % */                               \
+    X(TuningWriteNotTaken, 47005)        /* format: %d register, %d value read back */                       \
+    X(TuningBudgetSpent, 47006)                                                                              \
+    X(TuningIdentifying, 47007) /* format: %d move number */                                                 \
+    X(TuningNotIdentified, 47008)                                                                            \
+    X(TuningPlantFound, 47009)         /* format: %s gain, %s friction, %s delay */                          \
+    X(TuningAccelerationChosen, 47010) /* format: %s acceleration */                                         \
+    X(TuningAlarmBackOff, 47011)       /* format: %d alarm code */                                           \
+    X(TuningVerifying, 47012)          /* format: %d move number */                                          \
+    X(TuningResonanceFound, 47013)     /* format: %d frequency */                                            \
+    X(TuningBackingOff, 47014)         /* format: %s the cap */                                              \
+    X(TuningHeld, 47015)               /* format: %s the rule */                                             \
+    X(TuningNothingVerified, 47016)                                                                          \
+    X(TuningSpeedLoopNotTuned, 47017) /* format: %s margin, %s peak, %s required margin, %s required peak */ \
+    X(TuningDone, 47018)              /* format: %s the gains */                                             \
+    X(TuningTravelOutOfRange, 47019)                                                                         \
+    X(TuningSpeedOutOfRange, 47020)                                                                          \
+    X(TuningCurrentOutOfRange, 47021)                                                                        \
+    X(TuningBudgetOutOfRange, 47022)                                                                         \
+    X(TuningNoCapture, 47023)                                                                                \
+    X(TuningTableUnreadable, 47024) /* format: %s the table */                                               \
+    X(TuningBusy, 47025)                                                                                     \
+    X(TuningRestorePending, 47026)                                                                           \
+    X(TuningRestoreFailed, 47027) /* format: %s the failure */                                               \
+    X(TuningRestored, 47028)                                                                                 \
+    X(TuningStored, 47029)                                                                                   \
+    X(TuningStoreFailed, 47030)                                                                              \
+    X(TuningRolledBack, 47031)                                                                               \
+    X(TuningClosed, 47032)                                                                                   \
+    X(TuningReportWritten, 47033)    /* format: %s the JSON path */                                          \
+    X(TuningReportNotWritten, 47034) /* format: %s the failure */                                            \
+    X(TuningWindowCaption, 47035)                                                                            \
+    X(TuningEntryButton, 47036)                                                                              \
+    X(TuningEnvelopeGroup, 47037)                                                                            \
+    X(TuningTravelLabel, 47038)                                                                              \
+    X(TuningMaxSpeedLabel, 47039)                                                                            \
+    X(TuningMaxCurrentLabel, 47040)                                                                          \
+    X(TuningLoopLabel, 47041)                                                                                \
+    X(TuningSpeedLoopItem, 47042)                                                                            \
+    X(TuningPositionLoopItem, 47043)                                                                         \
+    X(TuningBudgetLabel, 47044)                                                                              \
+    X(TuningAcceptButton, 47045)                                                                             \
+    X(TuningStoreBox, 47046)                                                                                 \
+    X(TuningRollBackButton, 47047)                                                                           \
+    X(TuningConfirmText, 47048) /* format: %s travel, %d speed, %s current */                                \
+    X(TuningRatedCurrent, 47049)                                                                             \
+    X(TuningCommandLegend, 47050)                                                                            \
+    X(TuningPredictedLegend, 47051) /* format: %s the gains */                                               \
+    X(TuningMeasuredLegend, 47052)  /* format: %s the gains */                                               \
+    X(TuningPredictedColumn, 47053)                                                                          \
+    X(TuningMeasuredColumn, 47054)                                                                           \
+    X(TuningFollowingErrorLabel, 47055)                                                                      \
+    X(TuningCurrentCapText, 47056) /* format: %s amperes */
 
 enum class TextId : quint32
 {

@@ -3,6 +3,7 @@
 // nothing read unasked, and the layout.
 #include "CAlarm.h"
 
+#include "BuiltDatabase.h"
 #include "CLanguageManager.h"
 #include "DesktopTest.h"
 #include "Settings.h"
@@ -21,7 +22,8 @@ class AlarmPage : public testing::Test
 {
 protected:
     explicit AlarmPage(const QString& ini = QStringLiteral("[Language]\nLangCode=9\n"))
-        : m_drive({.settings = ini}), m_settings(m_drive.settings.Read()), m_page(m_drive.session, m_settings)
+        : m_drive({.settings = ini}), m_settings(m_drive.settings.Read()),
+          m_page(m_drive.session, BuiltDatabase(), m_settings)
     {
         m_page.resize(700, 400);
         m_page.show();

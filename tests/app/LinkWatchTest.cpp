@@ -13,11 +13,14 @@ namespace {
 
 const int kRegistered = (RegisterDesktopTestEnvironment(), 0);
 
-// A drive the link watch sees appear and vanish, like a plugged-in adapter.
-SimDriveOptions Published(int driveCode = kDefaultDrive.driveCode, int features = kDefaultDrive.features)
+// A drive the link watch sees appear and vanish, like a plugged-in adapter: published in the folder of
+// simulated ports under its own name, or at `linkPath`.
+SimDriveOptions Published(int driveCode = kDefaultDrive.driveCode, int features = kDefaultDrive.features,
+                          const QString& linkPath = {})
 {
     SimDriveOptions options;
-    options.publish = true;
+    options.publish = linkPath.isEmpty();
+    options.linkPath = linkPath;
     options.driveCode = driveCode;
     options.features = features;
     return options;
@@ -50,7 +53,8 @@ TEST(LinkWatchWindow, AReconnectionToAnotherDriveIsToldOnceAndClosesAPageItLacks
     ASSERT_TRUE(AdvanceUntil(shell, [&] { return !shell.drive.session.IsLinkOpen(); }));
     EXPECT_TRUE(messages.Messages().empty()) << "a lost link says nothing";
 
-    SimDrive second(Published(258, 0));
+    // Another drive on the same adapter, which the search seeks: here, at the same published name.
+    SimDrive second(Published(258, 0, shell.drive.sim.Port()));
     ASSERT_TRUE(AdvanceUntil(shell, [&] { return !messages.Messages().empty(); }));
     Advance(shell, 8);
     ASSERT_EQ(messages.Messages().size(), 1u);

@@ -1,6 +1,8 @@
 // The main window with its pages against the simulated drive: connecting through the connection page,
 // the information page, offline mode, the page refusals, both languages, layout and painting.
+#include "BuiltDatabase.h"
 #include "CADO.h"
+#include "CBusMonitor.h"
 #include "CLanguageManager.h"
 #include "Database.h"
 #include "SerialPorts.h"
@@ -23,9 +25,10 @@ const int kRegistered = (RegisterDesktopTestEnvironment(), 0);
 // One value of the database, read with a query of the test's own.
 QString QueryText(const QString& sql, const QString& column)
 {
-    g_Ado.OpenRecordset(sql);
-    const QString text = g_Ado.IsEOF() ? QString() : CADO::VariantToText(g_Ado.GetField(column));
-    g_Ado.Close();
+    BuiltDatabase().OpenRecordset(sql);
+    const QString text =
+        BuiltDatabase().IsEOF() ? QString() : CADO::VariantToText(BuiltDatabase().GetField(column));
+    BuiltDatabase().Close();
     return text;
 }
 
@@ -371,14 +374,91 @@ TEST_F(MainWindowTest, OfflineModeShowsTheInformationPageWithoutALink)
     const QString offlineType = DriverTableColumn(0, 310, QStringLiteral("DriverType"));
     EXPECT_EQ(shell.Context().driverTypeName,
               offlineType.isEmpty() ? GetLangText(TextId::UnknownDriveType) : offlineType);
-    // Without a link the firmware version cannot be read, and the page says so instead of a number.
-    EXPECT_EQ(InfoBox(window, "firmwareVersionBox"), GetLangText(TextId::FirmwareUnreadable));
+    // Without a drive there is no firmware version to read, and the page says so instead of a number.
+    EXPECT_EQ(InfoBox(window, "firmwareVersionBox"), GetLangText(TextId::NoDriveConnected));
     // The drive-model box is hidden unless the settings ask for it.
     EXPECT_FALSE(Child<QLineEdit>(window.Information(), "driveModelBox").isVisible());
     // With no port open, the watch's first tick ends it.
     shell.AdvanceWatch();
     EXPECT_TRUE(WaitUntil([&] { return !shell.IsLinkWatchRunning(); }, 2000));
     EXPECT_TRUE(messages.Messages().empty());
+}
+
+// The bus monitor stands beside the pages in a window of its own and shows the connection's frames.
+TEST_F(MainWindowTest, TheDisplayMenuOpensTheBusMonitorWithTheConnectionsFrames)
+{
+    MessageRecorder messages;
+    SimWindow shell;
+    CMainDlg& window = shell.window;
+    window.show();
+    ASSERT_TRUE(shell.ConnectAndWait(shell.drive.sim.Port()));
+    window.MenuAction(CMainDlg::MenuCommand::BusMonitor)->trigger();
+    CBusMonitor* monitor = window.findChild<CBusMonitor*>();
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_TRUE(monitor->isVisible());
+    EXPECT_TRUE(monitor->isWindow());
+    EXPECT_TRUE(WaitUntil([&] { return monitor->Table().model()->rowCount() >= 8; }, 3000))
+        << "the identification's requests and replies";
+    window.MenuAction(CMainDlg::MenuCommand::BusMonitor)->trigger();
+    EXPECT_EQ(window.findChildren<CBusMonitor*>().size(), 1) << "one monitor window";
+    EXPECT_EQ(window.CurrentPage(), CMainDlg::InformationPage);
+}
+
+// Every page's link actions, found by the names of their controls.
+std::vector<QWidget*> LinkActions(CMainDlg& window)
+{
+    std::vector<QWidget*> actions{
+        &Child<QPushButton>(*window.PageWidget(CMainDlg::AlarmsPage), "readButton"),
+        &Child<QPushButton>(*window.PageWidget(CMainDlg::AlarmsPage), "clearButton"),
+        &Child<QPushButton>(window.RunTest(), "startButton"),
+        &Child<QPushButton>(window.RunTest(), "tuningButton")};
+    for (const int page : {CMainDlg::ObjectDictionaryPage, CMainDlg::RegisterToolPage})
+        for (QPushButton* button :
+             window.PageWidget(page)->findChildren<QPushButton*>(QStringLiteral("button")))
+            actions.push_back(button);
+    return actions;
+}
+
+TEST_F(MainWindowTest, WithoutADriveThePagesOfferNoLinkAction)
+{
+    for (const int langCode : {9, 4}) {
+        SCOPED_TRACE(langCode);
+        MessageRecorder messages;
+        SimWindow shell(
+            {.settings =
+                 QStringLiteral("[Language]\nLangCode=%1\n[ConnectType]\nOfflineMode=true\n").arg(langCode)});
+        SimDrive& drive = shell.drive.sim;
+        CMainDlg& window = shell.window;
+        window.show();
+        const std::vector<QWidget*> actions = LinkActions(window);
+        ASSERT_EQ(actions.size(), 8u);
+        const QString noDrive = GetLangText(TextId::NoDriveConnected);
+        ASSERT_FALSE(noDrive.isEmpty());
+        const auto offered = [&](bool expected) {
+            for (const QWidget* action : actions) {
+                EXPECT_EQ(action->isEnabled(), expected) << action->objectName().toStdString();
+                EXPECT_EQ(action->toolTip(), expected ? QString() : noDrive)
+                    << action->objectName().toStdString();
+            }
+        };
+        offered(false);
+        window.SwitchPage(CMainDlg::InformationPage);
+        EXPECT_EQ(InfoBox(window, "firmwareVersionBox"), noDrive);
+
+        window.SwitchPage(CMainDlg::ConnectionPage);
+        ASSERT_TRUE(shell.ConnectAndWait(drive.Port()));
+        offered(true);
+        window.SwitchPage(CMainDlg::ConnectionPage);
+        shell.Connect(drive.Port()); // disconnects
+        ASSERT_TRUE(WaitUntil(
+            [&] { return !shell.drive.session.IsLinkOpen() && !window.Connection().IsBusy(); }, 5000));
+        offered(false);
+        // Offline mode is no drive either.
+        Child<QPushButton>(window.Connection(), "offlineButton").click();
+        ASSERT_TRUE(WaitUntil([&] { return window.CurrentPage() == CMainDlg::InformationPage; }, 5000));
+        offered(false);
+        EXPECT_TRUE(messages.Messages().empty());
+    }
 }
 
 TEST_F(MainWindowTest, TheOfflineButtonIsHiddenUnlessTheSettingsOfferIt)
@@ -601,14 +681,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  "en",
                                  {"Communication", "Display", "Information"},
                                  {"Connect", "Exit", "Parameter Manage", "Run Testing", "Alarm",
-                                  "Object Dictionary", "Register Tool", "Help"}},
+                                  "Object Dictionary", "Register Tool", "Bus Monitor", "Help"}},
                     LanguageCase{"Chinese",
                                  4,
                                  "CHINESE",
                                  "zh",
                                  {"通信", "显示", "信息"},
                                  {"连接驱动器", "退  出", "参数管理", "试运行", "报警", "对象字典读写",
-                                  "寄存器读取", "帮助信息"}}),
+                                  "寄存器读取", "总线监视", "帮助信息"}}),
     [](const testing::TestParamInfo<LanguageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, TheTitleComesFromTheSettings)

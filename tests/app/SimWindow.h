@@ -3,6 +3,7 @@
 // clock for the link watch.
 #pragma once
 
+#include "BuiltDatabase.h"
 #include "CADO.h"
 #include "CMainDlg.h"
 #include "DesktopTest.h"
@@ -15,7 +16,7 @@ struct SimWindow
 {
     explicit SimWindow(SimSessionOptions options = {})
         : drive(Unconnected(std::move(options))), settings(drive.settings.Read()),
-          window(drive.session, g_Ado, settings)
+          window(drive.session, BuiltDatabase(), settings)
     {}
 
     static SimSessionOptions Unconnected(SimSessionOptions options)

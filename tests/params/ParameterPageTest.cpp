@@ -106,7 +106,7 @@ TEST(ParameterPage, DatabaseFailuresAreToldWithTheTableAndTheRowsLoaded)
         EXPECT_EQ(messages.Messages()[1].caption, GetLangText(TextId::DbAccessFailed));
         EXPECT_EQ(page.Model().RowCount(), 0);
     }
-    OpenDatabase();
+    OpenDatabase(g_Ado);
 }
 
 TEST(ParameterPage, ReadingShowsTheDrivesValuesAndMarksTheRowsThatFailed)

@@ -1,6 +1,7 @@
 // The run-test page end to end against the simulated drive, offscreen: a test started, its capture on
 // the oscilloscope sample for sample, Stop; refusals while running; the current-loop test's channels;
 // what the page and its panels read from the drive; the shared panel behaviour; failures shown once.
+#include "BuiltDatabase.h"
 #include "CADO.h"
 #include "CLanguageManager.h"
 #include "CRunTest.h"
@@ -36,7 +37,7 @@ protected:
         : m_drive({.drive = std::move(options),
                    .settings = QStringLiteral("[Language]\nLangCode=9\n[RunTest]\nTorqueMode=true\n"),
                    .steadyClock = steadyClock}),
-          m_page(m_drive.session, g_Ado, m_drive.settings.Read())
+          m_page(m_drive.session, BuiltDatabase(), m_drive.settings.Read())
     {
         m_page.resize(1000, 560);
         m_page.show();

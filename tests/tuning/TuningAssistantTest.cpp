@@ -3,6 +3,7 @@
 // was, confirmed by the drive; nothing is stored before an accept asks for it; the figures each move
 // reports are the scope readout's for the same capture.
 #include "TuningAssistant.h"
+#include "BuiltDatabase.h"
 #include "CADO.h"
 #include "CLanguageManager.h"
 #include "DataTestSupport.h"
@@ -63,7 +64,7 @@ protected:
     const bool m_databaseOpen = (OpenBuiltDatabase(), true);
     // A loaded machine answers late at times: a long receive timeout keeps a slow reply from looking lost.
     SimSession m_drive{SimSessionOptions{.steadyClock = true, .receiveTimeoutMs = 1000}};
-    TuningAssistant m_assistant{m_drive.session, g_Ado};
+    TuningAssistant m_assistant{m_drive.session, BuiltDatabase()};
     std::vector<TuningMeasurement> m_measured;
     std::function<void(int)> m_onMeasured;
 };
