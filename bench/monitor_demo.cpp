@@ -5,6 +5,7 @@
 // each cause).
 //
 //   drovaext-monitor-demo [--lang 4|9] [--check PORT]
+#include "BenchmarkDatabase.h"
 #include "CBusMonitor.h"
 #include "CMainDlg.h"
 #include "Database.h"
@@ -63,12 +64,12 @@ int main(int argc, char** argv)
                                    QStringLiteral("PORT"));
     parser.addOptions({lang, check});
     parser.process(application);
-    OpenDatabase();
+    OpenDatabase(BenchmarkDatabase());
 
     TestSettings settings(QStringLiteral("[Language]\nLangCode=%1\n").arg(parser.value(lang)));
     if (parser.isSet(check)) {
         DriveSession session;
-        CMainDlg window(session, settings.Read());
+        CMainDlg window(session, BenchmarkDatabase(), settings.Read());
         window.show();
         window.Connection().PreselectPort(parser.value(check));
         window.findChild<QPushButton*>(QStringLiteral("checkPortButton"))->click();
@@ -77,7 +78,7 @@ int main(int argc, char** argv)
     SimDrive sim;
     sim.Command(QStringLiteral("log off"));
     DriveSession session;
-    CMainDlg window(session, settings.Read());
+    CMainDlg window(session, BenchmarkDatabase(), settings.Read());
     window.move(0, 0);
     window.show();
     window.findChild<QComboBox*>(QStringLiteral("portBox"))->setEditText(sim.Port());

@@ -251,6 +251,7 @@ QString HelpText()
             "  4  no reply or a bad reply from the drive, a refused request, no drive of a known kind, or\n"
             "     a failed item of a command that works on many (the failures are named)\n"
             "  5  DATA.db cannot be read\n"
+            "  6  a tuning was refused or failed; the drive ends with its own gains\n"
             "  74 the --trace file cannot be written\n"
             "Every failure prints one line on standard error.\n")
             .arg(QString::fromStdString(SupportedBaudRatesText()));

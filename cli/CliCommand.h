@@ -27,7 +27,9 @@ enum ExitCode
                              // doctor found a cause)
     ExitLinkFailure = 4,     // no reply, a bad reply, a refused request, an unknown drive, a failed row
     ExitDatabaseFailure = 5, // DATA.db cannot be read
-    ExitOutputFailure = 74,  // an output file (the --trace file) could not be written
+    ExitNotTuned =
+        6, // a tuning refused or failed: the drive ends with its own gains, or the reason says what
+    ExitOutputFailure = 74, // an output file (the --trace file) could not be written
 };
 
 struct CliOptions

@@ -6,13 +6,14 @@
 #include "DoctorCommands.h"
 #include "LinkCommands.h"
 #include "ParamsCommands.h"
+#include "TuneCommands.h"
 
 const std::vector<CliCommand>& AllCommands()
 {
     static const std::vector<CliCommand> commands = [] {
         std::vector<CliCommand> all;
-        for (std::vector<CliCommand> (*list)() :
-             {LinkCommands, ParamsCommands, CaptureCommands, AlarmCommands, DiagCommands, DoctorCommands})
+        for (std::vector<CliCommand> (*list)() : {LinkCommands, ParamsCommands, CaptureCommands, TuneCommands,
+                                                  AlarmCommands, DiagCommands, DoctorCommands})
             for (CliCommand& command : list())
                 all.push_back(std::move(command));
         return all;

@@ -266,6 +266,12 @@
     X(StartFailedCaption, 41147)                                                                             \
     X(StartRefusedText, 41148) /* format: %s, the field whose value the drive refused */                     \
     X(StartFailedText, 41149)  /* format: %s, the field whose value could not be written */                  \
+    /* oscilloscope: the reference of a step response, the measured channel, a capture's gains */            \
+    X(ReadoutAgainstCommand, 41150)     /* format: %s the command's name, %s its final value */              \
+    X(ReadoutAgainstSettledMean, 41151) /* format: %s the mean */                                            \
+    X(ReadoutNoStep, 41152)                                                                                  \
+    X(ScopeMeasuredChannelMenu, 41153)                                                                       \
+    X(CaptureGainsLabel, 41154) /* format: %d speed KP, %d speed KI, %d position KP */                       \
     /* run-test page: the wait for a capture, the stop, the drive's silence and alarms */                    \
     X(CaptureWaitText, 41170) /* format: %s, seconds left */                                                 \
     X(TriggerWaitText, 41171) /* format: %s, seconds left */                                                 \
@@ -415,7 +421,65 @@
     X(RegisterWindowSubindex, 46234)                                                                         \
     X(RegisterWindowValueHigh, 46235)                                                                        \
     X(RegisterWindowValueLow, 46236)                                                                         \
-    X(RegisterSampleMemory, 46237) /* format: %d channel */
+    X(RegisterSampleMemory, 46237) /* format: %d channel */                                                  \
+    /* tuning assistant */                                                                                   \
+    X(TuningCancelled, 47000)                                                                                \
+    X(TuningLinkFailed, 47001) /* format: %s the link's failure */                                           \
+    X(TuningBackupFailed, 47002)                                                                             \
+    X(TuningAlarmStands, 47003)          /* format: %d the alarm code */                                     \
+    X(TuningProtectionsTightened, 47004) /* format: %d rpm, %d counts, %d % */                               \
+    X(TuningWriteNotTaken, 47005)        /* format: %d register, %d value read back */                       \
+    X(TuningBudgetSpent, 47006)                                                                              \
+    X(TuningIdentifying, 47007) /* format: %d move number */                                                 \
+    X(TuningNotIdentified, 47008)                                                                            \
+    X(TuningPlantFound, 47009)         /* format: %s gain, %s friction, %s delay */                          \
+    X(TuningAccelerationChosen, 47010) /* format: %s acceleration */                                         \
+    X(TuningAlarmBackOff, 47011)       /* format: %d alarm code */                                           \
+    X(TuningVerifying, 47012)          /* format: %d move number */                                          \
+    X(TuningResonanceFound, 47013)     /* format: %d frequency */                                            \
+    X(TuningBackingOff, 47014)         /* format: %s the cap */                                              \
+    X(TuningHeld, 47015)               /* format: %s the rule */                                             \
+    X(TuningNothingVerified, 47016)                                                                          \
+    X(TuningSpeedLoopNotTuned, 47017) /* format: %s margin, %s peak, %s required margin, %s required peak */ \
+    X(TuningDone, 47018)              /* format: %s the gains */                                             \
+    X(TuningTravelOutOfRange, 47019)                                                                         \
+    X(TuningSpeedOutOfRange, 47020)                                                                          \
+    X(TuningCurrentOutOfRange, 47021)                                                                        \
+    X(TuningBudgetOutOfRange, 47022)                                                                         \
+    X(TuningNoCapture, 47023)                                                                                \
+    X(TuningTableUnreadable, 47024) /* format: %s the table */                                               \
+    X(TuningBusy, 47025)                                                                                     \
+    X(TuningRestorePending, 47026)                                                                           \
+    X(TuningRestoreFailed, 47027) /* format: %s the failure */                                               \
+    X(TuningRestored, 47028)                                                                                 \
+    X(TuningStored, 47029)                                                                                   \
+    X(TuningStoreFailed, 47030)                                                                              \
+    X(TuningRolledBack, 47031)                                                                               \
+    X(TuningClosed, 47032)                                                                                   \
+    X(TuningReportWritten, 47033)    /* format: %s the JSON path */                                          \
+    X(TuningReportNotWritten, 47034) /* format: %s the failure */                                            \
+    X(TuningWindowCaption, 47035)                                                                            \
+    X(TuningEntryButton, 47036)                                                                              \
+    X(TuningEnvelopeGroup, 47037)                                                                            \
+    X(TuningTravelLabel, 47038)                                                                              \
+    X(TuningMaxSpeedLabel, 47039)                                                                            \
+    X(TuningMaxCurrentLabel, 47040)                                                                          \
+    X(TuningLoopLabel, 47041)                                                                                \
+    X(TuningSpeedLoopItem, 47042)                                                                            \
+    X(TuningPositionLoopItem, 47043)                                                                         \
+    X(TuningBudgetLabel, 47044)                                                                              \
+    X(TuningAcceptButton, 47045)                                                                             \
+    X(TuningStoreBox, 47046)                                                                                 \
+    X(TuningRollBackButton, 47047)                                                                           \
+    X(TuningConfirmText, 47048) /* format: %s travel, %d speed, %s current */                                \
+    X(TuningRatedCurrent, 47049)                                                                             \
+    X(TuningCommandLegend, 47050)                                                                            \
+    X(TuningPredictedLegend, 47051) /* format: %s the gains */                                               \
+    X(TuningMeasuredLegend, 47052)  /* format: %s the gains */                                               \
+    X(TuningPredictedColumn, 47053)                                                                          \
+    X(TuningMeasuredColumn, 47054)                                                                           \
+    X(TuningFollowingErrorLabel, 47055)                                                                      \
+    X(TuningCurrentCapText, 47056) /* format: %s amperes */
 
 enum class TextId : quint32
 {

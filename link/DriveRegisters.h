@@ -43,10 +43,15 @@ inline constexpr uint16_t PulsesPerRevolution = 14; // 0: the electronic gear de
 inline constexpr uint16_t GearNumerator = 18;
 inline constexpr uint16_t SpeedKp = 31;
 inline constexpr uint16_t SpeedKi = 32;
-inline constexpr uint16_t SpeedFeedForward = 33;  // %
-inline constexpr uint16_t TorqueFeedForward = 34; // %
-inline constexpr uint16_t CurrentLimit = 44;      // % of the rated current
-inline constexpr uint16_t InertiaRatio = 49;      // % of the rotor's inertia
+inline constexpr uint16_t SpeedFeedForward = 33;    // %
+inline constexpr uint16_t TorqueFeedForward = 34;   // %
+inline constexpr uint16_t SpeedFeedbackFilter = 36; // 0.1 ms, time constant of the speed feedback's lag
+inline constexpr uint16_t TorqueCommandFilter = 37; // 0.01 ms, time constant of the torque command's lag
+inline constexpr uint16_t NotchFrequency = 38;      // Hz; LoopUnit::NotchOffHz turns the notch off
+inline constexpr uint16_t NotchWidth = 39;          // 0 narrowest; see LoopUnit::NotchQuality
+inline constexpr uint16_t MaxSpeed = 40;            // rpm, the speed commands are limited to
+inline constexpr uint16_t CurrentLimit = 44;        // % of the rated current
+inline constexpr uint16_t InertiaRatio = 49;        // % of the rotor's inertia
 inline constexpr uint16_t GearDenominator = 165;
 
 // Protection limits the drive watches while it moves; a limit of 0 turns its watch off.
@@ -98,6 +103,21 @@ inline constexpr uint16_t RegisterWindowAddress = 45312; // 0xB100
 inline constexpr uint16_t RegisterWindowValue = 45313;   // 0xB101
 
 } // namespace DriveRegister
+
+// What one unit of the control loops' registers is worth, as the drive's loops use them.
+namespace LoopUnit {
+inline constexpr double SpeedKp = 1e-4;             // A of current command per rad/s of speed error
+inline constexpr double SpeedKi = 3e-3;             // A per rad of integrated speed error
+inline constexpr double PositionKp = 0.1;           // 1/s: rad/s of speed command per rad of error
+inline constexpr double SpeedFeedbackFilter = 1e-4; // s
+inline constexpr double TorqueCommandFilter = 1e-5; // s
+inline constexpr int NotchOffHz = 5000;
+// The notch's quality (centre over -3 dB width) at a width setting: wider settings, lower quality.
+constexpr double NotchQuality(int width)
+{
+    return 1.0 / (0.15 * (1 + width));
+}
+} // namespace LoopUnit
 
 // Sample memory of protocol 300 and above: channel k (0 to 3) from 0x1000 + 0x400·k, read in blocks
 // of at most SampleBlockSize samples, block b at SampleBlockSize·b.

@@ -11,6 +11,8 @@
 #include "DriveJob.h"
 #include "DriveRegisters.h"
 
+#include <QString>
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -38,6 +40,7 @@ struct CapturedSamples
     std::vector<int16_t> samples;
     int samplesPerChannel = 0;
     SamplingBlock block; // as the capture was started
+    QString label;       // what it ran with (the loop gains), for the comparison with later captures
 
     const int16_t* Channel(int k) const { return samples.data() + size_t(k) * size_t(samplesPerChannel); }
 };

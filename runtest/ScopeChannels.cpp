@@ -113,8 +113,11 @@ void ScopeChannels::RangeOn(int channel, float value)
 
 void ScopeChannels::ClearTraces()
 {
-    if (m_keepPrevious && m_shown.capture)
-        m_previous = std::move(m_shown);
+    if (m_keepPrevious && m_shown.capture) {
+        m_earlier.push_front(std::move(m_shown));
+        if (m_earlier.size() > size_t(kEarlierCaptures))
+            m_earlier.pop_back();
+    }
     m_shown = {};
 }
 
@@ -150,23 +153,34 @@ std::optional<float> ScopeChannels::ValueAt(int channel, int index) const
     return float(samples[size_t(index)]);
 }
 
-// --- The previous capture -------------------------------------------------------------------------
+// --- The earlier captures -------------------------------------------------------------------------
 
 void ScopeChannels::SetKeepPrevious(bool keep)
 {
     m_keepPrevious = keep;
     if (!keep)
-        m_previous = {};
+        m_earlier.clear();
 }
 
-std::optional<ScopeChannels::EarlierTrace> ScopeChannels::PreviousOf(int channel) const
+std::vector<ScopeChannels::EarlierTrace> ScopeChannels::EarlierOf(int channel) const
 {
-    const std::span<const int16_t> samples = SamplesIn(m_previous.capture, channel);
-    if (samples.empty() || m_previous.capture->block.channelCodes[Slot(channel)] != ChannelCode(channel))
-        return std::nullopt;
-    // Sample indices of the previous capture, moved onto the current time base.
-    const double factor = m_previous.timePerSample > 0 && m_timePerSample > 0
-                              ? m_previous.timePerSample / m_timePerSample
-                              : 1.0;
-    return EarlierTrace{samples, factor};
+    std::vector<EarlierTrace> traces;
+    for (const ShownCapture& earlier : m_earlier) {
+        const std::span<const int16_t> samples = SamplesIn(earlier.capture, channel);
+        if (samples.empty() || earlier.capture->block.channelCodes[Slot(channel)] != ChannelCode(channel))
+            continue;
+        // Sample indices of the earlier capture, moved onto the current time base.
+        const double factor =
+            earlier.timePerSample > 0 && m_timePerSample > 0 ? earlier.timePerSample / m_timePerSample : 1.0;
+        traces.push_back({samples, factor, earlier.capture->label});
+    }
+    return traces;
+}
+
+QStringList ScopeChannels::EarlierLabels() const
+{
+    QStringList labels;
+    for (const ShownCapture& earlier : m_earlier)
+        labels << earlier.capture->label;
+    return labels;
 }

@@ -1,6 +1,7 @@
 // The four channels of the oscilloscope: the quantity each shows and whether it is drawn, the capture on
-// show (and the one before it, kept for comparison), and the ranges of the unzoomed view, which grow to
-// fit the samples and are shared by the channels of one unit.
+// show (and up to five before it, kept for comparison, each with the label of the gains it ran with),
+// and the ranges of the unzoomed view, which grow to fit the samples and are shared by the channels of
+// one unit.
 //
 // A capture is shown as it came from the drive, shared rather than copied: whoever else keeps it (a
 // comparison, an export) holds the same samples.
@@ -10,12 +11,15 @@
 #include "ScopeLevel.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 // A complete capture that nobody changes any more.
 using SharedCapture = std::shared_ptr<const CapturedSamples>;
@@ -24,6 +28,8 @@ class ScopeChannels
 {
 public:
     static constexpr int kChannelCount = kScopeChannels;
+    // Earlier captures kept for comparison, at most.
+    static constexpr int kEarlierCaptures = 5;
 
     // --- What the run-test page sets -----------------------------------------------------------------
     void SetChannelCode(int channel, uint32_t code);
@@ -53,32 +59,39 @@ public:
     // 100, strictly above 1.2 times |value|), and after its last sample the ranges are unified, channel
     // by channel in order, as the samples of a capture have always come in.
     void ShowCapture(SharedCapture capture);
-    // No traces any more. With the previous capture kept, the capture on show becomes it.
+    // No traces any more. With earlier captures kept, the capture on show becomes the newest of them and
+    // the oldest beyond kEarlierCaptures goes.
     void ClearTraces();
     // Gives every unit group one symmetric range, the largest maximum among its channels.
     void UnifyRanges();
 
     // The capture on show, for whoever wants to keep it too; empty after ClearTraces.
     const SharedCapture& Capture() const { return m_shown.capture; }
+    // What the capture on show ran with (its label), for the legend.
+    QString CaptureLabel() const { return m_shown.capture ? m_shown.capture->label : QString(); }
     // The samples of a channel that are drawn: at most the point count; none when the capture on show
     // has no quantity on that channel.
     std::span<const int16_t> Samples(int channel) const;
     // The value of a channel's sample at an index, when it has one.
     std::optional<float> ValueAt(int channel, int index) const;
 
-    // --- The previous capture ---------------------------------------------------------------------------
+    // --- The earlier captures ----------------------------------------------------------------------------
     void SetKeepPrevious(bool keep);
     bool KeepsPrevious() const { return m_keepPrevious; }
 
-    // A channel's samples in the previous capture, with the factor that moves its sample indices onto
-    // the time base now shown.
+    // A channel's samples in an earlier capture, with the factor that moves its sample indices onto the
+    // time base now shown, and the label of what that capture ran with.
     struct EarlierTrace
     {
         std::span<const int16_t> samples;
         double indexFactor = 1;
+        QString label;
     };
-    // Nothing when none was kept or the channel now shows another quantity.
-    std::optional<EarlierTrace> PreviousOf(int channel) const;
+    // A channel's traces in the earlier captures, newest first; a capture whose channel showed another
+    // quantity is left out.
+    std::vector<EarlierTrace> EarlierOf(int channel) const;
+    // The labels of the earlier captures kept, newest first.
+    QStringList EarlierLabels() const;
 
 private:
     // A capture as it was shown, with the time base it was shown on.
@@ -100,5 +113,5 @@ private:
 
     ShownCapture m_shown;
     bool m_keepPrevious = false;
-    ShownCapture m_previous;
+    std::deque<ShownCapture> m_earlier; // newest first
 };

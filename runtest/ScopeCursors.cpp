@@ -59,25 +59,3 @@ std::optional<ScopeCursor> ScopeCursors::At(int x, const ScopeProjection& projec
     }
     return nearest;
 }
-
-std::optional<int> ChannelNearest(const ScopeChannels& channels, const ScopeProjection& projection,
-                                  QPoint point)
-{
-    if (!projection.MapsTime())
-        return std::nullopt;
-    const int index = SampleAt(point.x(), projection, channels.PointCount());
-    std::optional<int> nearest;
-    double nearestDistance = std::numeric_limits<double>::infinity();
-    for (int channel = 1; channel <= ScopeChannels::kChannelCount; ++channel) {
-        if (!channels.IsChannelDrawn(channel) || !projection.MapsChannel(channel))
-            continue;
-        if (const std::optional<float> value = channels.ValueAt(channel, index)) {
-            const double distance = std::fabs(projection.RowOf(channel, *value) - point.y());
-            if (distance < nearestDistance) {
-                nearest = channel;
-                nearestDistance = distance;
-            }
-        }
-    }
-    return nearest;
-}

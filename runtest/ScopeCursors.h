@@ -37,7 +37,3 @@ private:
     std::optional<int> m_a;
     std::optional<int> m_b;
 };
-
-// The drawn channel whose trace passes closest to the point, vertically at its column.
-std::optional<int> ChannelNearest(const ScopeChannels& channels, const ScopeProjection& projection,
-                                  QPoint point);

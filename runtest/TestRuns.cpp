@@ -104,6 +104,16 @@ uint16_t StopRegister(TestKind test)
     return Capture;
 }
 
+QString ReadLoopGainsLabel(JobContext& job)
+{
+    const RegisterRead speedKp = job.Read(SpeedKp);
+    const RegisterRead speedKi = job.Read(SpeedKi);
+    const RegisterRead positionKp = job.Read(PositionKp);
+    if (!speedKp.Ok() || !speedKi.Ok() || !positionKp.Ok())
+        return QString();
+    return FormatLangText(TextId::CaptureGainsLabel, speedKp.Signed(), speedKi.Signed(), positionKp.Signed());
+}
+
 StopResult StopTest(JobContext& job, TestKind test)
 {
     const uint16_t stopRegister = StopRegister(test);
@@ -149,9 +159,15 @@ bool RunTest(JobContext& job, const TestRun& run, const TestRunOutput& output)
             job.Post([startFailed = output.startFailed, write, status] { startFailed(write, status); });
         return false;
     }
+    TestRunOutput labelled = output;
+    labelled.captured = [captured = output.captured,
+                         label = ReadLoopGainsLabel(job)](CapturedSamples capture) {
+        capture.label = label;
+        captured(std::move(capture));
+    };
     if (run.kind == TestKind::CurrentLoop)
-        CurrentLoopCapture(job, run.block, run.samplesPerChannel, output);
+        CurrentLoopCapture(job, run.block, run.samplesPerChannel, labelled);
     else
-        RunCapture(job, run.block, run.samplesPerChannel, output);
+        RunCapture(job, run.block, run.samplesPerChannel, labelled);
     return true;
 }

@@ -87,6 +87,10 @@ std::vector<RegisterWrite> WaveformWrites(const SamplingBlock& block, bool moder
 // runs.
 uint16_t StopRegister(TestKind test);
 
+// What a capture ran with, for its label among earlier captures: the speed loop's KP and KI and the
+// position loop's KP as the drive holds them; empty when one cannot be read.
+QString ReadLoopGainsLabel(JobContext& job);
+
 // Attempts of a stop, 200 ms apart: as many as the consecutive timeouts after which a job gives up.
 inline constexpr int kStopAttempts = ConsecutiveTimeoutLimit;
 inline constexpr std::chrono::milliseconds kStopRetryInterval{200};
@@ -103,6 +107,7 @@ StopResult StopTest(JobContext& job, TestKind test);
 // The first test whose register (9, 2 and 20, in that order) reads 1; nothing when none does.
 std::optional<TestKind> FindRunningTest(JobContext& job);
 
-// Writes the run's registers in order and, when every write succeeded, runs its capture. A write that
-// fails stops the run there (false); a run that was cancelled ends without a word.
+// Writes the run's registers in order and, when every write succeeded, runs its capture, each capture
+// labelled with the loop gains (ReadLoopGainsLabel). A write that fails stops the run there (false); a
+// run that was cancelled ends without a word.
 bool RunTest(JobContext& job, const TestRun& run, const TestRunOutput& output);

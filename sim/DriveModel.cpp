@@ -75,9 +75,10 @@ uint16_t LowHalf(int64_t value)
 } // namespace
 
 DriveModel::DriveModel(const DriveIdentity& identity, const ParameterTable& parameters,
-                       NonVolatileStore store, uint32_t seed, ClockFunction clock, Reporter reporter)
+                       NonVolatileStore store, uint32_t seed, ClockFunction clock, Reporter reporter,
+                       const PlantSettings& plant)
     : m_clock(std::move(clock)), m_reporter(reporter ? std::move(reporter) : Reporter(ReportToStderr)),
-      m_epoch(m_clock()), m_store(std::move(store)), m_motor(seed), m_capture(m_motor)
+      m_epoch(m_clock()), m_store(std::move(store)), m_motor(seed, plant), m_capture(m_motor)
 {
     const bool legacy = static_cast<int16_t>(identity.protocol) < 300;
     // Read-only: the identity and the shape of the capture memory.
@@ -241,6 +242,10 @@ ServoSettings DriveModel::ServoFromRegisters() const
     servo.ratedCurrentMa = value(RatedCurrent, defaults.ratedCurrentMa);
     servo.currentKp = value(CurrentLoopKp, defaults.currentKp);
     servo.currentKi = value(CurrentLoopKi, defaults.currentKi);
+    servo.speedFeedbackFilter = value(SpeedFeedbackFilter, defaults.speedFeedbackFilter);
+    servo.torqueCommandFilter = value(TorqueCommandFilter, defaults.torqueCommandFilter);
+    servo.notchHz = value(NotchFrequency, defaults.notchHz);
+    servo.notchWidth = value(NotchWidth, defaults.notchWidth);
     servo.encoderLines = value(EncoderLines, defaults.encoderLines);
     servo.pulsesPerRevolution = word(PulsesPerRevolution, defaults.pulsesPerRevolution);
     servo.gearNumerator = word(GearNumerator, defaults.gearNumerator);
@@ -285,11 +290,11 @@ DriveModel::ProtectionLimits DriveModel::ProtectionFromRegisters() const
     return limits;
 }
 
-// The watches look only at a motor that a move or the current test drives, so an alarm, which ends
-// both, is raised once.
+// The watches look at the motor as long as the bridge is on, so a loop that oscillates or runs away
+// after its test stopped still trips; an alarm turns the bridge off and is raised once.
 uint16_t DriveModel::ProtectionAlarm(const ProtectionLimits& limits) const
 {
-    if (!m_motor.IsMoving() && !m_motor.IsCurrentTestRunning())
+    if (!m_motor.IsEnabled())
         return 0;
     // Each value is worked out only when its watch is on: this runs at every step of the model.
     if (limits.currentMa > 0 && m_motor.CurrentMa() > limits.currentMa)
@@ -298,14 +303,21 @@ uint16_t DriveModel::ProtectionAlarm(const ProtectionLimits& limits) const
         return DriveAlarm::FollowingError;
     if (limits.speedRpm > 0 && std::abs(m_motor.SpeedFeedbackRpm()) > limits.speedRpm)
         return DriveAlarm::OverSpeed;
+    if (m_motor.OscillationSustained())
+        return DriveAlarm::FollowingError;
     return 0;
 }
 
 void DriveModel::Trip(uint16_t code)
 {
     m_alarms.Raise(code);
-    m_motor.StopMotion();
-    m_motor.StopCurrentTest();
+    m_motor.Disable();
+}
+
+void DriveModel::ClearAlarm()
+{
+    m_alarms.ClearCurrent();
+    m_motor.Enable();
 }
 
 // Reading
@@ -505,8 +517,14 @@ ModbusException DriveModel::CheckWrite(uint16_t address, uint16_t value) const
             return ModbusException::IllegalDataAddress;
         return found->second.Accepts(value) ? ModbusException::None : ModbusException::IllegalDataValue;
     }
-    if (IsCommandRegister(address))
-        return value <= 1 ? ModbusException::None : ModbusException::IllegalDataValue;
+    if (IsCommandRegister(address)) {
+        if (value > 1)
+            return ModbusException::IllegalDataValue;
+        // A drive with an alarm standing has its bridge off: it starts no test until the alarm is cleared.
+        if (value == 1 && (address == TestMove || address == CurrentTest) && m_alarms.Current() != 0)
+            return ModbusException::SlaveDeviceFailure;
+        return ModbusException::None;
+    }
     if (IsWritableObjectRegister(address) || address == RegisterWindowAddress)
         return ModbusException::None;
     return ModbusException::IllegalDataAddress;
@@ -552,7 +570,7 @@ void DriveModel::ApplyWrite(uint16_t address, uint16_t value, int64_t nowUs)
         break;
     case Alarm:
         if (value == 0)
-            m_alarms.ClearCurrent();
+            ClearAlarm();
         else
             m_alarms.ClearHistory();
         break;
@@ -586,7 +604,7 @@ void DriveModel::WriteObjectWindow(uint16_t address, uint16_t value, int64_t now
         const uint32_t entry = uint32_t{m_objectWrite[2]} << 16 | m_objectWrite[3];
         if (m_objects.Write(m_objectWrite[0], m_objectWrite[1], entry) &&
             m_objectWrite[0] == ObjectDictionary::kControlWord && ObjectDictionary::IsFaultReset(entry))
-            m_alarms.ClearCurrent();
+            ClearAlarm();
         return;
     }
     ObjectReadChannel& channel = m_objectReads[(address - kObjectReadWindow) / 4];

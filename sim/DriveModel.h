@@ -7,7 +7,9 @@
 //                and DIRECTION flags); a parameter may take the place of a setting below (such as 64),
 //                never of a command, status, window or identity register
 //   2            current-loop test: 1 runs it and starts a capture of its response, 0 stops it
-//   9            trapezoidal test move: 1 starts the sequence, 0 stops it; reads 1 while it runs
+//   9            trapezoidal test move: 1 starts the sequence, 0 stops it (the command comes to rest at
+//                the move's deceleration); reads 1 while it runs. Neither 9 nor 2 starts while an alarm
+//                stands (exception 04)
 //   12           store: 1 writes the parameters to non-volatile memory; reads 1 while busy (about a
 //                second), then 0, or 2 when the store failed. How a command ends may be chosen: after
 //                another time, never (reads 1 for good), or failed (reads 2, nothing stored).
@@ -19,8 +21,8 @@
 //                (revolutions), direction (0 forward), repeat count, mode (0 one-way, 1 round trip)
 //   64           current-loop auto-tuning at power-on (0, 1)
 //   65..68       quantity code of capture channels 1..4
-//   0 1 3 8 10 14 18 31 32 33 34 44 49 165  the parameters the control loops run with, read when a
-//                move or the current-loop test starts (see ServoSettings)
+//   0 1 3 8 10 14 18 31 32 33 34 36 37 38 39 44 49 165  the parameters the control loops run with,
+//                read when a move or the current-loop test starts (see ServoSettings)
 //   69 70        channel count, samples per channel (read-only)
 //   71 73 74 253 protocol version, feature bits, firmware version, drive code (read-only)
 //   183..186     absolute position command and feedback, 32 bits each, high half first (read-only)
@@ -102,8 +104,10 @@ public:
     // Parameters start at their defaults, overridden by the values held in the store. Warnings
     // (stored values refused, parameters hidden by the drive's own registers, failed stores) go to
     // the reporter.
+    // The motor and its load are `plant`.
     DriveModel(const DriveIdentity& identity, const ParameterTable& parameters, NonVolatileStore store,
-               uint32_t seed, ClockFunction clock = &RtuClock::now, Reporter reporter = {});
+               uint32_t seed, ClockFunction clock = &RtuClock::now, Reporter reporter = {},
+               const PlantSettings& plant = {});
 
     ModbusException ReadRegisters(uint16_t first, std::span<uint16_t> values) override;
     ModbusException WriteRegisters(uint16_t first, std::span<const uint16_t> values) override;
@@ -113,7 +117,8 @@ public:
     // A write from the console: like a master's, but without range or read-only checks, so a test
     // can make the drive report anything. False for registers computed by the drive.
     bool Poke(uint16_t address, uint16_t value);
-    // Raises an alarm (code 0 is none and is refused): the motor stops.
+    // Raises an alarm (code 0 is none and is refused): the bridge turns off and the motor coasts to
+    // rest. Clearing the alarm enables the drive again.
     bool RaiseAlarm(uint16_t code);
     // How the command ends from its next start on.
     void SetCommandBehaviour(DriveCommand command, CommandBehaviour behaviour);
@@ -165,7 +170,8 @@ private:
     void ApplyWrite(uint16_t address, uint16_t value, int64_t nowUs);
     void Update(int64_t nowUs);
 
-    // The limits the protection watches hold a running motor to; 0 turns a watch off.
+    // The limits the protection watches hold an enabled motor to, whether a test runs or not; 0 turns a
+    // watch off.
     struct ProtectionLimits
     {
         int64_t positionError = 0; // counts
@@ -173,10 +179,13 @@ private:
         double currentMa = 0;
     };
     ProtectionLimits ProtectionFromRegisters() const;
-    // The alarm the motor's state calls for while it runs, 0 when it keeps within the limits.
+    // The alarm the motor's state calls for while the drive is enabled, 0 when it keeps within the
+    // limits. A speed loop oscillating from one current limit to the other is a position error.
     uint16_t ProtectionAlarm(const ProtectionLimits& limits) const;
-    // Raises the alarm and stops whatever moves the motor.
+    // Raises the alarm and turns the bridge off.
     void Trip(uint16_t code);
+    // Clears the current alarm and enables the drive again.
+    void ClearAlarm();
 
     uint16_t StoredValue(uint16_t address, uint16_t fallback) const;
     bool IsLegacyProtocol() const;

@@ -1,5 +1,7 @@
 #include "MotorModel.h"
 
+#include "DriveRegisters.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -8,35 +10,28 @@ namespace {
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr double kStepS = MotorModel::kStepUs / 1e6;
-constexpr double kControlPeriodS = MotorModel::kControlPeriodUs / 1e6;
 
-// A 60 mm closed-loop motor on a 48 V supply.
-constexpr double kRotorInertia = 3e-5;     // kg m²
-constexpr double kTorqueConstant = 0.15;   // N m/A, and V s/rad of back-EMF
-constexpr double kResistance = 0.8;        // Ω
-constexpr double kInductance = 2e-3;       // H
-constexpr double kViscousFriction = 4e-5;  // N m s/rad
-constexpr double kCoulombFriction = 0.015; // N m
+// The 60 mm closed-loop motor's winding on a 48 V supply (its rotor is in Mechanics).
+constexpr double kTorqueConstant = 0.15; // N m/A, and V s/rad of back-EMF
+constexpr double kResistance = 0.8;      // Ω
+constexpr double kInductance = 2e-3;     // H
 constexpr double kBusVolts = 48;
 constexpr double kMaxVolts = 0.95 * kBusVolts; // the bridge's usable share
 constexpr int kPolePairs = 50;
 constexpr double kBusDeciVolts = 480;     // 48.0 V supply, as the bus voltage quantity counts
 constexpr double kDeciVoltsPerAmpere = 5; // supply sag under load
 
-// What one unit of a register's gain is worth.
-constexpr double kSpeedKpUnit = 2.5e-5; // A per rad/s
-constexpr double kSpeedKiUnit = 0.08;   // A per rad
+// What one unit of a current-loop register is worth.
 constexpr double kCurrentKpUnit = 3e-3; // V/A
 constexpr double kCurrentKiUnit = 4.0;  // V/(A s)
 
-// The encoder speed is low-pass filtered before the speed loop (0.4 ms), the acceleration more (2 ms).
-constexpr double kSpeedFilterShare = kControlPeriodS / (4e-4 + kControlPeriodS);
-constexpr double kAccelFilterShare = kControlPeriodS / (2e-3 + kControlPeriodS);
+// The acceleration quantity is the filtered speed's difference, filtered again.
+constexpr double kAccelFilterS = 2e-3;
 
 // The current test's step comes this long after its start, so that a capture started with it shows
 // the current before the step.
 constexpr int64_t kCurrentStepDelayUs = 1000;
-// Without a move or a test, the model only settles: a long gap is stepped for its last second alone.
+// A motor at rest only settles: a long gap is stepped for its last second alone.
 constexpr int64_t kIdleSettleUs = 1'000'000;
 
 int16_t Saturate16(double value)
@@ -70,17 +65,26 @@ uint64_t Mix(uint64_t x)
 
 } // namespace
 
-MotorModel::MotorModel(uint32_t seed) : m_seed(seed), m_loops(LoopsFrom({})) {}
+MotorModel::MotorModel(uint32_t seed, const PlantSettings& plant)
+    : m_seed(seed), m_plant(plant), m_mechanics(plant.load)
+{
+    m_plant.loopPeriodUs = int(std::max<int64_t>(plant.loopPeriodUs - plant.loopPeriodUs % kStepUs, kStepUs));
+    m_plant.loopDelaySamples = std::clamp(plant.loopDelaySamples, 0, 2);
+    m_loopPeriodS = m_plant.loopPeriodUs / 1e6;
+    m_accelFilter.Configure(kAccelFilterS, m_loopPeriodS);
+    m_computationDelay.Configure(m_plant.loopDelaySamples);
+    ConfigureLoops({});
+}
 
-MotorModel::Loops MotorModel::LoopsFrom(const ServoSettings& servo)
+MotorModel::Loops MotorModel::LoopsFrom(const ServoSettings& servo) const
 {
     Loops loops;
-    loops.positionKp = servo.positionKp / 10.0;
-    loops.speedKp = servo.speedKp * kSpeedKpUnit;
-    loops.speedKi = servo.speedKi * kSpeedKiUnit;
+    loops.positionKp = servo.positionKp * LoopUnit::PositionKp;
+    loops.speedKp = servo.speedKp * LoopUnit::SpeedKp;
+    loops.speedKi = servo.speedKi * LoopUnit::SpeedKi;
     loops.speedFeedForward = servo.speedFeedForward / 100.0;
     loops.torqueFeedForward = servo.torqueFeedForward / 100.0;
-    loops.inertia = kRotorInertia * (1 + std::max(servo.inertiaRatio, 0) / 100.0);
+    loops.estimatedInertia = Mechanics::kRotorInertia * (1 + std::max(servo.inertiaRatio, 0) / 100.0);
     loops.currentLimit =
         std::max(servo.ratedCurrentMa, 0) / 1000.0 * std::clamp(servo.currentLimit, 0, 100) / 100.0;
     loops.currentKp = servo.currentKp * kCurrentKpUnit;
@@ -93,12 +97,33 @@ MotorModel::Loops MotorModel::LoopsFrom(const ServoSettings& servo)
     return loops;
 }
 
+void MotorModel::ConfigureLoops(const ServoSettings& servo)
+{
+    m_loops = LoopsFrom(servo);
+    m_speedFilter.Configure(servo.speedFeedbackFilter * LoopUnit::SpeedFeedbackFilter, m_loopPeriodS);
+    m_torqueFilter.Configure(servo.torqueCommandFilter * LoopUnit::TorqueCommandFilter, m_loopPeriodS);
+    m_notch.Configure(servo.notchHz, LoopUnit::NotchQuality(servo.notchWidth), m_loopPeriodS,
+                      servo.notchHz >= LoopUnit::NotchOffHz);
+}
+
+void MotorModel::ResetLoopState()
+{
+    m_speedIntegral = 0;
+    m_currentCommand = 0;
+    m_currentIntegral = 0;
+    m_torqueFilter.Reset();
+    m_notch.Reset();
+    m_computationDelay.Reset();
+    m_oscillation.Reset();
+}
+
 // --- Time ----------------------------------------------------------------------------------------------
 
 void MotorModel::SkipIdleGap(int64_t tUs)
 {
     const int64_t settleFrom = tUs - tUs % kStepUs - kIdleSettleUs;
-    if (!IsMoving() && !m_currentTest && settleFrom > m_nowUs)
+    if (!IsMoving() && !m_currentTest && CommandAtRest() && m_oscillation.Quiet(m_nowUs) &&
+        settleFrom > m_nowUs)
         m_nowUs = settleFrom;
 }
 
@@ -118,7 +143,7 @@ void MotorModel::AdvanceTo(int64_t tUs, const std::function<void(int64_t)>& afte
 void MotorModel::Step()
 {
     MoveRotor();
-    if (m_nowUs % kControlPeriodUs == 0)
+    if (m_nowUs % m_plant.loopPeriodUs == 0)
         RunSpeedAndPositionLoops();
     RunCurrentLoop();
 }
@@ -127,34 +152,61 @@ void MotorModel::MoveRotor()
 {
     // The winding, solved exactly over the step: it stays stable at any inductance.
     const double decay = std::exp(-kResistance * kStepS / kInductance);
-    const double backEmf = m_currentTest ? 0 : kTorqueConstant * m_speed;
+    const double backEmf = m_currentTest ? 0 : kTorqueConstant * m_mechanics.MotorSpeed();
     m_current = m_current * decay + (m_appliedVolts - backEmf) / kResistance * (1 - decay);
     if (m_currentTest)
         return; // the test aligns the rotor: the current makes no torque
+    const double before = m_mechanics.MotorAngle();
+    m_mechanics.Step(kTorqueConstant * m_current, kStepS);
+    WatchEncoder(before);
+}
 
-    const double torque = kTorqueConstant * m_current;
-    if (m_speed == 0 && std::fabs(torque) <= kCoulombFriction)
-        return; // static friction holds
-    const double friction = std::copysign(kCoulombFriction, m_speed != 0 ? m_speed : torque);
-    double speed = m_speed + (torque - kViscousFriction * m_speed - friction) / m_loops.inertia * kStepS;
-    // Friction stops the rotor; it never turns it round.
-    if (m_speed != 0 && (speed > 0) != (m_speed > 0) && std::fabs(torque) <= kCoulombFriction)
-        speed = 0;
-    m_angle += 0.5 * (m_speed + speed) * kStepS;
-    m_speed = speed;
+void MotorModel::WatchEncoder(double angleBefore)
+{
+    const double countAngle = kTwoPi / m_loops.countsPerRevolution;
+    const double after = m_mechanics.MotorAngle();
+    const auto count = static_cast<int64_t>(std::floor(after / countAngle));
+    if (count == m_edgeCount)
+        return;
+    // The edge last crossed: the lower boundary of the new count going forward, the upper going back.
+    const double edge = (count > m_edgeCount ? double(count) : double(count + 1)) * countAngle;
+    const double share =
+        after != angleBefore ? std::clamp((edge - angleBefore) / (after - angleBefore), 0.0, 1.0) : 1.0;
+    m_edgeCount = count;
+    m_edgeTimeS = (double(m_nowUs) - double(kStepUs) * (1 - share)) / 1e6;
+}
+
+double MotorModel::MeasuredRawSpeed()
+{
+    const double countAngle = kTwoPi / m_loops.countsPerRevolution;
+    if (m_edgeCount != m_sampledEdgeCount && m_edgeTimeS > m_sampledEdgeTimeS) {
+        m_rawSpeed =
+            double(m_edgeCount - m_sampledEdgeCount) * countAngle / (m_edgeTimeS - m_sampledEdgeTimeS);
+        m_sampledEdgeCount = m_edgeCount;
+        m_sampledEdgeTimeS = m_edgeTimeS;
+    } else {
+        const double sinceEdge = double(m_nowUs) / 1e6 - m_sampledEdgeTimeS;
+        if (sinceEdge > 0)
+            m_rawSpeed = std::copysign(std::min(std::fabs(m_rawSpeed), countAngle / sinceEdge), m_rawSpeed);
+    }
+    return m_rawSpeed;
 }
 
 void MotorModel::RunSpeedAndPositionLoops()
 {
     const int cpr = m_loops.countsPerRevolution;
-    const auto counts = static_cast<int64_t>(std::floor(m_angle / kTwoPi * cpr));
-    const double rawSpeed = double(counts - m_counts) * kTwoPi / cpr / kControlPeriodS;
+    const auto counts = static_cast<int64_t>(std::floor(m_mechanics.MotorAngle() / kTwoPi * cpr));
     m_counts = counts;
     const double previousSpeed = m_measuredSpeed;
-    m_measuredSpeed += (rawSpeed - m_measuredSpeed) * kSpeedFilterShare;
-    m_measuredAccel +=
-        ((m_measuredSpeed - previousSpeed) / kControlPeriodS - m_measuredAccel) * kAccelFilterShare;
+    m_measuredSpeed = m_speedFilter.Step(MeasuredRawSpeed());
+    m_measuredAccel = m_accelFilter.Step((m_measuredSpeed - previousSpeed) / m_loopPeriodS);
 
+    if (!m_enabled) {
+        // The command follows the coasting motor, so that enabling again holds it where it stands.
+        m_restPosition = double(counts) / cpr;
+        m_currentCommand = 0;
+        return;
+    }
     if (m_currentTest) {
         m_currentCommand = m_nowUs >= m_currentTest->stepUs ? m_currentTest->targetA : 0;
         return;
@@ -163,18 +215,37 @@ void MotorModel::RunSpeedAndPositionLoops()
     const double positionError = (command.position * cpr - double(counts)) * kTwoPi / cpr; // rad
     const double speedCommand =
         m_loops.speedFeedForward * command.velocity * kTwoPi + m_loops.positionKp * positionError;
-    const double speedError = speedCommand - m_measuredSpeed;
-    const double limit = m_loops.currentLimit;
-    m_speedIntegral =
-        std::clamp(m_speedIntegral + m_loops.speedKi * speedError * kControlPeriodS, -limit, limit);
     const double feedForward =
-        m_loops.torqueFeedForward * m_loops.inertia * command.accel * kTwoPi / kTorqueConstant;
-    m_currentCommand =
-        std::clamp(m_loops.speedKp * speedError + m_speedIntegral + feedForward, -limit, limit);
+        m_loops.torqueFeedForward * m_loops.estimatedInertia * command.accel * kTwoPi / kTorqueConstant;
+    const double output = SpeedLoopOutput(speedCommand - m_measuredSpeed, feedForward);
+    const double limit = m_loops.currentLimit;
+    m_oscillation.Observe(output, limit, m_nowUs);
+    const double shaped = std::clamp(m_notch.Step(m_torqueFilter.Step(output)), -limit, limit);
+    m_currentCommand = m_computationDelay.Step(shaped);
+}
+
+double MotorModel::SpeedLoopOutput(double speedError, double feedForward)
+{
+    const double limit = m_loops.currentLimit;
+    const double proportional = m_loops.speedKp * speedError;
+    const double candidate = m_speedIntegral + m_loops.speedKi * speedError * m_loopPeriodS;
+    const double unclamped = proportional + candidate + feedForward;
+    // Conditional integration: at a limit, the integrator takes no error that pushes further into it.
+    const bool windsUp = (unclamped > limit && speedError > 0) || (unclamped < -limit && speedError < 0);
+    if (!windsUp)
+        m_speedIntegral = std::clamp(candidate, -limit, limit);
+    return std::clamp(proportional + m_speedIntegral + feedForward, -limit, limit);
 }
 
 void MotorModel::RunCurrentLoop()
 {
+    if (!m_enabled) {
+        // The bridge is off and shorts the winding: no voltage, and nothing integrated.
+        m_currentIntegral = 0;
+        m_appliedVolts = 0;
+        m_nextVolts = 0;
+        return;
+    }
     const double error = m_currentCommand - m_current;
     m_currentIntegral =
         std::clamp(m_currentIntegral + m_loops.currentKi * error * kStepS, -kMaxVolts, kMaxVolts);
@@ -186,8 +257,10 @@ void MotorModel::RunCurrentLoop()
 
 void MotorModel::StartMotion(const MotionSettings& settings, const ServoSettings& servo)
 {
+    if (!m_enabled)
+        return;
     m_restPosition = CommandAt(m_nowUs).position;
-    m_loops = LoopsFrom(servo);
+    ConfigureLoops(servo);
     Motion motion;
     motion.settings = settings;
     motion.startUs = m_nowUs;
@@ -220,9 +293,16 @@ bool MotorModel::IsMoving() const
     return elapsed < (repeats - 1) * m_motion->period + m_motion->moveTime;
 }
 
+bool MotorModel::CommandAtRest() const
+{
+    return !IsMoving() && CommandAt(m_nowUs).velocity == 0;
+}
+
 void MotorModel::StartCurrentTest(int testCurrentMa, const ServoSettings& servo)
 {
-    m_loops = LoopsFrom(servo);
+    if (!m_enabled)
+        return;
+    ConfigureLoops(servo);
     m_currentTest = CurrentTest{testCurrentMa / 1000.0, m_nowUs + kCurrentStepDelayUs};
     m_currentCommand = 0;
     m_currentIntegral = 0;
@@ -235,6 +315,23 @@ void MotorModel::StopCurrentTest()
     m_currentTest.reset();
     // The rotor holds where the test found it.
     m_speedIntegral = 0;
+}
+
+void MotorModel::Disable()
+{
+    StopCurrentTest();
+    m_motion.reset();
+    m_enabled = false;
+    ResetLoopState();
+}
+
+void MotorModel::Enable()
+{
+    if (m_enabled)
+        return;
+    m_enabled = true;
+    m_restPosition = double(m_counts) / m_loops.countsPerRevolution;
+    ResetLoopState();
 }
 
 // --- The command profile -------------------------------------------------------------------------------
@@ -258,9 +355,9 @@ MotorModel::Kinematics MotorModel::CommandAt(int64_t tUs) const
     if (!m_motion || tUs < m_motion->startUs)
         return {m_restPosition, 0, 0};
     const Motion& m = *m_motion;
-    const bool stopped = m.stopUs && tUs >= *m.stopUs;
-    const int64_t until = stopped ? *m.stopUs : tUs;
-    const double elapsed = double(until - m.startUs) / 1e6;
+    if (m.stopUs && tUs > *m.stopUs)
+        return StoppingProfile(tUs);
+    const double elapsed = double(tUs - m.startUs) / 1e6;
     const int repeats = std::max(m.settings.repeatCount, 1);
     const int64_t move = std::min<int64_t>(static_cast<int64_t>(elapsed / m.period), repeats - 1);
     const double tau = elapsed - double(move) * m.period;
@@ -275,10 +372,23 @@ MotorModel::Kinematics MotorModel::CommandAt(int64_t tUs) const
     k.position = m.basePosition + firstDirection * moveStart + direction * k.position;
     k.velocity *= direction;
     k.accel *= direction;
-    if (stopped) {
+    return k;
+}
+
+MotorModel::Kinematics MotorModel::StoppingProfile(int64_t tUs) const
+{
+    const Motion& m = *m_motion;
+    const Kinematics atStop = CommandAt(*m.stopUs);
+    const double speed = std::fabs(atStop.velocity);
+    const double sign = atStop.velocity >= 0 ? 1.0 : -1.0;
+    const double stopTime = speed / m.accel;
+    const double t = std::min(double(tUs - *m.stopUs) / 1e6, stopTime);
+    Kinematics k;
+    k.position = atStop.position + sign * (speed * t - 0.5 * m.accel * t * t);
+    k.velocity = sign * (speed - m.accel * t);
+    k.accel = t < stopTime ? -sign * m.accel : 0;
+    if (t >= stopTime)
         k.velocity = 0;
-        k.accel = 0;
-    }
     return k;
 }
 
@@ -291,7 +401,7 @@ int64_t MotorModel::PositionCommand() const
 
 int64_t MotorModel::PositionFeedback() const
 {
-    const auto counts = std::floor(m_angle / kTwoPi * m_loops.countsPerRevolution);
+    const auto counts = std::floor(m_mechanics.MotorAngle() / kTwoPi * m_loops.countsPerRevolution);
     return std::llround(counts * m_loops.pulsesPerRevolution / m_loops.countsPerRevolution);
 }
 

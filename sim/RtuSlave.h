@@ -17,6 +17,7 @@ enum class ModbusException : uint8_t
     IllegalFunction = 1,
     IllegalDataAddress = 2,
     IllegalDataValue = 3,
+    SlaveDeviceFailure = 4,
 };
 
 // What a slave serves: 16-bit holding registers. A call either succeeds completely or changes

@@ -4,19 +4,16 @@
 // console commands on stdin, one per line, answering each with one line starting OK or ERR (or, for
 // `appear`, with the new PORT line). EOF on stdin, `quit`, SIGTERM and SIGINT end it cleanly; its
 // link is removed then.
-#include "DriveModel.h"
-#include "FaultInjector.h"
 #include "ParameterTable.h"
 #include "RtuServer.h"
 #include "RtuSlave.h"
-#include "SimPort.h"
+#include "SimOptions.h"
 
 #include "CVXCOM.h"
 #include "Database.h"
 #include "SerialPorts.h"
 #include "TextConvert.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -26,7 +23,6 @@
 #include <cstring>
 #include <optional>
 #include <poll.h>
-#include <random>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
@@ -46,252 +42,6 @@ void WaitUntil(RtuClock::time_point deadline)
 {
     while (RtuClock::now() < deadline) {
     }
-}
-
-const char* const kCommandHelp = R"(Console commands (stdin, one per line; each answered by one line):
-  alarm CODE                      raise an alarm (pushes the current one into the history)
-  faults loss=F crc=F delay=MS    shares of lost and bad-CRC replies (0..1), delay of every reply;
-                                  any of the three may be given
-  silent on|off                   hear and answer nothing while on
-  pace on|off                     send each reply only after its bytes and the request's take on
-                                  the line at the client's baud rate (10 bits a byte), plus 1 ms
-  fail read|write LIST noreply    reads (writes) of any register in LIST get no reply; LIST holds
-  fail read|write LIST exception CODE
-                                  addresses and ranges (101,110-120), CODE is 0..255; a block that
-                                  covers one of them fails whole; a failed write is not carried out;
-                                  the newest failure that covers a request decides
-  fail clear                      forget every targeted failure
-  store busy [MS]|never|fail [MS] how the next stores (1 written to register 12) end: the register
-                                  reads 1 for MS ms (1000), then 0 when done or 2 when failed (nothing
-                                  stored); never keeps it at 1 and stores nothing
-  reset busy [MS]|never|fail [MS] the same for the factory reset (register 250)
-  capture never|complete          whether captures never complete (register 218 keeps reading 1)
-                                  or complete as they should
-  vanish                          close the terminal and remove the link; the process stays
-  appear                          open a new terminal; answered by its PORT line
-  line                            the baud rate the client set the line to (OK baud=38400)
-  log on|off                      log every request received, one line each, to the --log file
-                                  (stderr without one); plain "log" answers OK on or OK off
-  get ADDR                        what a single-register read gives (OK VALUE, 0..65535)
-  samples CHANNEL                 the samples of channel 1..4 of the last complete capture, as
-                                  signed numbers (OK V1 V2 ...)
-  set ADDR VALUE                  write a register without range or read-only checks
-  quit                            end (so does EOF on stdin)
-Numbers are decimal, or hexadecimal with 0x.)";
-
-struct SimOptions
-{
-    SimPort::Settings port;
-    bool publish = false;
-    uint8_t station = 1;
-    DriveIdentity identity;
-    QString statePath;
-    QString databasePath;
-    FaultSettings faults;
-    std::vector<TargetedFailure> failures;
-    CommandBehaviour store;
-    CommandBehaviour reset;
-    bool captureNeverCompletes = false;
-    QString logPath;
-    bool pace = false;
-    uint32_t seed = 0;
-    uint16_t alarm = 0; // raised at start when not 0
-};
-
-std::optional<int64_t> ParseInteger(const QString& text, int64_t low, int64_t high)
-{
-    return ParseWholeNumber(text.trimmed(), low, high);
-}
-
-std::optional<double> ParseShare(const QString& text)
-{
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !(value >= 0.0 && value <= 1.0))
-        return std::nullopt;
-    return value;
-}
-
-// "never" or "complete", as the capture command and option take them: whether captures never complete.
-std::optional<bool> CaptureNeverCompletes(const QString& text)
-{
-    if (text == u"never" || text == u"complete")
-        return text == u"never";
-    return std::nullopt;
-}
-
-[[noreturn]] void FailOption(const QString& message)
-{
-    std::fprintf(stderr, "drovaext-sim: %s\n", qPrintable(message));
-    std::exit(2);
-}
-
-SimOptions ParseOptions(const QCoreApplication& app)
-{
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("A simulated drive: answers Modbus RTU requests as a "
-                                                    "drive of the chosen type on a pseudo-terminal."));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption device(QStringLiteral("device"),
-                                    QStringLiteral("Serve this serial device instead of a pseudo-terminal."),
-                                    QStringLiteral("PATH"));
-    const QCommandLineOption link(QStringLiteral("link"),
-                                  QStringLiteral("Place a symlink to the terminal at PATH."),
-                                  QStringLiteral("PATH"));
-    const QCommandLineOption publish(
-        QStringLiteral("publish"),
-        QStringLiteral("Place the link as drive-<station>-<pid> in the folder of simulated ports."));
-    const QCommandLineOption station(QStringLiteral("station"), QStringLiteral("Station number, 1..247 (1)."),
-                                     QStringLiteral("N"), QStringLiteral("1"));
-    const QCommandLineOption baud(
-        QStringLiteral("baud"),
-        QStringLiteral("One of %1 (38400).").arg(QString::fromStdString(SupportedBaudRatesText())),
-        QStringLiteral("B"), QStringLiteral("38400"));
-    const QCommandLineOption driveCode(QStringLiteral("drive-code"),
-                                       QStringLiteral("Drive code, register 253 (257)."), QStringLiteral("C"),
-                                       QStringLiteral("257"));
-    const QCommandLineOption protocol(QStringLiteral("protocol"),
-                                      QStringLiteral("Protocol version, register 71 (310)."),
-                                      QStringLiteral("P"), QStringLiteral("310"));
-    const QCommandLineOption features(QStringLiteral("features"),
-                                      QStringLiteral("Feature bits, register 73 (6)."), QStringLiteral("F"),
-                                      QStringLiteral("6"));
-    const QCommandLineOption firmware(QStringLiteral("firmware"),
-                                      QStringLiteral("Firmware version, register 74 (123)."),
-                                      QStringLiteral("V"), QStringLiteral("123"));
-    const QCommandLineOption channels(QStringLiteral("channels"),
-                                      QStringLiteral("Capture channels offered, register 69 (4)."),
-                                      QStringLiteral("N"), QStringLiteral("4"));
-    const QCommandLineOption points(QStringLiteral("points"),
-                                    QStringLiteral("Samples per channel, register 70 (500); the drive "
-                                                   "captures at most 2048."),
-                                    QStringLiteral("N"), QStringLiteral("500"));
-    const QCommandLineOption capture(QStringLiteral("capture"),
-                                     QStringLiteral("How captures end, as the console's capture command "
-                                                    "takes it: never, complete."),
-                                     QStringLiteral("OUTCOME"));
-    const QCommandLineOption state(QStringLiteral("state"),
-                                   QStringLiteral("Non-volatile memory file (address=value lines)."),
-                                   QStringLiteral("FILE"));
-    const QCommandLineOption db(QStringLiteral("db"),
-                                QStringLiteral("The database to read the parameter tables from."),
-                                QStringLiteral("PATH"));
-    const QCommandLineOption loss(QStringLiteral("loss"), QStringLiteral("Share of replies lost, 0..1 (0)."),
-                                  QStringLiteral("F"), QStringLiteral("0"));
-    const QCommandLineOption badCrc(QStringLiteral("bad-crc"),
-                                    QStringLiteral("Share of replies with a wrong CRC, 0..1 (0)."),
-                                    QStringLiteral("F"), QStringLiteral("0"));
-    const QCommandLineOption delay(QStringLiteral("delay-ms"),
-                                   QStringLiteral("Delay of every reply in ms (0)."), QStringLiteral("N"),
-                                   QStringLiteral("0"));
-    const QCommandLineOption fail(
-        QStringLiteral("fail"),
-        QStringLiteral(
-            "A targeted failure, as the console's fail command takes it: \"read 101,255 noreply\", "
-            "\"write 22 exception 3\". May be given more than once."),
-        QStringLiteral("FAILURE"));
-    const QCommandLineOption store(
-        QStringLiteral("store"),
-        QStringLiteral("How stores end, as the console's store command takes it: \"busy 250\", never, fail."),
-        QStringLiteral("OUTCOME"));
-    const QCommandLineOption reset(QStringLiteral("reset"),
-                                   QStringLiteral("How factory resets end, as for --store."),
-                                   QStringLiteral("OUTCOME"));
-    const QCommandLineOption log(
-        QStringLiteral("log"),
-        QStringLiteral(
-            "Log every request received to FILE from the start, one line each: time in microseconds since "
-            "start, station, function, address, count or values, reply (ok, exception:CODE, "
-            "none, corrupt)."),
-        QStringLiteral("FILE"));
-    const QCommandLineOption pace(
-        QStringLiteral("pace"),
-        QStringLiteral("Send each reply only after its bytes and the request's take on the line at the "
-                       "client's baud rate (10 bits a byte), plus a turnaround of 1 ms."));
-    const QCommandLineOption seed(QStringLiteral("seed"),
-                                  QStringLiteral("Seed of the faults and the motor's noise (random)."),
-                                  QStringLiteral("S"));
-    const QCommandLineOption alarm(QStringLiteral("alarm"), QStringLiteral("Raise this alarm at start."),
-                                   QStringLiteral("CODE"));
-    parser.addOptions({device, link, publish, station, baud, driveCode, protocol, features, firmware,
-                       channels, points, state, db});
-    parser.addOptions({loss, badCrc, delay, fail, store, reset, capture, log, pace, seed, alarm});
-    if (!parser.parse(app.arguments()))
-        FailOption(parser.errorText());
-    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
-        std::printf("%s\n%s\n", qPrintable(parser.helpText()), kCommandHelp);
-        std::exit(0);
-    }
-    if (!parser.positionalArguments().isEmpty())
-        FailOption(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
-    if (parser.isSet(link) && parser.isSet(publish))
-        FailOption(QStringLiteral("--link and --publish exclude each other"));
-
-    const auto integer = [&parser](const QCommandLineOption& option, int64_t low, int64_t high) {
-        const std::optional<int64_t> value = ParseInteger(parser.value(option), low, high);
-        if (!value)
-            FailOption(QStringLiteral("--%1 wants a whole number from %2 to %3")
-                           .arg(option.names().first())
-                           .arg(low)
-                           .arg(high));
-        return *value;
-    };
-    const auto share = [&parser](const QCommandLineOption& option) {
-        const std::optional<double> value = ParseShare(parser.value(option));
-        if (!value)
-            FailOption(QStringLiteral("--%1 wants a share from 0 to 1").arg(option.names().first()));
-        return *value;
-    };
-    const auto word = [&integer](const QCommandLineOption& option) {
-        return static_cast<uint16_t>(integer(option, INT16_MIN, UINT16_MAX));
-    };
-
-    SimOptions options;
-    options.port.device = parser.value(device);
-    options.port.linkPath = parser.value(link);
-    options.publish = parser.isSet(publish);
-    options.station = static_cast<uint8_t>(integer(station, 1, 247));
-    options.port.baud = BaudConstant(static_cast<int>(integer(baud, 0, 4'000'000)));
-    if (options.port.baud == B0)
-        FailOption(QStringLiteral("--baud %1 is not offered").arg(parser.value(baud)));
-    options.identity = {word(driveCode), word(protocol), word(features),
-                        word(firmware),  word(channels), word(points)};
-    options.statePath = parser.value(state);
-    options.databasePath = parser.isSet(db) ? parser.value(db) : DatabasePath();
-    options.faults.loss = share(loss);
-    options.faults.badCrc = share(badCrc);
-    options.faults.delayMs = static_cast<int>(integer(delay, 0, 60'000));
-    for (const QString& text : parser.values(fail)) {
-        QString error;
-        const std::optional<TargetedFailure> failure = ParseTargetedFailure(text, error);
-        if (!failure)
-            FailOption(QStringLiteral("--fail %1").arg(error));
-        options.failures.push_back(*failure);
-    }
-    const auto behaviour = [&parser](const QCommandLineOption& option) {
-        if (!parser.isSet(option))
-            return CommandBehaviour{};
-        QString error;
-        const std::optional<CommandBehaviour> parsed = ParseCommandBehaviour(parser.value(option), error);
-        if (!parsed)
-            FailOption(QStringLiteral("--%1 %2").arg(option.names().first(), error));
-        return *parsed;
-    };
-    options.store = behaviour(store);
-    options.reset = behaviour(reset);
-    if (parser.isSet(capture)) {
-        const std::optional<bool> never = CaptureNeverCompletes(parser.value(capture));
-        if (!never)
-            FailOption(QStringLiteral("--capture wants never or complete: %1").arg(parser.value(capture)));
-        options.captureNeverCompletes = *never;
-    }
-    options.logPath = parser.value(log);
-    options.pace = parser.isSet(pace);
-    if (parser.isSet(alarm) && (options.alarm = word(alarm)) == 0)
-        FailOption(QStringLiteral("--alarm wants a code other than 0"));
-    options.seed =
-        parser.isSet(seed) ? static_cast<uint32_t>(integer(seed, 0, UINT32_MAX)) : std::random_device{}();
-    return options;
 }
 
 // The folder of simulated ports: private to the user. Links left by simulators that died without
@@ -342,8 +92,10 @@ class Simulator
 {
 public:
     Simulator(const SimOptions& options, const ParameterTable& parameters)
-        : m_port(options.port),
-          m_model(options.identity, parameters, NonVolatileStore(options.statePath), options.seed),
+        : m_port(options.port), m_manualClock(options.manualClock),
+          m_model(
+              options.identity, parameters, NonVolatileStore(options.statePath), options.seed,
+              [this] { return m_manualClock ? m_manualNow : RtuClock::now(); }, {}, options.plant),
           m_slave(options.station, m_model), m_faults(options.seed),
           m_server(m_slave, m_faults, kFrameGap, RtuClock::now()), m_pacing(options.pace)
     {
@@ -382,9 +134,13 @@ private:
     std::optional<QString> FaultCommand(const QStringList& words);
     std::optional<QString> LineCommand(const QStringList& words); // quit, log, vanish, line, appear
     QString FaultsCommand(const QStringList& words);
+    std::optional<QString> AdvanceCommand(const QStringList& words);
     void ClosePort();
 
     SimPort m_port;
+    // With the manual clock the drive's time is m_manualNow, moved on by the console alone.
+    bool m_manualClock = false;
+    RtuClock::time_point m_manualNow = RtuClock::now();
     DriveModel m_model;
     RtuSlave m_slave;
     FaultInjector m_faults;
@@ -518,8 +274,8 @@ void Simulator::ClosePort()
 QString Simulator::HandleCommand(const QString& line)
 {
     const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
-    for (const auto handler :
-         {&Simulator::RegisterCommand, &Simulator::FaultCommand, &Simulator::LineCommand}) {
+    for (const auto handler : {&Simulator::RegisterCommand, &Simulator::FaultCommand, &Simulator::LineCommand,
+                               &Simulator::AdvanceCommand}) {
         if (std::optional<QString> reply = (this->*handler)(words))
             return *reply;
     }
@@ -650,6 +406,22 @@ std::optional<QString> Simulator::LineCommand(const QStringList& words)
         return QStringLiteral("PORT %1").arg(m_port.ClientPath());
     }
     return std::nullopt;
+}
+
+std::optional<QString> Simulator::AdvanceCommand(const QStringList& words)
+{
+    if (words.first() != u"advance" || words.size() != 2)
+        return std::nullopt;
+    if (!m_manualClock)
+        return QStringLiteral("ERR advance needs --clock manual");
+    const std::optional<int64_t> ms = ParseInteger(words[1], 0, 3'600'000);
+    if (!ms)
+        return QStringLiteral("ERR advance wants milliseconds from 0 to 3600000");
+    m_manualNow += std::chrono::milliseconds(*ms);
+    // The motor is stepped through the time now, so that what happened meanwhile (an alarm, a capture
+    // completing) is there before the next request.
+    m_model.Peek(DriveRegister::Alarm);
+    return QStringLiteral("OK");
 }
 
 QString Simulator::FaultsCommand(const QStringList& words)

@@ -1,5 +1,7 @@
 #include "CRunTest.h"
 
+#include "CTuningAssistant.h"
+
 #include "CLanguageManager.h"
 #include "DialogUnits.h"
 #include "DriveSession.h"
@@ -37,19 +39,20 @@ int EntryOfCode(const QComboBox& list, uint16_t code)
 } // namespace
 
 CRunTest::CRunTest(DriveSession& session, CADO& database, const AppSettings& settings, QWidget* parent)
-    : CPage(parent), m_session(session), m_scope(this), m_samplingGroup(this),
+    : CPage(parent), m_session(session), m_database(database), m_scope(this), m_samplingGroup(this),
       m_cyclicRadio(&m_samplingGroup), m_triggerRadio(&m_samplingGroup), m_triggerTypeLabel(&m_samplingGroup),
       m_triggerTypeList(&m_samplingGroup), m_triggerModeLabel(&m_samplingGroup),
       m_triggerModeList(&m_samplingGroup), m_triggerLevelLabel(&m_samplingGroup),
       m_triggerLevelEdit(&m_samplingGroup), m_testGroup(this), m_twaveButton(this), m_currentButton(this),
-      m_waveformButton(this), m_startButton(this), m_statusLabel(this), m_twave(session, this),
-      m_torque(session, this), m_scopeMode(session, this),
+      m_waveformButton(this), m_startButton(this), m_tuningButton(this), m_statusLabel(this),
+      m_twave(session, this), m_torque(session, this), m_scopeMode(session, this),
       m_run(session, database, [](const Message& message) {
           return ShowMessage(message.text, message.caption, message.icon, message.buttons);
       })
 {
     setFont(DialogFont());
     m_startButton.setObjectName(QStringLiteral("startButton"));
+    m_tuningButton.setObjectName(QStringLiteral("tuningButton"));
     m_twaveButton.setObjectName(QStringLiteral("twaveButton"));
     m_currentButton.setObjectName(QStringLiteral("currentButton"));
     m_waveformButton.setObjectName(QStringLiteral("waveformButton"));
@@ -87,6 +90,7 @@ CRunTest::CRunTest(DriveSession& session, CADO& database, const AppSettings& set
     m_currentButton.setText(GetLangText(TextId::CurrentLoopTestButton));
     m_waveformButton.setText(GetLangText(TextId::WaveformSamplingButton));
     m_startButton.setText(GetLangText(TextId::StartButton));
+    m_tuningButton.setText(GetLangText(TextId::TuningEntryButton));
     m_currentButton.setVisible(settings.torqueMode);
 
     m_channelLists[0].setCurrentIndex(kSpeedCommandEntry);
@@ -104,6 +108,7 @@ CRunTest::CRunTest(DriveSession& session, CADO& database, const AppSettings& set
     connect(&m_currentButton, &QPushButton::clicked, this, [this] { SwitchTest(TestKind::CurrentLoop); });
     connect(&m_waveformButton, &QPushButton::clicked, this, [this] { SwitchTest(TestKind::Waveform); });
     connect(&m_startButton, &QPushButton::clicked, this, &CRunTest::OnStartStop);
+    connect(&m_tuningButton, &QPushButton::clicked, this, &CRunTest::OpenTuning);
     connect(&m_triggerRadio, &QRadioButton::clicked, this, &CRunTest::RefreshTrigger);
     connect(&m_cyclicRadio, &QRadioButton::clicked, this, &CRunTest::OnCyclicSamplingClicked);
     connect(&m_run, &RunTestSession::StateChanged, this, &CRunTest::UpdateBusy);
@@ -112,6 +117,7 @@ CRunTest::CRunTest(DriveSession& session, CADO& database, const AppSettings& set
     connect(&m_run, &RunTestSession::RunningTestFound, this, &CRunTest::ShowTest);
     WatchDrive(session);
     AddLinkAction(&m_startButton);
+    AddLinkAction(&m_tuningButton);
 
     m_initialised = true;
     LayOut();
@@ -302,7 +308,20 @@ void CRunTest::UpdateBusy()
     m_twaveButton.setEnabled(!stopping && m_currentTest != TestKind::Trapezoid);
     m_currentButton.setEnabled(!stopping && m_currentTest != TestKind::CurrentLoop);
     m_waveformButton.setEnabled(!stopping && m_currentTest != TestKind::Waveform);
+    SetLinkActionWanted(&m_tuningButton, !IsTestRunning());
     SetBusy(IsTestRunning());
+}
+
+void CRunTest::OpenTuning()
+{
+    if (IsTestRunning() || !IsDriveConnected())
+        return;
+    if (!m_tuning) {
+        m_tuning = new CTuningAssistant(m_session, m_database, this);
+        m_tuning->setWindowModality(Qt::WindowModal);
+    }
+    m_tuning->show();
+    m_tuning->raise();
 }
 
 void CRunTest::ShowStatus(const RunStatus& status)
@@ -388,6 +407,8 @@ void CRunTest::LayOut()
     const int statusHeight = 2 * fontMetrics().lineSpacing();
     const int statusTop = groupTop - kMargin / 2 - statusHeight;
     m_statusLabel.setGeometry(kMargin, statusTop, scopeWidth, statusHeight);
+    // The tuning assistant's entry, at the foot of the channel column.
+    m_tuningButton.setGeometry(columnLeft, height() - kMargin - buttonHeight, columnWidth, buttonHeight);
     m_scope.setGeometry(kMargin, kMargin, scopeWidth, std::max(statusTop - kMargin / 2 - kMargin, 0));
     PlacePanels();
 }

@@ -22,6 +22,7 @@
 #include <array>
 
 class CADO;
+class CTuningAssistant;
 struct AppSettings;
 
 class CRunTest : public CPage
@@ -43,6 +44,10 @@ public:
     // Samples per channel of the next capture, as register 70 gave it.
     int ScopePoints() const { return m_scopePoints; }
     Cscope& Scope() { return m_scope; }
+    // The tuning assistant's dialog, opened with the Tuning button; made at its first opening and kept,
+    // so that a snapshot still to go back when it closes does go back.
+    CTuningAssistant* TuningDialog() const { return m_tuning; }
+    void OpenTuning();
 
 signals:
     // A capture has been handed over to the oscilloscope.
@@ -76,6 +81,7 @@ private:
     void PlacePanels();
 
     DriveSession& m_session;
+    CADO& m_database;
     Cscope m_scope;                          // 1019
     std::array<QCheckBox, 4> m_channelBoxes; // 1060 to 1063
     std::array<QComboBox, 4> m_channelLists; // 1020, 1021, 1026, 1027
@@ -93,6 +99,7 @@ private:
     QPushButton m_currentButton;             // 1024
     QPushButton m_waveformButton;            // 1025
     QPushButton m_startButton;               // 1022
+    QPushButton m_tuningButton;
     QLabel m_statusLabel;
     CTWaveMode m_twave;
     CTorqueMode m_torque;
@@ -104,4 +111,5 @@ private:
     int16_t m_basePeriod = 100;
     int m_scopePoints = 200;
     bool m_initialised = false;
+    CTuningAssistant* m_tuning = nullptr;
 };

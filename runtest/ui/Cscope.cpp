@@ -4,6 +4,7 @@
 #include "CaptureCsv.h"
 #include "DialogUnits.h"
 #include "Message.h"
+#include "Quantities.h"
 #include "ScopeHandOver.h"
 #include "ScopeReadout.h"
 
@@ -16,7 +17,6 @@
 #include <QPainter>
 #include <QRegion>
 
-#include <limits>
 #include <utility>
 
 namespace {
@@ -110,8 +110,9 @@ void Cscope::SetUpTraces()
 
 void Cscope::Redraw()
 {
-    m_frame = LayOutScope(m_channels, m_zoom.Shown(m_channels.Unzoomed()), m_zoom.Level(), m_texts, size(),
-                          m_frame);
+    m_readoutHeight = ReadoutHeight();
+    m_frame = LayOutScope(m_channels, m_zoom.Shown(m_channels.Unzoomed()), m_zoom.Level(), m_texts,
+                          size() - QSize(0, m_readoutHeight), m_frame);
     if (m_layers.SetGrid(m_frame, m_background.rgb()))
         ++m_draws.grid;
     m_layers.SetTraces(TracesToDraw());
@@ -119,7 +120,7 @@ void Cscope::Redraw()
     update();
 }
 
-// The previous capture dimmed under the capture on show.
+// The earlier captures dimmed under the capture on show, the oldest lowest.
 std::vector<DrawnTrace> Cscope::TracesToDraw() const
 {
     std::vector<DrawnTrace> traces;
@@ -129,8 +130,9 @@ std::vector<DrawnTrace> Cscope::TracesToDraw() const
     for (int channel = 1; channel <= ScopeChannels::kChannelCount; ++channel) {
         if (!m_channels.IsChannelDrawn(channel))
             continue;
-        if (const std::optional<ScopeChannels::EarlierTrace> previous = m_channels.PreviousOf(channel))
-            traces.push_back({projection.TraceOf(channel, previous->samples, previous->indexFactor),
+        const std::vector<ScopeChannels::EarlierTrace> earlier = m_channels.EarlierOf(channel);
+        for (auto trace = earlier.rbegin(); trace != earlier.rend(); ++trace)
+            traces.push_back({projection.TraceOf(channel, trace->samples, trace->indexFactor),
                               Dimmed(ChannelRgb(channel))});
     }
     for (int channel = 1; channel <= ScopeChannels::kChannelCount; ++channel) {
@@ -208,21 +210,37 @@ void Cscope::PaintCursors(QPainter& painter) const
                          cursor == ScopeCursor::A ? QStringLiteral("A") : QStringLiteral("B"));
     }
 
-    std::optional<int> measured = m_measuredChannel;
-    for (int channel = 1;
-         channel <= ScopeChannels::kChannelCount && !(measured && m_channels.IsChannelDrawn(*measured));
-         ++channel)
-        measured = channel;
-    const std::vector<ReadoutLine> lines = CursorReadout(m_channels, m_cursors, m_zoom.Level(), measured);
-    if (lines.empty())
+    PaintReference(painter);
+    PaintReadout(painter);
+}
+
+// The value the measured step is measured against, dashed across the plot in its channel's colour.
+void Cscope::PaintReference(QPainter& painter) const
+{
+    const std::optional<int> measured = MeasuredChannel();
+    const std::optional<double> reference = ReadoutReference(m_channels, m_cursors, measured);
+    const PixelRect& plot = m_frame.projection.Plot();
+    if (!reference)
         return;
-    int width = 0;
-    for (const ReadoutLine& line : lines)
-        width = std::max(width, metrics.horizontalAdvance(line.text));
-    const QRect panel = ReadoutPlace(QSize(width + 8, int(lines.size()) * metrics.height() + 6));
+    const int y = int(m_frame.projection.RowOf(*measured, *reference));
+    if (y <= plot.top || y >= plot.bottom)
+        return;
+    painter.setPen(QPen(Legible(m_channelColors[size_t(*measured - 1)]), 0, Qt::DashLine));
+    painter.drawLine(plot.left + 1, y, plot.right - 1, y);
+}
+
+// The readout in its strip below the plot, where it hides no trace.
+void Cscope::PaintReadout(QPainter& painter) const
+{
+    const std::vector<ReadoutLine> lines =
+        CursorReadout(m_channels, m_cursors, m_zoom.Level(), MeasuredChannel());
+    if (lines.empty() || m_readoutHeight == 0)
+        return;
+    const QFontMetrics metrics(painter.font());
+    const QRect panel(0, height() - m_readoutHeight, width(), m_readoutHeight);
     painter.setPen(QColor::fromRgb(kScopeMajorGrid));
-    painter.setBrush(QColor(0, 0, 0, 200));
-    painter.drawRect(panel);
+    painter.setBrush(QColor(0, 0, 0));
+    painter.drawRect(panel.adjusted(0, 0, -1, -1));
     int baseline = panel.top() + 3 + metrics.ascent();
     for (const ReadoutLine& line : lines) {
         painter.setPen(line.channel != 0 ? Legible(m_channelColors[size_t(line.channel - 1)])
@@ -232,36 +250,34 @@ void Cscope::PaintCursors(QPainter& painter) const
     }
 }
 
-QRect Cscope::ReadoutPlace(QSize size) const
+int Cscope::ReadoutHeight() const
 {
-    // The corner of the plot where the panel hides the fewest trace pixels.
-    const PixelRect& plot = m_frame.projection.Plot();
-    constexpr int kInset = 4;
-    const QPoint corners[] = {{plot.left + kInset, plot.top + kInset},
-                              {plot.right - kInset - size.width(), plot.top + kInset},
-                              {plot.left + kInset, plot.bottom - kInset - size.height()},
-                              {plot.right - kInset - size.width(), plot.bottom - kInset - size.height()}};
-    QRect best;
-    int64_t fewest = std::numeric_limits<int64_t>::max();
-    for (const QPoint& corner : corners) {
-        const QRect place(corner, size);
-        int64_t hidden = 0;
-        for (const DrawnTrace& drawn : m_layers.Traces()) {
-            const TraceColumns& trace = drawn.columns;
-            const std::vector<ColumnSpan>& spans = trace.Spans();
-            for (int x = std::max(place.left(), trace.FirstColumn());
-                 x <= std::min(place.right(), trace.FirstColumn() + int(spans.size()) - 1); ++x) {
-                const ColumnSpan& span = spans[size_t(x - trace.FirstColumn())];
-                hidden +=
-                    std::max(0, std::min(span.bottom, place.bottom()) - std::max(span.top, place.top()) + 1);
-            }
-        }
-        if (hidden < fewest) {
-            fewest = hidden;
-            best = place;
-        }
-    }
-    return best;
+    const size_t lines = CursorReadout(m_channels, m_cursors, m_zoom.Level(), MeasuredChannel()).size();
+    if (lines == 0)
+        return 0;
+    const QFontMetrics metrics(m_texts.Font(ScopeText::Font::Label));
+    return int(lines) * metrics.height() + 6;
+}
+
+void Cscope::CursorsChanged()
+{
+    if (ReadoutHeight() != m_readoutHeight)
+        Redraw();
+    else
+        update();
+}
+
+void Cscope::SetMeasuredChannel(int channel)
+{
+    m_measuredChannel = channel;
+    CursorsChanged();
+}
+
+std::optional<int> Cscope::MeasuredChannel() const
+{
+    if (m_measuredChannel && m_channels.IsChannelDrawn(*m_measuredChannel))
+        return m_measuredChannel;
+    return DefaultMeasuredChannel(m_channels);
 }
 
 void Cscope::resizeEvent(QResizeEvent*)
@@ -300,17 +316,8 @@ void Cscope::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint point = event->position().toPoint();
     const PixelRect& plot = m_frame.projection.Plot();
-    if (!(event->buttons() & Qt::LeftButton)) {
-        if (!plot.Contains(point))
-            return;
-        const std::optional<int> nearest = ChannelNearest(m_channels, m_frame.projection, point);
-        if (nearest && nearest != m_measuredChannel) {
-            m_measuredChannel = nearest;
-            if (m_cursors.Cursor(ScopeCursor::A) && m_cursors.Cursor(ScopeCursor::B))
-                update();
-        }
+    if (!(event->buttons() & Qt::LeftButton))
         return;
-    }
     if (m_press == Press::CursorDragged) {
         PlaceCursor(*m_draggedCursor, std::clamp(point.x(), plot.left, plot.right));
         return;
@@ -379,6 +386,7 @@ QMenu* Cscope::CreateContextMenu(QPoint point)
     menu->addAction(GetLangText(TextId::ScopeCursorBItem), this,
                     [this, x = point.x()] { PlaceCursor(ScopeCursor::B, x); });
     menu->addAction(GetLangText(TextId::ScopeRemoveCursorsItem), this, &Cscope::RemoveCursors);
+    AddMeasuredChannelMenu(*menu);
     menu->addSeparator();
     QAction* keep =
         menu->addAction(GetLangText(TextId::ScopeKeepPreviousItem), this, &Cscope::SetKeepPrevious);
@@ -398,6 +406,21 @@ QMenu* Cscope::CreateContextMenu(QPoint point)
             SavePng(path);
     });
     return menu;
+}
+
+void Cscope::AddMeasuredChannelMenu(QMenu& menu)
+{
+    QMenu* measured = menu.addMenu(GetLangText(TextId::ScopeMeasuredChannelMenu));
+    const std::optional<int> current = MeasuredChannel();
+    for (int channel = 1; channel <= ScopeChannels::kChannelCount; ++channel) {
+        if (!m_channels.IsChannelDrawn(channel))
+            continue;
+        QAction* action = measured->addAction(QuantityName(m_channels.ChannelCode(channel)), this,
+                                              [this, channel] { SetMeasuredChannel(channel); });
+        action->setCheckable(true);
+        action->setChecked(current == channel);
+    }
+    measured->setEnabled(!measured->isEmpty());
 }
 
 std::optional<QColor> Cscope::ChooseColor(const QColor& start, const QString& title)
@@ -444,13 +467,13 @@ void Cscope::SetColor(ColorRole role, const QColor& color)
 void Cscope::PlaceCursor(ScopeCursor cursor, int x)
 {
     m_cursors.Place(cursor, x, m_frame.projection, m_channels.PointCount());
-    update();
+    CursorsChanged();
 }
 
 void Cscope::RemoveCursors()
 {
     m_cursors.Remove();
-    update();
+    CursorsChanged();
 }
 
 void Cscope::SetKeepPrevious(bool keep)

@@ -7,7 +7,8 @@
 // The view holds the parts of the logic library (the channels, the zoom stack and box, the cursors)
 // and the layout of its last redraw, whose projection they all map through. The plot is kept in layers
 // the size of the plot rectangle (ScopePlotLayers); a paint puts the labels and titles around them and
-// the zoom box, the cursors and their readout over them.
+// the zoom box, the cursors and the reference of the measured step over them. The cursors' readout has
+// a strip of its own below the plot, so that it never hides a trace.
 #pragma once
 
 #include "CaptureJobs.h"
@@ -79,6 +80,10 @@ public:
     void SetColor(ColorRole role, const QColor& color);
     void PlaceCursor(ScopeCursor cursor, int x);
     void RemoveCursors();
+    // The channel whose step response the readout gives: the one chosen while it is drawn, otherwise
+    // DefaultMeasuredChannel.
+    void SetMeasuredChannel(int channel);
+    std::optional<int> MeasuredChannel() const;
     void SetKeepPrevious(bool keep);
     // Write the capture as CSV, or the view as PNG at the widget's size; a failure is shown with the
     // path and its reason, and false returned.
@@ -106,6 +111,8 @@ protected:
 
     // The context menu for a click at that point; the caller owns it.
     QMenu* CreateContextMenu(QPoint point);
+    // The submenu that chooses the measured channel among those drawn.
+    void AddMeasuredChannelMenu(QMenu& menu);
     // The platform's colour dialog, starting at `start`; nothing when cancelled.
     virtual std::optional<QColor> ChooseColor(const QColor& start, const QString& title);
     // The platform's save dialog; empty when cancelled.
@@ -119,8 +126,12 @@ private:
     void PaintOutside(QPainter& painter, const QRect& area);
     void PaintZoomBox(QPainter& painter) const;
     void PaintCursors(QPainter& painter) const;
-    // Where the cursor readout of that size goes.
-    QRect ReadoutPlace(QSize size) const;
+    void PaintReference(QPainter& painter) const;
+    void PaintReadout(QPainter& painter) const;
+    // The height of the readout's strip below the plot; 0 without cursors.
+    int ReadoutHeight() const;
+    // Redraws when the readout's strip changes height, repaints otherwise.
+    void CursorsChanged();
     void ReleaseZoomBox(QPoint point);
     void ChooseColorFor(ColorRole role, const QColor& start, const QString& title);
     void ExportFailed(const QString& path, const QString& reason);
@@ -148,6 +159,7 @@ private:
     };
     Press m_press = Press::None;
     std::optional<ScopeCursor> m_draggedCursor;
-    std::optional<int> m_measuredChannel;
+    std::optional<int> m_measuredChannel; // as chosen in the context menu
+    int m_readoutHeight = 0;              // of the strip the last redraw left for the readout
     bool m_zoomCursorShown = false;
 };

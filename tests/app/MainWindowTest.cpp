@@ -410,7 +410,8 @@ std::vector<QWidget*> LinkActions(CMainDlg& window)
     std::vector<QWidget*> actions{
         &Child<QPushButton>(*window.PageWidget(CMainDlg::AlarmsPage), "readButton"),
         &Child<QPushButton>(*window.PageWidget(CMainDlg::AlarmsPage), "clearButton"),
-        &Child<QPushButton>(window.RunTest(), "startButton")};
+        &Child<QPushButton>(window.RunTest(), "startButton"),
+        &Child<QPushButton>(window.RunTest(), "tuningButton")};
     for (const int page : {CMainDlg::ObjectDictionaryPage, CMainDlg::RegisterToolPage})
         for (QPushButton* button :
              window.PageWidget(page)->findChildren<QPushButton*>(QStringLiteral("button")))
@@ -430,7 +431,7 @@ TEST_F(MainWindowTest, WithoutADriveThePagesOfferNoLinkAction)
         CMainDlg& window = shell.window;
         window.show();
         const std::vector<QWidget*> actions = LinkActions(window);
-        ASSERT_EQ(actions.size(), 7u);
+        ASSERT_EQ(actions.size(), 8u);
         const QString noDrive = GetLangText(TextId::NoDriveConnected);
         ASSERT_FALSE(noDrive.isEmpty());
         const auto offered = [&](bool expected) {

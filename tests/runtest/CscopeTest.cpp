@@ -1,6 +1,6 @@
 // The oscilloscope widget, offscreen: the pixels of traces ORed onto the grid, the zoom box that leaves
-// grid and traces alone, the plot's layer sized to the plot, the context menu's colours, the previous
-// capture, the cursors and the exports.
+// grid and traces alone, the plot's layer sized to the plot, the context menu's colours, the earlier
+// captures, the cursors with their readout and the exports.
 #include "Cscope.h"
 #include "CLanguageManager.h"
 #include "CaptureCsv.h"
@@ -53,14 +53,17 @@ protected:
 
     // A capture handed over as the run-test page does: flat traces at the given values on channels 1
     // and 2, both visible.
-    void HandOver(int16_t channel1, int16_t channel2)
+    void HandOver(int16_t channel1, int16_t channel2) { HandOver(channel1, channel2, channel2); }
+    // Channel 2 steps from `before` to `after` at sample 50.
+    void HandOver(int16_t channel1, int16_t before, int16_t after)
     {
         CapturedSamples capture;
         capture.samplesPerChannel = kPoints;
         capture.block.channelCodes = {Quantity::SpeedCommand, Quantity::SpeedFeedback, 0, 0};
         capture.samples.resize(4 * kPoints);
         std::fill_n(capture.samples.begin(), kPoints, channel1);
-        std::fill_n(capture.samples.begin() + kPoints, kPoints, channel2);
+        std::fill_n(capture.samples.begin() + kPoints, 50, before);
+        std::fill_n(capture.samples.begin() + kPoints + 50, kPoints - 50, after);
         m_scope.HandOver(std::move(capture), {true, true, false, false}, 200);
     }
 
@@ -257,8 +260,8 @@ TEST_F(CscopeTest, ContextMenuColoursStartWhereTheyShouldAndRecolourTheView)
     const TextId expected[] = {
         TextId::ScopeBackgroundColorItem, TextId::Channel1ColorItem,      TextId::Channel2ColorItem,
         TextId::Channel3ColorItem,        TextId::Channel4ColorItem,      TextId::ScopeCursorAItem,
-        TextId::ScopeCursorBItem,         TextId::ScopeRemoveCursorsItem, TextId::ScopeKeepPreviousItem,
-        TextId::ScopeSaveCsvItem,         TextId::ScopeSavePngItem};
+        TextId::ScopeCursorBItem,         TextId::ScopeRemoveCursorsItem, TextId::ScopeMeasuredChannelMenu,
+        TextId::ScopeKeepPreviousItem,    TextId::ScopeSaveCsvItem,       TextId::ScopeSavePngItem};
     ASSERT_EQ(items.size(), std::size(expected));
     for (size_t i = 0; i < items.size(); ++i)
         EXPECT_EQ(items[i]->text(), GetLangText(expected[i])) << i;
@@ -311,6 +314,44 @@ TEST_F(CscopeTest, CursorsAreDrawnOverTheView)
     m_scope.RemoveCursors();
     Render();
     EXPECT_NE(Pixel(*column, Plot().bottom - 40), qRgb(255, 255, 255));
+}
+
+// The readout takes a strip of its own below the plot: no trace reaches into it. The speed feedback,
+// whose command was captured, is measured against it and its reference dashed across the plot; the
+// menu measures another channel.
+TEST_F(CscopeTest, TheReadoutHasAStripOfItsOwnAndTheMeasuredChannelIsChosenInTheMenu)
+{
+    HandOver(40, 0, 40);
+    const int bottomWithoutReadout = Plot().bottom;
+    m_scope.PlaceCursor(ScopeCursor::A, int(m_scope.Projection().ColumnOf(40)));
+    m_scope.PlaceCursor(ScopeCursor::B, int(m_scope.Projection().ColumnOf(190)));
+    EXPECT_LT(Plot().bottom, bottomWithoutReadout - 80) << "six lines of readout take their room";
+    EXPECT_EQ(m_scope.MeasuredChannel(), 2);
+    Render();
+    const QRgb feedback = qRgb(0, 0, 255);
+    for (int y = Plot().bottom + 1; y < m_view.height(); ++y) {
+        for (int x = Plot().left; x <= Plot().right; ++x)
+            ASSERT_NE(Pixel(x, y), feedback) << "a trace under the readout at " << x << "," << y;
+    }
+    EXPECT_EQ(Pixel(3, m_view.height() - 3), qRgb(0, 0, 0)) << "the readout's panel";
+    const QRgb dashed = QColor(feedback).lighter(170).rgb();
+    int dashes = 0;
+    for (int x = Plot().left + 1; x < Plot().right; ++x)
+        dashes += Pixel(x, Row(2, 40)) == dashed || Pixel(x, Row(2, 40) + 1) == dashed;
+    EXPECT_GT(dashes, 20) << "the command's final value, dashed across the plot";
+
+    std::unique_ptr<QMenu> menu(m_scope.CreateContextMenu(QPoint()));
+    QMenu* measured = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == GetLangText(TextId::ScopeMeasuredChannelMenu))
+            measured = action->menu();
+    }
+    ASSERT_TRUE(measured);
+    ASSERT_EQ(measured->actions().size(), 2);
+    EXPECT_EQ(measured->actions()[0]->text(), QuantityName(Quantity::SpeedCommand));
+    EXPECT_TRUE(measured->actions()[1]->isChecked());
+    measured->actions()[0]->trigger();
+    EXPECT_EQ(m_scope.MeasuredChannel(), 1);
 }
 
 TEST_F(CscopeTest, ModifierClicksPlaceTheCursorsAndADragMovesOneWithoutZooming)

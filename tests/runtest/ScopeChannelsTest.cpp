@@ -148,7 +148,7 @@ TEST_F(Captures, ThePreviousCaptureIsKeptOnlyWhenAskedAndOnlyForTheSameQuantity)
     const SharedCapture first = Shared(10);
     m_channels.ShowCapture(first);
     m_channels.ClearTraces();
-    EXPECT_FALSE(m_channels.PreviousOf(1)) << "nothing kept unless asked";
+    EXPECT_TRUE(m_channels.EarlierOf(1).empty()) << "nothing kept unless asked";
     EXPECT_FALSE(m_channels.Capture());
 
     m_channels.SetKeepPrevious(true);
@@ -156,16 +156,16 @@ TEST_F(Captures, ThePreviousCaptureIsKeptOnlyWhenAskedAndOnlyForTheSameQuantity)
     m_channels.ClearTraces();
     m_channels.SetTimeRange(0, 16); // the next capture at half the time base
     m_channels.ShowCapture(Shared(20));
-    const std::optional<ScopeChannels::EarlierTrace> previous = m_channels.PreviousOf(1);
-    ASSERT_TRUE(previous);
-    EXPECT_EQ(previous->samples.data(), first->Channel(0)) << "the same samples, not a copy";
-    EXPECT_DOUBLE_EQ(previous->indexFactor, 0.5);
+    const std::vector<ScopeChannels::EarlierTrace> earlier = m_channels.EarlierOf(1);
+    ASSERT_EQ(earlier.size(), 1u);
+    EXPECT_EQ(earlier[0].samples.data(), first->Channel(0)) << "the same samples, not a copy";
+    EXPECT_DOUBLE_EQ(earlier[0].indexFactor, 0.5);
 
     m_channels.SetChannelCode(2, Quantity::QCurrent);
-    EXPECT_FALSE(m_channels.PreviousOf(2)) << "channel 2 now shows another quantity";
-    EXPECT_FALSE(m_channels.PreviousOf(3));
+    EXPECT_TRUE(m_channels.EarlierOf(2).empty()) << "channel 2 now shows another quantity";
+    EXPECT_TRUE(m_channels.EarlierOf(3).empty());
     m_channels.SetKeepPrevious(false);
-    EXPECT_FALSE(m_channels.PreviousOf(1));
+    EXPECT_TRUE(m_channels.EarlierOf(1).empty());
 }
 
 } // namespace

@@ -93,4 +93,31 @@ TEST_F(HandOver, TheNextCaptureGetsItsOwnRangesAndSpan)
     EXPECT_DOUBLE_EQ(m_channels.TimePerSample(), 2.5);
 }
 
+// Kept for comparison, the five latest earlier captures stay with the gains each ran with, newest
+// first; a sixth pushes the oldest out, and a channel that has since changed its quantity is not
+// compared with them.
+TEST_F(HandOver, FiveEarlierCapturesStayWithTheGainsTheyRanWith)
+{
+    m_channels.SetKeepPrevious(true);
+    for (int k = 1; k <= 7; ++k) {
+        CapturedSamples capture = Capture({Quantity::SpeedCommand, Quantity::SpeedFeedback, 0, 0});
+        capture.label = QStringLiteral("KP %1").arg(k * 100);
+        Give(capture);
+    }
+    EXPECT_EQ(m_channels.CaptureLabel(), QStringLiteral("KP 700"));
+    EXPECT_EQ(m_channels.EarlierLabels(),
+              (QStringList{QStringLiteral("KP 600"), QStringLiteral("KP 500"), QStringLiteral("KP 400"),
+                           QStringLiteral("KP 300"), QStringLiteral("KP 200")}));
+    ASSERT_EQ(m_channels.EarlierOf(2).size(), 5u);
+    EXPECT_EQ(m_channels.EarlierOf(2)[4].label, QStringLiteral("KP 200"));
+
+    Give(Capture({Quantity::SpeedCommand, Quantity::BusVoltage, 0, 0}));
+    EXPECT_EQ(m_channels.EarlierOf(1).size(), 5u);
+    EXPECT_TRUE(m_channels.EarlierOf(2).empty()) << "bus voltage is no speed feedback";
+    EXPECT_EQ(m_channels.CaptureLabel(), QString());
+
+    m_channels.SetKeepPrevious(false);
+    EXPECT_TRUE(m_channels.EarlierLabels().isEmpty());
+}
+
 } // namespace

@@ -77,17 +77,15 @@ TEST_F(Cursors, NothingIsPlacedWithoutAPlot)
     m_scope.LayOut(QSize(60, 40));
     Place(ScopeCursor::A, 30);
     EXPECT_FALSE(m_cursors.Cursor(ScopeCursor::A));
-    EXPECT_FALSE(ChannelNearest(m_scope.channels, Projection(), {30, 20}));
 }
 
-TEST_F(Cursors, TheChannelNearestThePointerIsMeasured)
+TEST_F(Cursors, TheFeedbackWhoseCommandWasCapturedIsMeasuredUnlessAnotherIsChosen)
 {
-    const int x = ColumnOfSample(120);
-    const ScopeChannels& channels = m_scope.channels;
-    EXPECT_EQ(ChannelNearest(channels, Projection(), {x, int(Projection().RowOf(1, 1000)) + 3}), 1);
-    EXPECT_EQ(ChannelNearest(channels, Projection(), {x, int(Projection().RowOf(2, 40)) + 2}), 2);
+    EXPECT_EQ(CommandChannelOf(m_scope.channels, 2), 1);
+    EXPECT_FALSE(CommandChannelOf(m_scope.channels, 1)) << "a command follows no command";
+    EXPECT_EQ(DefaultMeasuredChannel(m_scope.channels), 2);
     m_scope.channels.SetChannelVisible(2, false);
-    EXPECT_EQ(ChannelNearest(channels, Projection(), {x, int(Projection().RowOf(2, 30))}), 1);
+    EXPECT_EQ(DefaultMeasuredChannel(m_scope.channels), 1);
 }
 
 TEST_F(Cursors, ReadoutGivesTimesValuesAndTheStepResponseBetweenTheCursors)
@@ -95,24 +93,65 @@ TEST_F(Cursors, ReadoutGivesTimesValuesAndTheStepResponseBetweenTheCursors)
     Place(ScopeCursor::A, ColumnOfSample(50));
     Place(ScopeCursor::B, ColumnOfSample(150));
     const std::vector<ReadoutLine> lines = Readout(1);
-    ASSERT_EQ(lines.size(), 5u);
+    ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[0].text, QStringLiteral("A 50.00 ms   B 150.00 ms   \u0394 100.00 ms"));
     EXPECT_EQ(lines[0].channel, 0);
     EXPECT_EQ(lines[1].text, QStringLiteral("\u25B8 Speed Command(rpm)   A 0   B 1000   \u0394 1000"));
     EXPECT_EQ(lines[1].channel, 1);
     EXPECT_EQ(lines[2].text, QStringLiteral("Speed Feedback(rpm)   A 17   B 50   \u0394 33"));
+    // The command follows no command of its own: its step is measured against its settled mean.
+    EXPECT_EQ(lines[3].text, QStringLiteral("\u25B8 Speed Command(rpm): against the settled mean 1000.0"));
     // A first-order rise of 5 ms sampled every millisecond.
     const std::vector<double> between = SamplesBetweenCursors(m_scope.channels, m_cursors, 1);
     ASSERT_EQ(between.size(), 101u);
     const std::optional<StepResponse> step = MeasureStep(between, 1);
     ASSERT_TRUE(step && step->riseTime && step->settlingTime);
     EXPECT_NEAR(*step->riseTime, 5 * std::log(9.0), 0.2);
-    EXPECT_EQ(lines[3].text,
+    EXPECT_EQ(lines[4].text,
               QStringLiteral("\u25B8 Rise time %1 ms   Overshoot 0.0 %").arg(*step->riseTime, 0, 'f', 2));
-    EXPECT_EQ(lines[3].channel, 1);
-    EXPECT_TRUE(lines[4].text.startsWith(
+    EXPECT_EQ(lines[4].channel, 1);
+    EXPECT_TRUE(lines[5].text.startsWith(
         QStringLiteral("\u25B8 Settling time %1 ms   Peak 1000   Mean ").arg(*step->settlingTime, 0, 'f', 2)))
-        << lines[4].text.toStdString();
+        << lines[5].text.toStdString();
+}
+
+// The feedback is measured against where its command ends, and that reference is what the view draws.
+TEST_F(Cursors, AFeedbackIsMeasuredAgainstItsCommandsFinalValue)
+{
+    Place(ScopeCursor::A, ColumnOfSample(0));
+    Place(ScopeCursor::B, ColumnOfSample(150));
+    const std::vector<ReadoutLine> lines = Readout(2);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[3].text,
+              QStringLiteral("\u25B8 Speed Feedback(rpm): against Speed Command(rpm), final value 1000.0"));
+    EXPECT_EQ(lines[3].channel, 2);
+    EXPECT_EQ(ReadoutReference(m_scope.channels, m_cursors, 2), 1000.0);
+    const std::optional<StepResponse> step = MeasureChannel(m_scope.channels, 2, 0, 150);
+    ASSERT_TRUE(step && step->hasStep);
+    EXPECT_EQ(step->reference, StepResponse::Reference::Command);
+    EXPECT_EQ(step->final, 1000);
+    EXPECT_FALSE(step->settlingTime) << "the ramp is at 50 when the window ends";
+}
+
+TEST(Readout, AWindowOfNoiseSaysThereIsNoStep)
+{
+    TestSettings english;
+    std::vector<int16_t> noise(200);
+    uint32_t state = 7;
+    for (int16_t& sample : noise) {
+        state = state * 1664525u + 1013904223u; // a fixed sequence, uniform in ±6 around 1000
+        sample = int16_t(1000 + int(state >> 28) % 13 - 6);
+    }
+    TestScope scope{{Quantity::BusVoltage}, 200, 200, 1100};
+    scope.Show({noise});
+    ScopeCursors cursors;
+    cursors.Place(ScopeCursor::A, int(scope.Projection().ColumnOf(0)), scope.Projection(), 200);
+    cursors.Place(ScopeCursor::B, int(scope.Projection().ColumnOf(199)), scope.Projection(), 200);
+    const std::vector<ReadoutLine> lines = CursorReadout(scope.channels, cursors, 0, 1);
+    ASSERT_EQ(lines.size(), 3u) << "no rise, overshoot or settling lines";
+    EXPECT_EQ(lines[2].text,
+              QStringLiteral("\u25B8 Bus Voltage(0.1V): no step (not above five times the noise)"));
+    EXPECT_FALSE(ReadoutReference(scope.channels, cursors, 1));
 }
 
 TEST_F(Cursors, OneCursorShowsItsTimeAndValuesOnly)

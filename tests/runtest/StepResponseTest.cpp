@@ -111,11 +111,57 @@ TEST(StepResponse, SecondOrderOvershootAndSettlingMatchTheResponse)
     }
 }
 
+// Overshoot against the command's final value: a response of 8.4 % overshoot whose window ends while
+// it still rings above the command. Taken against the mean of the last tenth, the same samples give a
+// smaller figure, because that mean lies above the command.
+TEST(StepResponse, AgainstTheCommandTheOvershootIsTheResponsesOwn)
+{
+    const double damping = 0.619; // 8.4 % overshoot
+    const double ms = 0.1;
+    const std::vector<double> samples = Sampled(SecondOrder(damping, 20), 0, 150, ms, 40);
+    const std::optional<StepResponse> command = MeasureStep(samples, ms, 150.0);
+    ASSERT_TRUE(command && command->overshoot);
+    EXPECT_EQ(command->reference, StepResponse::Reference::Command);
+    EXPECT_NEAR(*command->overshoot, 8.4, 0.1);
+    const std::optional<StepResponse> mean = MeasureStep(samples, ms);
+    ASSERT_TRUE(mean && mean->overshoot);
+    EXPECT_EQ(mean->reference, StepResponse::Reference::SettledMean);
+    EXPECT_LT(*mean->overshoot, 7.5);
+}
+
+// Noise without a step is no step, whatever the reference: no figures at all. A step of eight times
+// the noise is one.
+TEST(StepResponse, AStepWithinFiveTimesTheNoiseIsNone)
+{
+    std::vector<double> noise;
+    uint32_t state = 12345;
+    for (int i = 0; i < 500; ++i) {
+        state = state * 1664525u + 1013904223u; // a fixed sequence, uniform in ±5
+        noise.push_back(1000 + double(state >> 8) / double(1u << 24) * 10 - 5);
+    }
+    for (const std::optional<double> command : {std::optional<double>(), std::optional<double>(1001.0)}) {
+        const std::optional<StepResponse> step = MeasureStep(noise, 1, command);
+        ASSERT_TRUE(step);
+        EXPECT_FALSE(step->hasStep);
+        EXPECT_FALSE(step->riseTime);
+        EXPECT_FALSE(step->overshoot);
+        EXPECT_FALSE(step->settlingTime);
+        EXPECT_NEAR(step->noise, 10 / std::sqrt(12.0), 0.7); // the deviation of a uniform ±5
+    }
+    std::vector<double> stepped = noise;
+    for (size_t i = 100; i < stepped.size(); ++i)
+        stepped[i] += 8 * 10 / std::sqrt(12.0);
+    const std::optional<StepResponse> step = MeasureStep(stepped, 1);
+    ASSERT_TRUE(step);
+    EXPECT_TRUE(step->hasStep);
+}
+
 TEST(StepResponse, NoStepGivesOnlyPeakAndMean)
 {
     const std::optional<StepResponse> step =
         MeasureStep(std::vector<double>{4, 6, 5, 3, 5, 4, 6, 5, 4, 4}, 1);
     ASSERT_TRUE(step);
+    EXPECT_FALSE(step->hasStep);
     EXPECT_FALSE(step->riseTime);
     EXPECT_FALSE(step->overshoot);
     EXPECT_FALSE(step->settlingTime);

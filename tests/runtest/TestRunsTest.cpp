@@ -164,7 +164,9 @@ TEST_F(TestRunWrites, EachTestReachesTheDriveInItsOrderAndCaptures)
         AddressValues expected = Of(run.writes);
         expected.insert(expected.end(), c.byTheCapture.begin(), c.byTheCapture.end());
         EXPECT_EQ(ran.writes, expected) << int(c.kind);
-        EXPECT_EQ(ran.capture.captures.size(), 1u) << int(c.kind);
+        ASSERT_EQ(ran.capture.captures.size(), 1u) << int(c.kind);
+        // The loop gains the capture ran with, for its label among earlier captures.
+        EXPECT_EQ(ran.capture.captures[0].label, QStringLiteral("Speed KP 800 KI 100, position KP 400"));
         EXPECT_TRUE(ran.startFailures.empty());
     }
 }

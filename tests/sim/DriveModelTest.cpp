@@ -1,7 +1,7 @@
 // The simulated drive's register map, in-process with a clock the test moves: parameters and their
 // ranges, non-volatile store and factory reset, alarms, the two windows, the test move and the
 // capture memory.
-#include "DriveModel.h"
+#include "DriveModelFixture.h"
 #include "StepResponse.h"
 
 #include <QFile>
@@ -12,49 +12,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace DriveRegister;
-
-class SimDriveModel : public ::testing::Test
-{
-public:
-    std::unique_ptr<DriveModel> MakeModel(DriveIdentity identity = {},
-                                          ParameterTable parameters = BuiltInParameters(),
-                                          QString statePath = QString())
-    {
-        return std::make_unique<DriveModel>(
-            identity, std::move(parameters), NonVolatileStore(statePath), 7, [this] { return now; },
-            [this](const QString& message) { reports << message; });
-    }
-
-    ModbusException Write(uint16_t address, uint16_t value)
-    {
-        return drive->WriteRegisters(address, std::span(&value, 1));
-    }
-    ModbusException WriteBlock(uint16_t first, std::vector<uint16_t> values)
-    {
-        return drive->WriteRegisters(first, values);
-    }
-    std::vector<uint16_t> ReadBlock(uint16_t first, uint16_t count,
-                                    ModbusException expected = ModbusException::None)
-    {
-        std::vector<uint16_t> values(count);
-        EXPECT_EQ(drive->ReadRegisters(first, values), expected) << "reading " << count << " from " << first;
-        return values;
-    }
-    uint16_t Read(uint16_t address)
-    {
-        const std::optional<uint16_t> value = drive->Peek(address);
-        EXPECT_TRUE(value) << "register " << address << " is not readable";
-        return value.value_or(0xDEAD);
-    }
-    int32_t Read32(uint16_t high)
-    {
-        return static_cast<int32_t>(uint32_t{Read(high)} << 16 | Read(high + 1));
-    }
-
-    RtuClock::time_point now{std::chrono::hours(1)};
-    QStringList reports;
-    std::unique_ptr<DriveModel> drive = MakeModel();
-};
 
 TEST_F(SimDriveModel, IdentificationIsReadOnly)
 {
@@ -407,24 +364,28 @@ TEST_F(SimDriveModel, TrapezoidalMoveRunsTheStrokeAndComesBack)
     EXPECT_EQ(Read32(PositionReadout), 4000);
     EXPECT_NEAR(Read32(PositionReadout + 2), 4000, 100);
 
-    now += 700ms; // second move back, done and settled
+    now += 700ms; // second move back, done and settled within static friction's few counts
     EXPECT_EQ(Read32(PositionReadout), 0);
-    EXPECT_NEAR(Read32(PositionReadout + 2), 0, 2);
+    EXPECT_NEAR(Read32(PositionReadout + 2), 0, 5);
     EXPECT_EQ(Read(TestMove), 0);
 }
 
-TEST_F(SimDriveModel, OneWayMovesInReverseAndStopHoldsThePosition)
+TEST_F(SimDriveModel, OneWayMovesInReverseAndAStopBringsTheMotorToRest)
 {
     ASSERT_EQ(WriteBlock(MoveAccel, {10000, 1, 1, 5, 0}), ModbusException::None);
     ASSERT_EQ(Write(TestMove, 1), ModbusException::None);
     now += 2s; // speed 100 rpm: each revolution takes well over 0.5 s
-    const int32_t held = Read32(PositionReadout);
-    EXPECT_LT(held, -4000);
+    const int32_t before = Read32(PositionReadout);
+    EXPECT_LT(before, -4000);
     ASSERT_EQ(Write(TestMove, 0), ModbusException::None);
+    EXPECT_EQ(Read(TestMove), 0);
+    // 100 rpm comes to rest at 100 r/s² over (5/3)² / 200 of a revolution: 55.6 of 4000 pulses on.
+    now += 1s;
+    const int32_t held = Read32(PositionReadout);
+    EXPECT_NEAR(held, before - 56, 1);
+    EXPECT_NEAR(Read32(PositionReadout + 2), held, 5);
     now += 1s;
     EXPECT_EQ(Read32(PositionReadout), held);
-    EXPECT_NEAR(Read32(PositionReadout + 2), held, 2);
-    EXPECT_EQ(Read(TestMove), 0);
 }
 
 // Each protection watch against a run that goes beyond its limit: the alarm is raised once and the
@@ -590,40 +551,6 @@ TEST_F(SimDriveModel, CurrentLoopGainsShapeTheResponse)
     EXPECT_GT(*lowKp->overshoot, 10) << "and oscillates";
     EXPECT_GT(*highKi->overshoot, 15);
     EXPECT_GT(*highKp->overshoot, 25) << "a high gain rings";
-}
-
-// The speed feedback of a move at 1000 rpm whose acceleration is all but a step, with that speed-loop
-// gain, from the start of the move on.
-std::optional<StepResponse> SpeedStep(SimDriveModel& test, uint16_t speedKp)
-{
-    test.Write(SpeedKp, speedKp);
-    test.Write(SpeedFeedForward, 100);
-    test.WriteBlock(MoveSpeed, {1000});
-    test.WriteBlock(MoveAccel, {30000, 20}); // 300 r/s²: 56 ms to the speed
-    test.Write(ChannelCode1, Quantity::SpeedFeedback);
-    test.Write(SampleInterval, 4); // 500 samples over 200 ms
-    test.Write(Capture, 1);
-    test.Write(TestMove, 1);
-    test.now += 200ms;
-    std::vector<double> samples;
-    for (uint16_t block = 0; block < 10; ++block) {
-        for (uint16_t v : test.ReadBlock(SampleMemory::Base + 50 * block, 50))
-            samples.push_back(static_cast<int16_t>(v));
-    }
-    test.Write(TestMove, 0);
-    test.now += 2s;
-    return MeasureStep(samples, 0.4);
-}
-
-TEST_F(SimDriveModel, AHigherSpeedLoopGainGivesAFasterStepResponse)
-{
-    const std::optional<StepResponse> low = SpeedStep(*this, 800);
-    const std::optional<StepResponse> high = SpeedStep(*this, 3200);
-    ASSERT_TRUE(low && high && low->riseTime && high->riseTime);
-    EXPECT_NEAR(low->final, 1000, 20);
-    EXPECT_NEAR(high->final, 1000, 20);
-    EXPECT_LT(*high->riseTime, *low->riseTime);
-    EXPECT_LT(*high->overshoot, *low->overshoot);
 }
 
 TEST_F(SimDriveModel, TheSameCommandsGiveTheSameCapture)

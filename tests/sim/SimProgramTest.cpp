@@ -153,22 +153,66 @@ TEST(SimProgram, HelpDescribesOptionsAndCommands)
                              "--channels",
                              "--points",
                              "--capture",
-                             "capture never|complete"})
+                             "capture never|complete",
+                             "--load",
+                             "--inertia-ratio",
+                             "--resonance-hz",
+                             "--friction",
+                             "--loop-rate",
+                             "--loop-delay",
+                             "--clock",
+                             "advance MS"})
         EXPECT_TRUE(output.contains(QLatin1String(word))) << word << " missing from:\n"
                                                           << output.toStdString();
 }
 
 TEST(SimProgram, RefusesBadOptions)
 {
-    for (const char* options :
-         {"--baud 12345", "--station 0", "--loss 1.5", "--link /tmp/x --publish", "--bogus",
-          "--drive-code abc", "--alarm 0", "--fail 'read 22'", "--fail 'write 22 exception 300'",
-          "--store sometimes", "--reset 'busy -5'", "--capture sometimes", "--points many"}) {
+    for (const char* options : {"--baud 12345",
+                                "--station 0",
+                                "--loss 1.5",
+                                "--link /tmp/x --publish",
+                                "--bogus",
+                                "--drive-code abc",
+                                "--alarm 0",
+                                "--fail 'read 22'",
+                                "--fail 'write 22 exception 300'",
+                                "--store sometimes",
+                                "--reset 'busy -5'",
+                                "--capture sometimes",
+                                "--points many",
+                                "--load huge",
+                                "--inertia-ratio -1",
+                                "--resonance-hz 5",
+                                "--friction many",
+                                "--loop-rate 3000",
+                                "--loop-delay 3",
+                                "--clock fast"}) {
         const auto [status, output] =
             RunShell(Program() + u' ' + QLatin1String(options) + QStringLiteral(" </dev/null"));
         EXPECT_EQ(status, 2) << options << ":\n" << output.toStdString();
         EXPECT_FALSE(output.contains(QLatin1String("PORT "))) << options;
     }
+}
+
+// On the manual clock the drive's time passes by the console's advance alone: a capture of 500 samples
+// of 100 µs completes after 50 ms of it, however long the test takes in real time.
+TEST(SimProgram, TheManualClockMovesOnlyWhenAdvanced)
+{
+    SimDrive drive(SimDriveOptions{.extraArgs = {QStringLiteral("--clock"), QStringLiteral("manual")}});
+    ASSERT_EQ(drive.Command(QStringLiteral("set 20 1")), QStringLiteral("OK"));
+    EXPECT_EQ(drive.Command(QStringLiteral("get 218")), QStringLiteral("OK 1"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(drive.Command(QStringLiteral("get 218")), QStringLiteral("OK 1"));
+    ASSERT_EQ(drive.Command(QStringLiteral("advance 49")), QStringLiteral("OK"));
+    EXPECT_EQ(drive.Command(QStringLiteral("get 218")), QStringLiteral("OK 1"));
+    ASSERT_EQ(drive.Command(QStringLiteral("advance 1")), QStringLiteral("OK"));
+    EXPECT_EQ(drive.Command(QStringLiteral("get 218")), QStringLiteral("OK 2"));
+    EXPECT_TRUE(drive.Command(QStringLiteral("advance -1")).startsWith(QLatin1String("ERR")));
+
+    SimDrive steady;
+    EXPECT_EQ(steady.Command(QStringLiteral("advance 10")),
+              QStringLiteral("ERR advance needs --clock manual"));
 }
 
 TEST(SimProgram, EndOfInputEndsItAndRemovesItsLink)
