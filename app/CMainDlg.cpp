@@ -1,5 +1,6 @@
 #include "CMainDlg.h"
 
+#include "CADO.h"
 #include "CLanguageManager.h"
 #include "DialogUnits.h"
 #include "DriveSession.h"
@@ -69,7 +70,7 @@ QFont CaptionFont()
 CMainDlg::CMainDlg(DriveSession& session, const AppSettings& settings, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
-      m_session(session), m_connect(session, settings, this), m_parameters(session, settings, this),
+      m_session(session), m_connect(session, settings, this), m_parameters(session, g_Ado, settings, this),
       m_runTest(session, settings, this), m_alarms(session, settings, this), m_info(session, settings, this),
       m_objectDictionary(session, settings, this), m_registerMonitor(session, settings, this),
       m_menuBar(this), m_caption(GetLangText(TextId::ConnectPageCaption)), m_captionFont(CaptionFont())

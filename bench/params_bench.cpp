@@ -181,7 +181,7 @@ BENCHMARK(ReadTableUnpaced)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTi
 // 38400 baud; backups go to a folder of the benchmark.
 struct PageOnScreen
 {
-    PageOnScreen() : sim(Dvs258(true)), page(session, settings.Read())
+    PageOnScreen() : sim(Dvs258(true)), page(session, g_Ado, settings.Read())
     {
         qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
         sim.Command(QStringLiteral("log off"));

@@ -62,6 +62,8 @@ MessageAnswer ShowMessageBox(const Message& message)
 {
     QMessageBox box(BoxIcon(message.icon), message.caption, message.text, BoxButtons(message.buttons),
                     QApplication::activeWindow());
+    if (!message.details.isEmpty())
+        box.setDetailedText(message.details);
     switch (box.exec()) {
     case QMessageBox::Ok:
         return MessageAnswer::Ok;

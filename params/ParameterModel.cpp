@@ -103,6 +103,7 @@ void ParameterModel::SetValueText(int row, const QString& text)
     ParameterListRow& target = m_rows[size_t(row)];
     target.value = text;
     target.state = StateAgainstDrive(target);
+    target.typed = true;
     RowChanged(row);
 }
 
@@ -118,6 +119,7 @@ void ParameterModel::ApplyRead(int row, const RegisterRead& read)
         target.driveWord.reset();
         target.state = RowState::Failed;
     }
+    target.typed = false;
     RowChanged(row);
 }
 
@@ -142,6 +144,12 @@ void ParameterModel::MarkAllStale()
     }
     if (!m_rows.empty())
         emit dataChanged(index(0, 0), index(RowCount() - 1, ColumnCount - 1));
+}
+
+void ParameterModel::MarkSaved()
+{
+    for (ParameterListRow& row : m_rows)
+        row.typed = false;
 }
 
 void ParameterModel::RowChanged(int row)

@@ -34,6 +34,7 @@ struct ParameterListRow
     std::optional<int> fileLine{};       // the line of the parameter file the row came from (1-based)
     std::optional<uint16_t> driveWord{}; // the register word last read from the drive for this row
     RowState state = RowState::NotRead;
+    bool typed = false; // the value was typed and is neither in the drive nor saved in a file
 
     static ParameterListRow FromTable(const ParameterRow& row);
 };
@@ -90,7 +91,8 @@ public:
 
     void Replace(std::vector<ParameterListRow> rows);
 
-    // A value the user typed or chose: marked edited unless it shows the word last read from the drive.
+    // A value the user typed or chose: marked edited unless it shows the word last read from the drive,
+    // and typed until the drive's value is read for the row or the list is saved.
     void SetValueText(int row, const QString& text);
     // The outcome of reading the row's register: the formatted value, or on failure no value at all.
     void ApplyRead(int row, const RegisterRead& read);
@@ -99,6 +101,8 @@ public:
     void ApplyComparison(int row, const RegisterRead& read);
     // After a factory reset: every value is stale until the next read.
     void MarkAllStale();
+    // The list was saved to a file: no value is typed only.
+    void MarkSaved();
 
 private:
     void RowChanged(int row);

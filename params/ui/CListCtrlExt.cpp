@@ -1,7 +1,6 @@
 #include "CListCtrlExt.h"
 
 #include "CLanguageManager.h"
-#include "Message.h"
 #include "ParameterModel.h"
 #include "ParameterRules.h"
 #include "ParameterValues.h"
@@ -171,15 +170,8 @@ void CListCtrlExt::BeginEdit()
 void CListCtrlExt::OnEditAccepted(const QString& text)
 {
     const int row = m_currentRow;
-    if (m_currentColumn == ValueColumn && row >= 0 && row < m_model->RowCount()) {
-        if (!WithinRange(text, m_model->Row(row).range)) {
-            ShowMessage(GetLangText(TextId::ValueOutOfRangeText),
-                        GetLangText(TextId::ValueOutOfRangeCaption));
-        } else {
-            m_model->SetValueText(row, text);
-            emit WM_PARAM_WRITE_ROW(row, AddressOfRow(row), text);
-        }
-    }
+    if (m_currentColumn == ValueColumn && row >= 0 && row < m_model->RowCount())
+        emit WM_PARAM_WRITE_ROW(row, AddressOfRow(row), text);
     EndEdit();
 }
 
@@ -205,9 +197,7 @@ void CListCtrlExt::OnSetRowValue(int row, uint16_t address, int32_t value)
 {
     if (!m_model || row < 0 || row >= m_model->RowCount())
         return;
-    const QString text = QString::number(value);
-    m_model->SetValueText(row, text);
-    emit WM_PARAM_WRITE_ROW(row, address, text);
+    emit WM_PARAM_WRITE_ROW(row, address, QString::number(value));
 }
 
 void CListCtrlExt::scrollContentsBy(int dx, int dy)

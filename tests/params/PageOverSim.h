@@ -2,6 +2,7 @@
 // texts, recorded message boxes and backups in a folder of the test.
 #pragma once
 
+#include "CADO.h"
 #include "CParameterManage.h"
 #include "DesktopTest.h"
 #include "DriveSession.h"
@@ -28,7 +29,7 @@ public:
     explicit PageOverSim(SimDriveOptions options = {}, MessageAnswer answer = MessageAnswer::Yes,
                          const QString& settings = QStringLiteral("[Language]\nLangCode=9\n"))
         : m_settings(settings), messages(answer), sim(std::move(options)), session(Options(clock)),
-          page(session, m_settings.Read())
+          page(session, g_Ado, m_settings.Read())
     {
         m_environment.Set("XDG_DATA_HOME", m_data.path().toLocal8Bit());
         page.resize(1100, 600);

@@ -1,6 +1,7 @@
-// The parameter page against the simulated drive: its controls and layout, reading, the class filter,
-// downloading with the backup first, store and factory reset with their boxes, opening and saving files
-// with the drive-code question, busy and Cancel, and restoring a backup.
+// The parameter page against the simulated drive: its controls and layout, and each control bound to its
+// workflow (the workflows themselves are tested without widgets in ParameterWorkflowsTest): reading and
+// the class filter, download, store and factory reset, opening and saving files through the chooser,
+// busy and Cancel, and restoring a backup through its list.
 #include "CADO.h"
 #include "CLanguageManager.h"
 #include "Database.h"
@@ -93,14 +94,14 @@ TEST(ParameterPage, DatabaseFailuresAreToldWithTheTableAndTheRowsLoaded)
                      QStringLiteral("Provider=SQLCipher;Database Password=x;Data Source=/nonexistent")),
                  CDbError);
     {
-        CParameterManage page(session, settings.Read());
+        CParameterManage page(session, g_Ado, settings.Read());
         ASSERT_EQ(messages.Messages().size(), 1u);
         EXPECT_TRUE(messages.Messages()[0].text.startsWith(QStringLiteral("Connect error:")));
         EXPECT_EQ(messages.Messages()[0].caption,
                   QStringLiteral("Database Error in Table ParameterTable_EN"));
         EXPECT_EQ(Child<QComboBox>(page, "classBox").count(), 1);
 
-        page.LoadParameterList(QString());
+        page.Controller().LoadList(QString());
         ASSERT_EQ(messages.Messages().size(), 2u);
         EXPECT_TRUE(messages.Messages()[1].text.endsWith(QStringLiteral(" (rows read before the error: 0)")));
         EXPECT_EQ(messages.Messages()[1].caption, GetLangText(TextId::DbAccessFailed));
@@ -161,112 +162,22 @@ TEST(ParameterPage, AClassChosenReloadsThatClassAndReadsIt)
     EXPECT_EQ(fixture.page.Model().RowCount(), 82);
 }
 
-TEST(ParameterPage, ADownloadBacksUpTheDriveFirstAndNamesTheRowsItDidNotWrite)
-{
-    PageOverSim fixture;
-    fixture.Press("readButton");
-    const uint16_t ratedBefore = fixture.Get(3);
-    fixture.Command(QStringLiteral("fail write 7 exception 3"));
-    ParameterModel& model = fixture.page.Model();
-    model.SetValueText(fixture.RowIndex(3), QStringLiteral("5000"));
-    model.SetValueText(fixture.RowIndex(7), QStringLiteral("600"));
-    model.SetValueText(fixture.RowIndex(13), QStringLiteral("500")); // Range 1~100
-    EXPECT_EQ(fixture.Row(3).state, RowState::Edited);
-    fixture.Press("downloadButton");
-
-    EXPECT_EQ(fixture.Get(3), 5000);
-    EXPECT_EQ(fixture.Requests(WriteFunction, 13), 0);
-    ASSERT_EQ(fixture.messages.Messages().size(), 1u);
-    const Message& message = fixture.messages.Messages()[0];
-    EXPECT_EQ(message.caption, GetLangText(TextId::DownloadParametersButton));
-    EXPECT_TRUE(message.text.startsWith(QStringLiteral("2 of 82 rows were not written to the drive:")))
-        << message.text.toStdString();
-    EXPECT_TRUE(message.text.contains(QStringLiteral("refused by the drive (exception code 3)")));
-    EXPECT_TRUE(message.text.contains(QStringLiteral("the value 500 lies outside the range 1~100")));
-    EXPECT_EQ(fixture.Row(3).state, RowState::Edited); // written, but not read back yet
-
-    const std::vector<BackupEntry> backups = ListBackups(fixture.BackupFolderPath());
-    ASSERT_EQ(backups.size(), 1u);
-    EXPECT_EQ(backups[0].driverCode, 257);
-    const ParameterFileLoad backup = LoadParameterFile(backups[0].path, QString());
-    ASSERT_EQ(backup.read.problem, FileProblem::None);
-    EXPECT_EQ(backup.read.content->rows.size(), 82u);
-    for (const ParameterListRow& row : backup.read.content->rows) {
-        if (row.address == QStringLiteral("3")) {
-            EXPECT_EQ(row.value, QString::number(int16_t(ratedBefore)));
-        }
-    }
-}
-
-TEST(ParameterPage, StoreTellsWhetherTheDriveConfirmed)
-{
-    struct Case
-    {
-        const char* behaviour;
-        TextId text;
-        MessageIcon icon;
-    };
-    const Case cases[] = {
-        {"store busy 0", TextId::StoreSucceeded, MessageIcon::None},
-        {"store never", TextId::StoreFailed, MessageIcon::Warning},
-        {"store fail 0", TextId::StoreFailed, MessageIcon::Warning},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.behaviour);
-        PageOverSim fixture;
-        fixture.Command(QLatin1String(c.behaviour));
-        fixture.Press("storeButton");
-        ASSERT_EQ(fixture.messages.Messages().size(), 1u);
-        const Message& message = fixture.messages.Messages()[0];
-        EXPECT_EQ(message.text, GetLangText(c.text));
-        EXPECT_EQ(message.caption, QStringLiteral("Save"));
-        EXPECT_EQ(message.icon, c.icon);
-        EXPECT_EQ(fixture.Requests(WriteFunction, DriveRegister::Store), 1);
-        EXPECT_EQ(ListBackups(fixture.BackupFolderPath()).size(), 1u);
-    }
-}
-
-TEST(ParameterPage, AFactoryResetAnsweredNoSendsNothing)
+TEST(ParameterPage, DownloadStoreAndFactoryResetRunTheirWorkflows)
 {
     PageOverSim fixture({}, MessageAnswer::No);
-    fixture.Press("resetButton");
-    ASSERT_EQ(fixture.messages.Messages().size(), 1u);
-    const Message& question = fixture.messages.Messages()[0];
-    EXPECT_EQ(question.text, GetLangText(TextId::FactoryResetQuestion));
-    EXPECT_EQ(question.caption, GetLangText(TextId::FactoryResetCaption));
-    EXPECT_EQ(question.buttons, MessageButtons::YesNo);
-    EXPECT_EQ(question.icon, MessageIcon::Warning);
-    EXPECT_EQ(fixture.RequestsSinceStart(), 0u); // not even the drive code is read
-    EXPECT_TRUE(ListBackups(fixture.BackupFolderPath()).empty());
-}
-
-TEST(ParameterPage, AFactoryResetAnsweredYesResetsAndMarksEveryValueStale)
-{
-    PageOverSim fixture;
-    fixture.Command(QStringLiteral("reset busy 0"));
-    fixture.Command(QStringLiteral("set 3 5000"));
+    fixture.Command(QStringLiteral("store busy 0"));
     fixture.Press("readButton");
-    fixture.Press("resetButton");
-    ASSERT_EQ(fixture.messages.Messages().size(), 2u);
-    const Message& done = fixture.messages.Messages()[1];
-    EXPECT_EQ(done.text, GetLangText(TextId::FactoryResetSucceeded));
-    EXPECT_EQ(done.caption, GetLangText(TextId::FactoryResetCaption));
-    EXPECT_EQ(done.icon, MessageIcon::None);
-    EXPECT_EQ(fixture.Row(3).value, QStringLiteral("5000")); // the list is not reloaded
-    EXPECT_EQ(fixture.Row(3).state, RowState::Stale);
-    EXPECT_NE(fixture.Get(3), 5000);
-}
-
-TEST(ParameterPage, AChangeToAnotherDriveIsRefused)
-{
-    PageOverSim fixture;
-    fixture.Press("readButton");
-    fixture.Command(QStringLiteral("set 253 258"));
+    fixture.page.Model().SetValueText(fixture.RowIndex(3), QStringLiteral("5000"));
     fixture.Press("downloadButton");
-    ASSERT_EQ(fixture.messages.Messages().size(), 1u);
-    EXPECT_TRUE(fixture.messages.Messages()[0].text.contains(QStringLiteral("register 253 gives 258")));
-    for (const RequestRecord& request : fixture.sim.Requests())
-        EXPECT_FALSE(request.IsWrite());
+    EXPECT_EQ(fixture.Get(3), 5000);
+    EXPECT_EQ(ListBackups(fixture.BackupFolderPath()).size(), 1u);
+    fixture.Press("storeButton");
+    EXPECT_EQ(fixture.Requests(WriteFunction, DriveRegister::Store), 1);
+    fixture.Press("resetButton"); // answered No
+    EXPECT_EQ(fixture.Requests(WriteFunction, DriveRegister::FactoryReset), 0);
+    ASSERT_EQ(fixture.messages.Messages().size(), 2u);
+    EXPECT_EQ(fixture.messages.Messages()[0].text, GetLangText(TextId::StoreSucceeded));
+    EXPECT_EQ(fixture.messages.Messages()[1].text, GetLangText(TextId::FactoryResetQuestion));
 }
 
 // A file of another drive, made from the page's own rows with one value changed.
@@ -284,26 +195,6 @@ QString WriteFileOfDrive(PageOverSim& fixture, int32_t driverCode, const char* n
     return fixture.FilePath(name);
 }
 
-TEST(ParameterPage, OpeningAFileOfAnotherDriveAsksAndNoKeepsTheList)
-{
-    PageOverSim fixture({}, MessageAnswer::No);
-    fixture.Press("readButton");
-    const QString path = WriteFileOfDrive(fixture, 256, "other.vxr");
-    const std::vector<ParameterListRow> before = fixture.page.Model().Rows();
-    fixture.page.SetFileChooser([&](FileDialogKind) { return path; });
-    fixture.Press("openButton");
-    ASSERT_EQ(fixture.messages.Messages().size(), 1u);
-    const Message& question = fixture.messages.Messages()[0];
-    EXPECT_EQ(question.caption, GetLangText(TextId::DriveTypeMismatchCaption));
-    EXPECT_EQ(question.text,
-              FormatLangText(TextId::DriveTypeMismatchText, fixture.session.Context().driverTypeName,
-                             QStringLiteral("DVS-256 from the file")));
-    EXPECT_EQ(question.buttons, MessageButtons::YesNo);
-    EXPECT_EQ(fixture.page.Model().Rows().size(), before.size());
-    EXPECT_EQ(fixture.Row(3).value, before[size_t(fixture.RowIndex(3))].value);
-    EXPECT_EQ(fixture.Row(3).state, RowState::Read);
-}
-
 TEST(ParameterPage, OpeningAFileAnsweredYesMarksTheRowsThatDifferFromTheDrive)
 {
     PageOverSim fixture;
@@ -317,25 +208,6 @@ TEST(ParameterPage, OpeningAFileAnsweredYesMarksTheRowsThatDifferFromTheDrive)
     EXPECT_EQ(fixture.Row(3).fileLine, fixture.RowIndex(3) + 3);
     EXPECT_EQ(fixture.Row(6).state, RowState::Read);
     EXPECT_EQ(fixture.Requests(WriteFunction, 3), 0); // opening changes nothing in the drive
-}
-
-TEST(ParameterPage, AFileThatCannotBeTakenLeavesTheListAsItWas)
-{
-    PageOverSim fixture;
-    fixture.Press("readButton");
-    QFile utf8(fixture.FilePath("utf8.vxr"));
-    ASSERT_TRUE(utf8.open(QIODevice::WriteOnly));
-    utf8.write("DriverCode|257\r\nDriverType|x\r\n3|101|Rated|1|0~9||\r\n");
-    utf8.close();
-    for (const QString& path : {fixture.FilePath("utf8.vxr"), fixture.FilePath("missing.vxr")}) {
-        fixture.messages.Clear();
-        fixture.page.SetFileChooser([&](FileDialogKind) { return path; });
-        fixture.Press("openButton");
-        ASSERT_EQ(fixture.messages.Messages().size(), 1u);
-        EXPECT_TRUE(fixture.messages.Messages()[0].text.contains(path));
-        EXPECT_EQ(fixture.page.Model().RowCount(), 82);
-    }
-    EXPECT_TRUE(fixture.messages.Messages()[0].text.contains(QStringLiteral("could not be opened")));
 }
 
 TEST(ParameterPage, SavingReadsEveryClassFirstAndWritesWhatTheDriveHolds)
