@@ -212,6 +212,11 @@
     X(RestoreButton, 40567)                                                                                  \
     X(NoBackups, 40568)         /* format: %s folder */                                                      \
     X(DriveValueTooltip, 40569) /* format: %s the drive's value */                                           \
+    X(NotReadMark, 40570)       /* in the value cell of a row without a value */                             \
+    X(ReasonNotRead, 40571)                                                                                  \
+    X(ReasonReadFailedNoValue, 40572)                                                                        \
+    X(ReasonNoValueInFile, 40573)                                                                            \
+    X(DownloadRowsSkipped, 40574) /* format: %d skipped, %d rows, %s the rows, one a line */                 \
     /* information page */                                                                                   \
     X(DriveModelLabel, 40600)                                                                                \
     X(ToolVersionLabel, 40601)                                                                               \

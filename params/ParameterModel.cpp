@@ -17,7 +17,6 @@ ParameterListRow ParameterListRow::FromTable(const ParameterRow& row)
     return {.address = row.address,
             .number = row.number,
             .name = row.parameterName,
-            .value = row.parameterValue,
             .range = row.range,
             .units = row.units,
             .remark = row.remark};
@@ -61,11 +60,17 @@ QVariant ParameterModel::data(const QModelIndex& index, int role) const
         return row.*kRowCells[size_t(index.column())];
     case StateRole:
         return int(row.state);
+    case PlaceholderRole:
+        if (index.column() != ValueColumn || !row.value.isEmpty())
+            return {};
+        return GetLangText(TextId::NotReadMark);
     case Qt::ToolTipRole:
         if (index.column() != ValueColumn)
             return {};
         if (row.state == RowState::Failed)
-            return GetLangText(TextId::FirmwareUnreadable);
+            return GetLangText(TextId::ReasonReadFailedNoValue);
+        if (row.value.isEmpty())
+            return GetLangText(TextId::ReasonNotRead);
         if (row.state == RowState::Edited && row.driveWord)
             return FormatLangText(TextId::DriveValueTooltip, FormatParamValue(ListedAddressOf(row.address),
                                                                               FlagOf(row), *row.driveWord));
@@ -150,6 +155,16 @@ void ParameterModel::MarkSaved()
 {
     for (ParameterListRow& row : m_rows)
         row.typed = false;
+}
+
+void ParameterModel::ForgetDrive()
+{
+    for (ParameterListRow& row : m_rows) {
+        row.driveWord.reset();
+        row.state = RowState::NotRead;
+    }
+    if (!m_rows.empty())
+        emit dataChanged(index(0, 0), index(RowCount() - 1, ColumnCount - 1));
 }
 
 void ParameterModel::RowChanged(int row)

@@ -36,6 +36,7 @@ struct ParameterListRow
     RowState state = RowState::NotRead;
     bool typed = false; // the value was typed and is neither in the drive nor saved in a file
 
+    // A row of the table without a value: the table's factory value is no value the drive holds.
     static ParameterListRow FromTable(const ParameterRow& row);
 };
 
@@ -73,6 +74,8 @@ public:
     };
     // data() of this role gives the row's RowState as an int.
     static constexpr int StateRole = Qt::UserRole;
+    // data() of this role gives what a value cell without a value shows in its place ("not read").
+    static constexpr int PlaceholderRole = Qt::UserRole + 1;
 
     // The catalogue's names of the flags decide which rows at register 255 are flag rows.
     explicit ParameterModel(FlagCatalogueTexts flagNames, QObject* parent = nullptr);
@@ -103,6 +106,8 @@ public:
     void MarkAllStale();
     // The list was saved to a file: no value is typed only.
     void MarkSaved();
+    // Another drive was identified: no value is known to be its; every row keeps its value unread.
+    void ForgetDrive();
 
 private:
     void RowChanged(int row);

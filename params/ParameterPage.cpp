@@ -39,6 +39,7 @@ ParameterPage::ParameterPage(DriveSession& session, CADO& database, MessageSink&
       m_model(CatalogueFlagNames())
 {
     FillClassList();
+    LoadList({});
     connect(&m_session, &DriveSession::ContextChanged, this, &ParameterPage::OnContextChanged);
 }
 
@@ -62,8 +63,26 @@ bool ParameterPage::HasUnsavedEdits() const
     return std::ranges::any_of(m_model.Rows(), [](const ParameterListRow& row) { return row.typed; });
 }
 
+// Another identification: the values in the list are not known to be the new drive's. A running
+// transfer is cancelled first, since its rows belong to the drive before.
 void ParameterPage::OnContextChanged(const DriveContext&)
 {
+    m_driveChangePending = true;
+    if (m_busy)
+        m_job.Cancel();
+    else
+        FollowDrive();
+}
+
+// A list of the table is loaded afresh from the drive type's table, without values; a file's rows and
+// typed values stay, unread.
+void ParameterPage::FollowDrive()
+{
+    m_driveChangePending = false;
+    if (m_listFromFile || HasUnsavedEdits())
+        m_model.ForgetDrive();
+    else
+        LoadList(m_classFilter);
     emit DriveChanged();
 }
 
@@ -89,6 +108,17 @@ bool ParameterPage::Begin(WorkflowDone& done)
     return false;
 }
 
+bool ParameterPage::BeginWithDrive(WorkflowDone& done)
+{
+    if (!Begin(done))
+        return false;
+    if (DriveConnected())
+        return true;
+    Tell(GetLangText(TextId::NoDriveConnected), QString());
+    Finish(done, WorkflowEnd::Declined);
+    return false;
+}
+
 // --- The list -----------------------------------------------------------------------------------
 
 void ParameterPage::FillClassList()
@@ -104,9 +134,11 @@ void ParameterPage::FillClassList()
     }
 }
 
+// Before a drive is identified the list comes from the generic table in the catalogue's language.
 QString ParameterPage::TableName() const
 {
-    return m_session.Context().paramTableName;
+    const QString& table = Drive().paramTableName;
+    return table == DefaultParamTableName ? table + GetTableSuffix() : table;
 }
 
 bool ParameterPage::LoadList(const QString& classFilter)
@@ -114,6 +146,8 @@ bool ParameterPage::LoadList(const QString& classFilter)
     const bool everyClass =
         classFilter.isEmpty() || classFilter.contains(GetLangText(TextId::AllClassesEntry));
     const std::optional<QString> parameterClass = everyClass ? std::nullopt : std::optional(classFilter);
+    m_classFilter = classFilter;
+    m_listFromFile = false;
     // The list takes the rows in one step: those read before a database error stay.
     std::vector<ParameterListRow> rows;
     try {
@@ -149,6 +183,8 @@ void ParameterPage::RunJob(std::function<Result(JobContext&)> work,
              [this, result, finished = std::move(finished)](const LinkStatus&) {
                  SetBusy(false);
                  finished(*result);
+                 if (m_driveChangePending && !m_busy)
+                     FollowDrive();
              }});
 }
 
@@ -173,11 +209,11 @@ WorkflowEnd ParameterPage::ReportTransfer(const TransferOutcome& outcome,
         emit StatusChanged(DescribeStop(outcome));
         return WorkflowEnd::Cancelled;
     }
-    const QString text = DescribeTransferOutcome(outcome, rows, rowsFailed);
-    if (text.isEmpty())
-        return WorkflowEnd::Done;
-    Tell(text, caption);
-    return WorkflowEnd::NotDone;
+    const TransferReport report = DescribeTransfer(outcome, rows, rowsFailed);
+    if (!report.text.isEmpty())
+        Tell(report.text, caption, report.failed ? MessageIcon::Warning : MessageIcon::Information,
+             report.details);
+    return report.failed ? WorkflowEnd::NotDone : WorkflowEnd::Done;
 }
 
 void ParameterPage::ReadIntoList(
@@ -215,7 +251,7 @@ void ParameterPage::ReadPass(const QString& caption, WorkflowDone done, Workflow
 
 void ParameterPage::Read(const QString& classFilter, WorkflowDone done)
 {
-    if (!Begin(done))
+    if (!BeginWithDrive(done))
         return;
     if (!LoadList(classFilter))
         return Finish(done, WorkflowEnd::DatabaseFailed);
@@ -224,7 +260,7 @@ void ParameterPage::Read(const QString& classFilter, WorkflowDone done)
 
 void ParameterPage::EditRow(int row, const QString& text)
 {
-    if (m_busy || row < 0 || row >= m_model.RowCount())
+    if (WorkflowDone none; !BeginWithDrive(none) || row < 0 || row >= m_model.RowCount())
         return;
     if (!WithinRange(text, m_model.Row(row).range)) {
         Tell(GetLangText(TextId::ValueOutOfRangeText), GetLangText(TextId::ValueOutOfRangeCaption));
@@ -307,7 +343,7 @@ void ParameterPage::RunGuarded(const QString& caption, std::function<Outcome(Job
 
 void ParameterPage::Download(WorkflowDone done)
 {
-    if (Begin(done))
+    if (BeginWithDrive(done))
         StartDownload(std::move(done));
 }
 
@@ -347,14 +383,14 @@ void ParameterPage::RunCommand(uint16_t commandRegister, const QString& caption,
 
 void ParameterPage::Store(WorkflowDone done)
 {
-    if (Begin(done))
+    if (BeginWithDrive(done))
         RunCommand(DriveRegister::Store, StoreCaption, TextId::StoreSucceeded, TextId::StoreFailed,
                    std::move(done));
 }
 
 void ParameterPage::FactoryReset(WorkflowDone done)
 {
-    if (!Begin(done))
+    if (!BeginWithDrive(done))
         return;
     const QString caption = GetLangText(TextId::FactoryResetCaption);
     if (!Ask(GetLangText(TextId::FactoryResetQuestion), caption))
@@ -386,6 +422,7 @@ void ParameterPage::LoadFile(const QString& path, WorkflowDone done)
              GetLangText(TextId::DriveTypeMismatchCaption)))
         return Finish(done, WorkflowEnd::Declined);
     m_model.Replace(content.rows);
+    m_listFromFile = true;
     Finish(done, WorkflowEnd::Done);
 }
 

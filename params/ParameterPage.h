@@ -6,7 +6,12 @@
 // and waits for their end, and the tests drive it without widgets.
 //
 // Every transfer is an exclusive job of the session. One workflow runs at a time: while one runs the
-// controller is busy, and a second is refused (it ends at once as Declined).
+// controller is busy, and a second is refused (it ends at once as Declined). The workflows that reach
+// the drive are refused, and say so, while no drive is connected.
+//
+// No value reaches the drive unless it was read from the drive, taken from a file or typed: the list
+// starts without values, a row whose read failed or never ran holds none, and a download skips such
+// rows and names them.
 #pragma once
 
 #include "DriveJob.h"
@@ -60,7 +65,8 @@ public:
     bool HasUnsavedEdits() const;
 
     // Reloads the list from the drive type's table, without values: every row when the filter is empty
-    // or holds text 40520, else the rows of that class. False when the table could not be read (said).
+    // or holds text 40520, else the rows of that class. Before a drive is identified the table is the
+    // generic one in the catalogue's language. False when the table could not be read (said).
     bool LoadList(const QString& classFilter);
 
     void Read(const QString& classFilter, WorkflowDone done = {});
@@ -97,6 +103,7 @@ signals:
 
 private:
     void OnContextChanged(const DriveContext& context);
+    void FollowDrive();
     void FillClassList();
     QString TableName() const;
     void Tell(const QString& text, const QString& caption, MessageIcon icon = MessageIcon::Warning,
@@ -104,6 +111,8 @@ private:
     bool Ask(const QString& text, const QString& caption);
     // Starts a workflow: false (and `done` told Declined) while another runs.
     bool Begin(WorkflowDone& done);
+    // Starts a workflow that reaches the drive: also refused, and said, without a connected drive.
+    bool BeginWithDrive(WorkflowDone& done);
 
     // Submits the work as an exclusive job: busy until it ends, its progress reported, then `finished`
     // with the work's result (none when the job was cancelled before it began).
@@ -143,4 +152,7 @@ private:
     QStringList m_classes;
     DriveJob m_job;
     bool m_busy = false;
+    QString m_classFilter;       // of the list loaded last from the table
+    bool m_listFromFile = false; // the list holds a file's rows
+    bool m_driveChangePending = false;
 };

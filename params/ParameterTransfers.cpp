@@ -15,6 +15,8 @@ std::optional<RowProblem> ProblemToWrite(const TransferRow& row, bool checkRange
 {
     if (!row.address)
         return RowProblem::NoAddress;
+    if (row.value.trimmed().isEmpty())
+        return RowProblem::NotRead;
     if (!HasLeadingNumber(row.value))
         return RowProblem::NoValue;
     if (checkRange && !WithinRange(row.value, row.range))

@@ -35,7 +35,8 @@ std::vector<TransferRow> TransferRowsOf(const std::vector<ParameterListRow>& row
 enum class RowProblem
 {
     NoAddress,          // the Address cell holds no register address: never read or written
-    NoValue,            // the value cell is empty or starts with no number: never written
+    NotRead,            // the value cell is empty (never read, its read failed, none in the file): skipped
+    NoValue,            // the value cell starts with no number: never written
     OutOfRange,         // the value lies outside the row's Range: not downloaded
     ReadFailed,         // the register could not be read (status)
     WriteFailed,        // the write failed or the drive refused it (status)
@@ -48,6 +49,9 @@ struct RowFailure
     int row = 0;
     RowProblem problem = RowProblem::NoValue;
     LinkStatus status; // the link's failure, where there was an exchange
+
+    // A row that holds no value is skipped by design, not failed.
+    bool Skipped() const { return problem == RowProblem::NotRead; }
 };
 
 struct TransferOutcome
@@ -74,7 +78,8 @@ TransferOutcome ReadValuesInto(JobContext& job, std::vector<ParameterListRow>& r
                                const FlagCatalogueTexts& flagNames);
 
 // Writes every row's value in order and reports progress; nothing is read back. A row is not written,
-// and is named, when it has no register address, no valid value, or a value outside its Range. A row
+// and is named, when it has no register address, no value (skipped: nothing was read for it), no valid
+// value, or a value outside its Range. A row
 // at register 255 writes the word composed from the list's valid flag rows, so register 255 is written
 // once per such row; a flag without a valid row keeps its bit as the drive holds it (register 255 is
 // read once, first), and when that read fails, register 255 is not written at all.

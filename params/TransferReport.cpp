@@ -10,6 +10,11 @@ QString Reason(const RowFailure& failure, const ParameterListRow& row)
     case RowProblem::NoAddress:
         return row.fileLine ? FormatLangText(TextId::ReasonNoAddressInFile, *row.fileLine, row.address)
                             : FormatLangText(TextId::ReasonNoAddress, row.address);
+    case RowProblem::NotRead:
+        if (row.fileLine)
+            return GetLangText(TextId::ReasonNoValueInFile);
+        return GetLangText(row.state == RowState::Failed ? TextId::ReasonReadFailedNoValue
+                                                         : TextId::ReasonNotRead);
     case RowProblem::NoValue:
         return GetLangText(TextId::ReasonNoValue);
     case RowProblem::OutOfRange:
@@ -68,15 +73,29 @@ QString DescribeStop(const TransferOutcome& outcome)
     return FormatLangText(text, outcome.handled, outcome.total);
 }
 
-QString DescribeTransferOutcome(const TransferOutcome& outcome, const std::vector<ParameterListRow>& rows,
+TransferReport DescribeTransfer(const TransferOutcome& outcome, const std::vector<ParameterListRow>& rows,
                                 TextId rowsFailedText)
 {
-    if (!outcome.Complete())
-        return DescribeStop(outcome);
-    if (outcome.failures.empty())
-        return {};
-    return FormatLangText(rowsFailedText, int(outcome.failures.size()), outcome.total,
-                          DescribeRowFailures(outcome.failures, rows));
+    TransferReport report;
+    if (!outcome.Complete()) {
+        report.text = DescribeStop(outcome);
+        report.failed = true;
+        return report;
+    }
+    std::vector<RowFailure> failed;
+    std::vector<RowFailure> skipped;
+    for (const RowFailure& failure : outcome.failures)
+        (failure.Skipped() ? skipped : failed).push_back(failure);
+    QStringList parts;
+    if (!failed.empty())
+        parts << FormatLangText(rowsFailedText, int(failed.size()), outcome.total,
+                                DescribeRowFailures(failed, rows));
+    if (!skipped.empty())
+        parts << FormatLangText(TextId::DownloadRowsSkipped, int(skipped.size()), outcome.total,
+                                DescribeRowFailures(skipped, rows));
+    report.text = parts.join(QStringLiteral("\n\n"));
+    report.failed = !failed.empty();
+    return report;
 }
 
 QString DescribeCommandFailure(TextId failedText, const CommandOutcome& command)
@@ -97,8 +116,8 @@ QString DescribeGuardFailure(const GuardOutcome& outcome, int16_t identifiedDriv
                               outcome.driveCode.Ok() ? QString::number(outcome.driveCode.Signed())
                                                      : DescribeLinkFailure(outcome.driveCode.status));
     case GuardOutcome::BackupIncomplete:
-        return FormatLangText(TextId::BackupFailed, DescribeTransferOutcome(outcome.backupRead, backupRows,
-                                                                            TextId::ReadRowsFailed));
+        return FormatLangText(TextId::BackupFailed,
+                              DescribeTransfer(outcome.backupRead, backupRows, TextId::ReadRowsFailed).text);
     case GuardOutcome::BackupNotSaved:
         return FormatLangText(
             TextId::BackupFailed,

@@ -20,9 +20,17 @@ QString DescribeRowFailure(const RowFailure& failure, const ParameterListRow& ro
 QString DescribeRowFailures(const std::vector<RowFailure>& failures,
                             const std::vector<ParameterListRow>& rows);
 
-// What a transfer left undone: the stop when it ended early, else the failed rows counted and named in
-// `rowsFailedText` (ReadRowsFailed or DownloadRowsFailed); empty when every row went through.
-QString DescribeTransferOutcome(const TransferOutcome& outcome, const std::vector<ParameterListRow>& rows,
+// What a transfer said when it ended.
+struct TransferReport
+{
+    QString text;        // empty when every row went through
+    QString details;     // the whole list of rows, when the text names only the first ones
+    bool failed = false; // a row failed or the transfer stopped early; skipped rows alone are no failure
+};
+
+// What a transfer left undone: the stop when it ended early, the failed rows counted and named in
+// `rowsFailedText` (ReadRowsFailed or DownloadRowsFailed), and the rows skipped for want of a value.
+TransferReport DescribeTransfer(const TransferOutcome& outcome, const std::vector<ParameterListRow>& rows,
                                 TextId rowsFailedText);
 // The early end of a transfer: the drive does not answer, or cancelled, with the rows handled.
 QString DescribeStop(const TransferOutcome& outcome);

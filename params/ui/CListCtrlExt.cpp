@@ -32,8 +32,8 @@ std::optional<QColor> StateMark(RowState state)
 }
 
 // Paints the highlighted row on its own background and every text black; a value cell of a failed,
-// edited or stale row gets a mark of its own that shows on the highlight too, and an edited value is
-// bold, a stale one grey.
+// edited or stale row gets a mark of its own that shows on the highlight too, an edited value is bold,
+// a stale one grey, and a cell without a value says "not read" in grey italics.
 class ParameterRowDelegate final : public QStyledItemDelegate
 {
 public:
@@ -59,6 +59,12 @@ protected:
         option->palette.setColor(QPalette::Text, Qt::black);
         if (index.column() != CListCtrlExt::ValueColumn)
             return;
+        // A row without a value says so in grey, never shows a value of its own.
+        if (option->text.isEmpty()) {
+            option->text = index.data(ParameterModel::PlaceholderRole).toString();
+            option->font.setItalic(true);
+            option->palette.setColor(QPalette::Text, QColor(120, 120, 120));
+        }
         const auto state = RowState(index.data(ParameterModel::StateRole).toInt());
         if (state == RowState::Edited)
             option->font.setBold(true);

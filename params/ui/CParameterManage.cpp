@@ -101,8 +101,13 @@ void CParameterManage::ConnectControls()
     // A typed class counts as chosen, like a selected one.
     connect(&m_readButton, &QPushButton::clicked, this,
             [this] { m_controller.Read(m_classBox.currentText()); });
-    connect(&m_classBox, &QComboBox::activated, this,
-            [this] { m_controller.Read(m_classBox.currentText()); });
+    // Without a drive a class chosen only narrows the list.
+    connect(&m_classBox, &QComboBox::activated, this, [this] {
+        if (m_controller.DriveConnected())
+            m_controller.Read(m_classBox.currentText());
+        else
+            m_controller.LoadList(m_classBox.currentText());
+    });
     connect(&m_downloadButton, &QPushButton::clicked, controller, [controller] { controller->Download(); });
     connect(&m_storeButton, &QPushButton::clicked, controller, [controller] { controller->Store(); });
     connect(&m_resetButton, &QPushButton::clicked, controller, [controller] { controller->FactoryReset(); });
@@ -117,16 +122,29 @@ void CParameterManage::ConnectControls()
 void CParameterManage::OnDriveChanged()
 {
     m_list.SetDriverCode(m_controller.Drive().driverCode);
+    EnableControls();
+}
+
+// Nothing takes effect while a transfer runs; without a drive, nothing that reaches one is offered.
+void CParameterManage::EnableControls()
+{
+    const bool idle = !IsBusy();
+    const bool connected = m_controller.DriveConnected();
+    for (QWidget* control : std::initializer_list<QWidget*>{&m_openButton, &m_saveButton, &m_classBox})
+        control->setEnabled(idle);
+    const QString why = connected ? QString() : GetLangText(TextId::NoDriveConnected);
+    for (QWidget* control : std::initializer_list<QWidget*>{&m_readButton, &m_downloadButton, &m_storeButton,
+                                                            &m_resetButton, &m_backupsButton}) {
+        control->setEnabled(idle && connected);
+        control->setToolTip(why);
+    }
+    m_list.SetEditingEnabled(idle && connected);
 }
 
 void CParameterManage::OnBusyChanged(bool busy)
 {
     SetBusy(busy);
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{&m_openButton, &m_saveButton, &m_readButton, &m_downloadButton,
-                                         &m_storeButton, &m_resetButton, &m_classBox, &m_backupsButton})
-        control->setEnabled(!busy);
-    m_list.SetEditingEnabled(!busy);
+    EnableControls();
     m_cancelButton.setVisible(busy);
     if (busy) {
         m_progress.setFormat(QStringLiteral("%v / %m"));

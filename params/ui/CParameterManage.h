@@ -48,6 +48,7 @@ private:
     void LayOut();
     void OnBusyChanged(bool busy);
     void OnDriveChanged();
+    void EnableControls();
     void ShowProgress(int done, int total);
     void OnRestoreBackup();
 

@@ -37,6 +37,16 @@ std::vector<ParameterListRow> ConnectedDrive::Table() const
     return rows;
 }
 
+std::vector<ParameterListRow> ConnectedDrive::ReadTable()
+{
+    std::vector<ParameterListRow> rows = Table();
+    TransferOutcome outcome;
+    session.RunNow(JobKind::Exclusive,
+                   [&](JobContext& job) { outcome = ReadValuesInto(job, rows, CatalogueFlagNames()); });
+    EXPECT_TRUE(outcome.Complete() && outcome.failures.empty());
+    return rows;
+}
+
 uint16_t ConnectedDrive::Get(uint16_t address)
 {
     const QString reply = sim.Command(QStringLiteral("get %1").arg(address));

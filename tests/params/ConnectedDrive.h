@@ -19,8 +19,10 @@ public:
     explicit ConnectedDrive(SimDriveOptions options = {}, uint16_t receiveTimeoutMs = 100);
 
     const DriveContext& Context() const { return session.Context(); }
-    // The identified drive type's table, every class, as the database holds it.
+    // The identified drive type's table, every class, as the database holds it: no values.
     std::vector<ParameterListRow> Table() const;
+    // The table with the drive's values read into it.
+    std::vector<ParameterListRow> ReadTable();
     // What the simulated drive's register holds now.
     uint16_t Get(uint16_t address);
     // Sends a console command and fails the test unless the simulator answers OK.

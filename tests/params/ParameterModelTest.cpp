@@ -84,7 +84,10 @@ TEST_F(ParameterModelTest, AFailedReadLeavesNoValueAndMarksTheRow)
         EXPECT_FALSE(model.Row(row).driveWord.has_value());
     }
     EXPECT_EQ(model.data(model.index(1, ParameterModel::ValueColumn), Qt::ToolTipRole).toString(),
-              QStringLiteral("Could not be read"));
+              QStringLiteral("its read failed, so it holds no value"));
+    EXPECT_EQ(
+        model.data(model.index(1, ParameterModel::ValueColumn), ParameterModel::PlaceholderRole).toString(),
+        QStringLiteral("not read"));
 }
 
 TEST_F(ParameterModelTest, AnEditIsMarkedUntilTheDriveShowsTheSame)

@@ -68,7 +68,13 @@ TEST(ParameterPage, ControlsColumnsAndLayout)
         EXPECT_EQ(list.columnWidth(column), widths[column]) << column;
     EXPECT_EQ(list.model()->headerData(3, Qt::Horizontal).toString(),
               GetLangText(TextId::ParameterValueColumn));
-    EXPECT_EQ(list.model()->rowCount(), 0); // nothing is loaded before the user asks
+    // The drive type's rows are listed before the first read, without values.
+    ASSERT_EQ(list.model()->rowCount(), 82);
+    for (int row = 0; row < 82; ++row) {
+        const QModelIndex value = list.model()->index(row, CListCtrlExt::ValueColumn);
+        EXPECT_EQ(value.data().toString(), QString());
+        EXPECT_EQ(value.data(ParameterModel::PlaceholderRole).toString(), QStringLiteral("not read"));
+    }
     EXPECT_TRUE(list.showGrid());
     EXPECT_EQ(list.selectionBehavior(), QAbstractItemView::SelectRows);
 
@@ -94,20 +100,40 @@ TEST(ParameterPage, DatabaseFailuresAreToldWithTheTableAndTheRowsLoaded)
                      QStringLiteral("Provider=SQLCipher;Database Password=x;Data Source=/nonexistent")),
                  CDbError);
     {
+        // The class box and the list, both filled as the page is made.
         CParameterManage page(session, g_Ado, settings.Read());
-        ASSERT_EQ(messages.Messages().size(), 1u);
+        ASSERT_EQ(messages.Messages().size(), 2u);
         EXPECT_TRUE(messages.Messages()[0].text.startsWith(QStringLiteral("Connect error:")));
         EXPECT_EQ(messages.Messages()[0].caption,
                   QStringLiteral("Database Error in Table ParameterTable_EN"));
         EXPECT_EQ(Child<QComboBox>(page, "classBox").count(), 1);
-
-        page.Controller().LoadList(QString());
-        ASSERT_EQ(messages.Messages().size(), 2u);
         EXPECT_TRUE(messages.Messages()[1].text.endsWith(QStringLiteral(" (rows read before the error: 0)")));
         EXPECT_EQ(messages.Messages()[1].caption, GetLangText(TextId::DbAccessFailed));
         EXPECT_EQ(page.Model().RowCount(), 0);
     }
     OpenDatabase();
+}
+
+TEST(ParameterPage, WithoutADriveItOffersNoLinkActionAndAClassOnlyNarrowsTheList)
+{
+    TestSettings settings;
+    MessageRecorder messages;
+    DriveSession session;
+    CParameterManage page(session, g_Ado, settings.Read());
+    for (const char* name : {"readButton", "downloadButton", "storeButton", "resetButton"}) {
+        EXPECT_FALSE(Child<QPushButton>(page, name).isEnabled()) << name;
+        EXPECT_EQ(Child<QPushButton>(page, name).toolTip(), GetLangText(TextId::NoDriveConnected)) << name;
+    }
+    for (const char* name : {"openButton", "saveButton"})
+        EXPECT_TRUE(Child<QPushButton>(page, name).isEnabled()) << name;
+    const int everyRow = page.Model().RowCount();
+    ASSERT_GT(everyRow, 0);
+    QComboBox& classBox = Child<QComboBox>(page, "classBox");
+    classBox.setCurrentIndex(1);
+    emit classBox.activated(1);
+    EXPECT_GT(page.Model().RowCount(), 0);
+    EXPECT_LT(page.Model().RowCount(), everyRow);
+    EXPECT_TRUE(messages.Messages().empty());
 }
 
 TEST(ParameterPage, ReadingShowsTheDrivesValuesAndMarksTheRowsThatFailed)

@@ -11,12 +11,41 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
 const int kRegistered = (RegisterCoreTestEnvironment(), 0);
 
 constexpr int WriteFunction = 6;
+
+TEST(ParameterList, BeforeADriveIsConnectedItListsTheGenericTableInTheCataloguesLanguageWithoutValues)
+{
+    const BuiltDatabase database;
+    for (const auto& [langCode, table] :
+         {std::pair(9, "ParameterTable_EN"), std::pair(4, "ParameterTable")}) {
+        SCOPED_TRACE(table);
+        const CatalogueSettings catalogue(LangCodeSetting(langCode));
+        DriveSession session;
+        RecordedMessages messages;
+        ParameterPage page(session, g_Ado, messages);
+        std::vector<ParameterListRow> expected;
+        ASSERT_TRUE(LoadListRows(g_Ado, QLatin1String(table), std::nullopt, expected));
+        ASSERT_EQ(page.Model().RowCount(), int(expected.size()));
+        for (int row = 0; row < page.Model().RowCount(); ++row) {
+            EXPECT_EQ(page.Model().Row(row).name, expected[size_t(row)].name);
+            EXPECT_EQ(page.Model().Row(row).units, expected[size_t(row)].units);
+            EXPECT_EQ(page.Model().Row(row).value, QString());
+            EXPECT_EQ(page.Model().Row(row).state, RowState::NotRead);
+        }
+        EXPECT_FALSE(page.DriveConnected());
+        std::optional<WorkflowEnd> read;
+        page.Read({}, [&](WorkflowEnd end) { read = end; });
+        EXPECT_EQ(read, WorkflowEnd::Declined);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, GetLangText(TextId::NoDriveConnected));
+    }
+}
 
 TEST(ReadWorkflow, ShowsTheDrivesValuesAndNamesTheRowsThatFailed)
 {
@@ -90,6 +119,52 @@ TEST(DownloadWorkflow, BacksUpTheDriveFirstAndNamesTheRowsItDidNotWrite)
             EXPECT_EQ(row.value, QString::number(int16_t(ratedBefore)));
         }
     }
+}
+
+TEST(DownloadWorkflow, AfterACancelledReadNoRowLeftUnreadIsWritten)
+{
+    PageWorkflows fixture;
+    fixture.drive.Command(QStringLiteral("faults delay=20"));
+    int progress = 0;
+    const QMetaObject::Connection cancelAt27 =
+        QObject::connect(&fixture.page, &ParameterPage::ProgressChanged, [&](int done, int) {
+            progress = done;
+            if (done == 27)
+                fixture.page.Cancel();
+        });
+    EXPECT_EQ(fixture.Read(), WorkflowEnd::Cancelled);
+    QObject::disconnect(cancelAt27);
+    EXPECT_LT(progress, 82);
+    fixture.drive.Command(QStringLiteral("faults delay=0"));
+    std::set<uint16_t> read;
+    std::set<uint16_t> unread;
+    for (const ParameterListRow& row : fixture.page.Model().Rows()) {
+        EXPECT_EQ(row.value.isEmpty(), row.state != RowState::Read) << row.address.toStdString();
+        (row.state == RowState::Read ? read : unread).insert(ListedAddressOf(row.address));
+    }
+    ASSERT_FALSE(unread.empty());
+    ASSERT_FALSE(read.empty());
+
+    const size_t mark = fixture.RequestsSinceStart().size();
+    EXPECT_EQ(fixture.Run([&](WorkflowDone done) { fixture.page.Download(std::move(done)); }),
+              WorkflowEnd::Done);
+    const std::vector<RequestRecord> requests = fixture.RequestsSinceStart();
+    int writes = 0;
+    for (size_t i = mark; i < requests.size(); ++i) {
+        if (!requests[i].IsWrite())
+            continue;
+        ++writes;
+        const uint16_t address = requests[i].address.value_or(0);
+        EXPECT_TRUE(read.contains(address)) << "register " << address << " written";
+    }
+    EXPECT_GT(writes, 0);
+    ASSERT_EQ(fixture.messages.shown.size(), 1u);
+    const Message& skipped = fixture.messages.shown[0];
+    EXPECT_EQ(skipped.icon, MessageIcon::Information);
+    EXPECT_TRUE(
+        skipped.text.contains(QStringLiteral("rows hold no value read from the drive or given by a file")))
+        << skipped.text.toStdString();
+    EXPECT_TRUE(skipped.text.contains(QStringLiteral("never read from the drive")));
 }
 
 TEST(DownloadWorkflow, AnotherDriveAnsweringIsRefusedBeforeAnyWrite)

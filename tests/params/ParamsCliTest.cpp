@@ -135,12 +135,23 @@ TEST_F(ParamsCli, DownloadNamesTheRowsItDidNotWrite)
     SimDrive sim(
         SimDriveOptions{.extraArgs = {QStringLiteral("--fail"), QStringLiteral("write 7 exception 3")}});
     ASSERT_EQ(Params(sim, {QStringLiteral("read"), QStringLiteral("--out"), File("table.vxr")}).exitCode, 0);
-    const QString changed =
-        Changed(File("table.vxr"), "changed.vxr",
-                {{3, QStringLiteral("5000")}, {7, QStringLiteral("600")}, {6, QStringLiteral("abc")}});
+    const QString changed = Changed(File("table.vxr"), "changed.vxr",
+                                    {{3, QStringLiteral("5000")},
+                                     {7, QStringLiteral("600")},
+                                     {6, QStringLiteral("abc")},
+                                     {40, QString()}});
+    const uint16_t before40 = Get(sim, 40);
     const CliOutcome run = Params(sim, {QStringLiteral("download"), changed});
     EXPECT_EQ(run.exitCode, 4);
     EXPECT_TRUE(run.err.contains(QStringLiteral("2 of 82 rows were not written to the drive:")));
+    EXPECT_TRUE(
+        run.err.contains(QStringLiteral("1 of 82 rows hold no value read from the drive or given by a "
+                                        "file and were not written:")))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral(": the file gives no value")));
+    EXPECT_EQ(Get(sim, 40), before40);
+    for (const RequestRecord& request : sim.Requests())
+        EXPECT_FALSE(request.IsWrite() && request.address == 40);
     EXPECT_TRUE(run.err.contains(QStringLiteral("102 Standstill current ratio: no valid value")))
         << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("refused by the drive (exception code 3)")));

@@ -44,12 +44,28 @@ TransferOutcome Download(DriveSession& session, const std::vector<ParameterListR
     return outcome;
 }
 
-std::map<int, RowProblem> Problems(const TransferOutcome& outcome)
+// The failures that are no skip of a row without a value.
+std::vector<RowFailure> Failed(const TransferOutcome& outcome)
+{
+    std::vector<RowFailure> failed;
+    for (const RowFailure& failure : outcome.failures) {
+        if (!failure.Skipped())
+            failed.push_back(failure);
+    }
+    return failed;
+}
+
+std::map<int, RowProblem> Problems(const std::vector<RowFailure>& failures)
 {
     std::map<int, RowProblem> problems;
-    for (const RowFailure& failure : outcome.failures)
+    for (const RowFailure& failure : failures)
         problems[failure.row] = failure.problem;
     return problems;
+}
+
+std::map<int, RowProblem> Problems(const TransferOutcome& outcome)
+{
+    return Problems(outcome.failures);
 }
 
 std::vector<uint16_t> WrittenValues(ConnectedDrive& drive, uint16_t address)
@@ -104,7 +120,7 @@ TEST(ReadingTheTable, TheFailedRowsAreExactlyTheTargetedOnesAndNoValueIsInvented
             EXPECT_EQ(listed.value, FormatParamValue(address, model.FlagOf(listed), drive.Get(address)));
         }
     }
-    const QString report = DescribeTransferOutcome(results.outcome, rows, TextId::ReadRowsFailed);
+    const QString report = DescribeTransfer(results.outcome, rows, TextId::ReadRowsFailed).text;
     EXPECT_TRUE(report.startsWith(QStringLiteral("3 of %1 registers could not be read").arg(rows.size())))
         << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("refused by the drive (exception code 2)")));
@@ -190,11 +206,12 @@ TEST(Downloading, RowsThatMustNotBeWrittenAreNamedAndRefusedWritesCounted)
 {
     ConnectedDrive drive;
     drive.Command(QStringLiteral("fail write 10 exception 3"));
-    std::vector<ParameterListRow> rows = drive.Table();
+    std::vector<ParameterListRow> rows = drive.ReadTable();
     const uint16_t oldEncoder = drive.Get(10);
     rows[RowAt(rows, 3)].value = QStringLiteral("5000");
     rows[RowAt(rows, 6)].value = QStringLiteral("80");
-    rows[RowAt(rows, 7)].value = QString();               // no value
+    rows[RowAt(rows, 7)].value = QString();               // no value: skipped
+    rows[RowAt(rows, 18)].value = QStringLiteral("abc");  // no number
     rows[RowAt(rows, 13)].value = QStringLiteral("101");  // Range 1~100
     rows[RowAt(rows, 10)].value = QStringLiteral("2000"); // refused by the drive
     rows[RowAt(rows, 40)].value = QStringLiteral("12abc");
@@ -209,9 +226,9 @@ TEST(Downloading, RowsThatMustNotBeWrittenAreNamedAndRefusedWritesCounted)
     const TransferOutcome outcome = Download(drive.session, rows);
     ASSERT_TRUE(outcome.Complete());
     const std::map<int, RowProblem> expected = {
-        {int(RowAt(rows, 7)), RowProblem::NoValue},      {int(RowAt(rows, 13)), RowProblem::OutOfRange},
-        {int(RowAt(rows, 10)), RowProblem::WriteFailed}, {int(rows.size()) - 2, RowProblem::NoAddress},
-        {int(rows.size()) - 1, RowProblem::NoAddress},
+        {int(RowAt(rows, 7)), RowProblem::NotRead},     {int(RowAt(rows, 18)), RowProblem::NoValue},
+        {int(RowAt(rows, 13)), RowProblem::OutOfRange}, {int(RowAt(rows, 10)), RowProblem::WriteFailed},
+        {int(rows.size()) - 2, RowProblem::NoAddress},  {int(rows.size()) - 1, RowProblem::NoAddress},
     };
     EXPECT_EQ(Problems(outcome), expected);
     EXPECT_EQ(
@@ -221,13 +238,19 @@ TEST(Downloading, RowsThatMustNotBeWrittenAreNamedAndRefusedWritesCounted)
     EXPECT_TRUE(WrittenValues(drive, 7).empty());
     EXPECT_TRUE(WrittenValues(drive, 13).empty());
 
-    const QString report = DescribeTransferOutcome(outcome, rows, TextId::DownloadRowsFailed);
-    EXPECT_TRUE(report.startsWith(QStringLiteral("5 of %1 rows were not written").arg(rows.size())))
-        << report.toStdString();
-    EXPECT_TRUE(report.contains(
+    const TransferReport report = DescribeTransfer(outcome, rows, TextId::DownloadRowsFailed);
+    EXPECT_TRUE(report.failed);
+    EXPECT_TRUE(report.text.startsWith(QStringLiteral("5 of %1 rows were not written").arg(rows.size())))
+        << report.text.toStdString();
+    EXPECT_TRUE(report.text.contains(
+        QStringLiteral("1 of %1 rows hold no value read from the drive or given by a file and were not "
+                       "written:\n103 Standstill current delay: never read from the drive")
+            .arg(rows.size())))
+        << report.text.toStdString();
+    EXPECT_TRUE(report.text.contains(
         QStringLiteral("900 from a file: line 9 of the file: the address \"abc\" is no register address")));
-    EXPECT_TRUE(report.contains(QStringLiteral("the value 101 lies outside the range 1~100")));
-    EXPECT_TRUE(report.contains(QStringLiteral("refused by the drive (exception code 3)")));
+    EXPECT_TRUE(report.text.contains(QStringLiteral("the value 101 lies outside the range 1~100")));
+    EXPECT_TRUE(report.text.contains(QStringLiteral("refused by the drive (exception code 3)")));
 
     // Read back, every written row holds its value; the refused one holds what it held.
     const ReadResults back = ReadAll(drive.session, drive.Table());
@@ -251,7 +274,7 @@ TEST(Downloading, TheFlagRowsEachWriteTheComposedWord)
     rows[FlagRow(rows, ParameterFlag::Edge)].value = QStringLiteral("1");
     rows[FlagRow(rows, ParameterFlag::Mode)].value = QStringLiteral("0");
     rows[FlagRow(rows, ParameterFlag::Direction)].value = QStringLiteral("1");
-    EXPECT_TRUE(Download(drive.session, rows).failures.empty());
+    EXPECT_TRUE(Failed(Download(drive.session, rows)).empty());
     EXPECT_EQ(WrittenValues(drive, 255), std::vector<uint16_t>({6, 6, 6})); // EDGE bit 1, DIRECTION bit 2
     EXPECT_EQ(drive.CountRequests(ReadFunction, 255), 0); // every flag listed: nothing to keep
     EXPECT_EQ(drive.Get(255), 6);
@@ -265,7 +288,7 @@ TEST(Downloading, AFlagHiddenByTheClassFilterKeepsTheDrivesBit)
     rows[FlagRow(rows, ParameterFlag::Edge)].value = QStringLiteral("1");
     rows[FlagRow(rows, ParameterFlag::Mode)].value = QStringLiteral("0");
     rows.erase(rows.begin() + qsizetype(FlagRow(rows, ParameterFlag::Direction)));
-    EXPECT_TRUE(Download(drive.session, rows).failures.empty());
+    EXPECT_TRUE(Failed(Download(drive.session, rows)).empty());
     EXPECT_EQ(drive.CountRequests(ReadFunction, 255), 1);
     EXPECT_EQ(WrittenValues(drive, 255), std::vector<uint16_t>({6, 6}));
 }
@@ -275,6 +298,8 @@ TEST(Downloading, WhenTheFlagWordCannotBeReadRegister255IsNotWritten)
     ConnectedDrive drive;
     drive.Command(QStringLiteral("fail read 255 exception 4"));
     std::vector<ParameterListRow> rows = drive.Table();
+    rows[FlagRow(rows, ParameterFlag::Edge)].value = QStringLiteral("1");
+    rows[FlagRow(rows, ParameterFlag::Mode)].value = QStringLiteral("0");
     rows[FlagRow(rows, ParameterFlag::Direction)].value =
         QStringLiteral("7"); // outside 0~1: not a valid flag
     const TransferOutcome outcome = Download(drive.session, rows);
@@ -283,9 +308,32 @@ TEST(Downloading, WhenTheFlagWordCannotBeReadRegister255IsNotWritten)
         {int(FlagRow(rows, ParameterFlag::Mode)), RowProblem::FlagWordUnreadable},
         {int(FlagRow(rows, ParameterFlag::Direction)), RowProblem::OutOfRange},
     };
-    EXPECT_EQ(Problems(outcome), expected);
+    EXPECT_EQ(Problems(Failed(outcome)), expected);
     EXPECT_TRUE(WrittenValues(drive, 255).empty());
     EXPECT_EQ(drive.CountRequests(ReadFunction, 255), 1);
+}
+
+TEST(Downloading, RowsThatWereNeverReadAreSkippedAndNamedNeverWritten)
+{
+    ConnectedDrive drive;
+    std::vector<ParameterListRow> rows = drive.Table(); // as listed before a read: no values
+    rows[RowAt(rows, 3)].value = QStringLiteral("5000");
+    const TransferOutcome outcome = Download(drive.session, rows);
+    ASSERT_TRUE(outcome.Complete());
+    EXPECT_EQ(outcome.failures.size(), rows.size() - 1);
+    for (const RowFailure& failure : outcome.failures)
+        EXPECT_TRUE(failure.Skipped()) << rows[size_t(failure.row)].address.toStdString();
+    std::vector<RequestRecord> writes;
+    for (const RequestRecord& request : drive.RequestsSinceConnection()) {
+        if (request.IsWrite())
+            writes.push_back(request);
+    }
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].address, 3);
+    const TransferReport report = DescribeTransfer(outcome, rows, TextId::DownloadRowsFailed);
+    EXPECT_FALSE(report.failed); // skipped, not failed
+    EXPECT_TRUE(report.text.startsWith(
+        QStringLiteral("%1 of %2 rows hold no value").arg(rows.size() - 1).arg(rows.size())));
 }
 
 TEST(Downloading, AnEmptyListEndsAtOnce)
@@ -355,7 +403,7 @@ TEST(WritingOneRow, RefusedWritesFailedReadBacksAndRowsWithoutAValueAreNamed)
         {"refused", "fail write 3 exception 3", "5000", RowProblem::WriteFailed, true, true},
         {"not read back", "fail read 3 exception 4", "5000", RowProblem::ReadBackFailed, true, true},
         {"no value", nullptr, "abc", RowProblem::NoValue, false, false},
-        {"empty", nullptr, "", RowProblem::NoValue, false, false},
+        {"empty", nullptr, "", RowProblem::NotRead, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
