@@ -1,15 +1,13 @@
 #include "ParameterTransfers.h"
 
+#include "DriveGoneRule.h"
 #include "DriveRegisters.h"
 #include "ParameterValues.h"
 
-namespace {
+#include <algorithm>
+#include <map>
 
-// The exchange never reached the line: the job had stopped before it.
-bool StoppedBefore(const LinkStatus& status)
-{
-    return status.error == LinkError::Cancelled || status.error == LinkError::NoAnswer;
-}
+namespace {
 
 std::optional<RowProblem> ProblemToWrite(const TransferRow& row, bool checkRange)
 {
@@ -72,9 +70,42 @@ std::optional<RowFailure> WriteRow(JobContext& job, const TransferRow& row, Flag
     return std::nullopt;
 }
 
-bool StoppedDuring(const std::optional<RowFailure>& failure)
+// The rows of each register, in the order of its first row: a register that several rows share (the
+// three flag rows of register 255) is read once for all of them.
+struct RegisterRows
 {
-    return failure && StoppedBefore(failure->status);
+    struct Register
+    {
+        uint16_t address = 0;
+        std::vector<int> rows;
+    };
+    std::vector<Register> registers;
+};
+
+// Rows without a register address are failures at once: they are never read.
+RegisterRows GroupByRegister(const std::vector<TransferRow>& rows, TransferOutcome& outcome)
+{
+    RegisterRows grouped;
+    std::map<uint16_t, size_t> indexOf;
+    for (const TransferRow& row : rows) {
+        if (!row.address) {
+            outcome.failures.push_back({row.row, RowProblem::NoAddress, {}});
+            ++outcome.handled;
+            continue;
+        }
+        const auto [found, added] = indexOf.emplace(*row.address, grouped.registers.size());
+        if (added)
+            grouped.registers.push_back({*row.address, {}});
+        grouped.registers[found->second].rows.push_back(row.row);
+    }
+    return grouped;
+}
+
+// How the transfer ended, and its failures in the order of the rows.
+void Finish(TransferOutcome& outcome, const JobContext& job, const DriveGoneRule& gone)
+{
+    outcome.stopped = gone.DriveGone() ? DriveGoneRule::GoneStatus() : job.Stopped();
+    std::ranges::stable_sort(outcome.failures, {}, &RowFailure::row);
 }
 
 } // namespace
@@ -101,23 +132,27 @@ TransferOutcome ReadRows(JobContext& job, const std::vector<TransferRow>& rows, 
     TransferOutcome outcome;
     outcome.total = int(rows.size());
     job.Progress(0, outcome.total);
-    for (const TransferRow& row : rows) {
+    const RegisterRows registers = GroupByRegister(rows, outcome);
+    const OwnGoneRule ownRule(job);
+    DriveGoneRule gone;
+    for (const RegisterRows::Register& reg : registers.registers) {
         if (!job.Stopped().Ok())
             break;
-        if (!row.address) {
-            outcome.failures.push_back({row.row, RowProblem::NoAddress, {}});
-        } else {
-            const RegisterRead read = job.Read(*row.address);
-            if (StoppedBefore(read.status))
-                break;
+        const RegisterRead read = job.Read(reg.address);
+        if (read.status.error == LinkError::Cancelled)
+            break;
+        for (const int row : reg.rows) {
             if (!read.Ok())
-                outcome.failures.push_back({row.row, RowProblem::ReadFailed, read.status});
+                outcome.failures.push_back({row, RowProblem::ReadFailed, read.status});
             if (onRead)
-                onRead(row.row, read);
+                onRead(row, read);
         }
-        job.Progress(++outcome.handled, outcome.total);
+        outcome.handled += int(reg.rows.size());
+        job.Progress(outcome.handled, outcome.total);
+        if (gone.Note(reg.address, 1, read.status))
+            break;
     }
-    outcome.stopped = job.Stopped();
+    Finish(outcome, job, gone);
     return outcome;
 }
 
@@ -138,21 +173,23 @@ TransferOutcome DownloadRows(JobContext& job, const std::vector<TransferRow>& ro
     outcome.total = int(rows.size());
     job.Progress(0, outcome.total);
     FlagWordSource flags(rows, true);
+    const OwnGoneRule ownRule(job);
+    DriveGoneRule gone;
     for (const TransferRow& row : rows) {
         if (!job.Stopped().Ok())
             break;
-        std::optional<RowFailure> failure;
-        if (const std::optional<RowProblem> problem = ProblemToWrite(row, true))
-            failure = RowFailure{row.row, *problem, {}};
-        else
-            failure = WriteRow(job, row, flags);
-        if (StoppedDuring(failure))
+        const std::optional<RowProblem> problem = ProblemToWrite(row, true);
+        const std::optional<RowFailure> failure =
+            problem ? RowFailure{row.row, *problem, {}} : WriteRow(job, row, flags);
+        if (failure && failure->status.error == LinkError::Cancelled)
             break;
         if (failure)
             outcome.failures.push_back(*failure);
         job.Progress(++outcome.handled, outcome.total);
+        if (!problem && gone.Note(*row.address, 1, failure ? failure->status : LinkStatus::Success()))
+            break;
     }
-    outcome.stopped = job.Stopped();
+    Finish(outcome, job, gone);
     return outcome;
 }
 

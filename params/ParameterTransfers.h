@@ -4,8 +4,9 @@
 // drive's values saved). The page submits them; the command-line tool runs them blocking.
 //
 // A failed exchange is never taken for a value: every row's outcome is the session's result for it.
-// A transfer ends within one exchange of a cancellation, and after the session's consecutive-timeout
-// limit ("the drive does not answer") instead of waiting out every remaining row.
+// A transfer ends within one exchange of a cancellation, and once different registers in a row have
+// failed without an answer ("the drive does not answer", DriveGoneRule) instead of waiting out every
+// remaining row; one register that never answers costs only its own rows.
 #pragma once
 
 #include "DriveJob.h"
@@ -59,7 +60,9 @@ struct TransferOutcome
     int total = 0;
     int handled = 0; // rows done or failed before the end
     std::vector<RowFailure> failures;
-    LinkStatus stopped; // after the end: Cancelled or NoAnswer when the job stopped, else Success
+    // After the end: Cancelled when cancelled, NoAnswer when different registers failed in a row without an
+    // answer (DriveGoneRule), else Success.
+    LinkStatus stopped;
 
     // Every row was handled: the transfer did not stop early.
     bool Complete() const { return handled == total; }
@@ -67,8 +70,10 @@ struct TransferOutcome
 
 using RowReadSink = std::function<void(int row, const RegisterRead& read)>;
 
-// Reads every row's register in order with no pause between them, handing each outcome to `onRead`
-// (on the job's thread) and reporting progress. A row without a register address is not read.
+// Reads every row's register in order with no pause between them, handing each row's outcome to
+// `onRead` (on the job's thread) and reporting progress. A register that several rows share (the three
+// flag rows of register 255) is read once for all of them; a row without a register address is not
+// read.
 TransferOutcome ReadRows(JobContext& job, const std::vector<TransferRow>& rows,
                          const RowReadSink& onRead = {});
 

@@ -77,16 +77,13 @@ TransferReport DescribeTransfer(const TransferOutcome& outcome, const std::vecto
                                 TextId rowsFailedText)
 {
     TransferReport report;
-    if (!outcome.Complete()) {
-        report.text = DescribeStop(outcome);
-        report.failed = true;
-        return report;
-    }
     std::vector<RowFailure> failed;
     std::vector<RowFailure> skipped;
     for (const RowFailure& failure : outcome.failures)
         (failure.Skipped() ? skipped : failed).push_back(failure);
     QStringList parts;
+    if (!outcome.Complete())
+        parts << DescribeStop(outcome);
     if (!failed.empty())
         parts << FormatLangText(rowsFailedText, int(failed.size()), outcome.total,
                                 DescribeRowFailures(failed, rows));
@@ -94,7 +91,7 @@ TransferReport DescribeTransfer(const TransferOutcome& outcome, const std::vecto
         parts << FormatLangText(TextId::DownloadRowsSkipped, int(skipped.size()), outcome.total,
                                 DescribeRowFailures(skipped, rows));
     report.text = parts.join(QStringLiteral("\n\n"));
-    report.failed = !failed.empty();
+    report.failed = !outcome.Complete() || !failed.empty();
     return report;
 }
 

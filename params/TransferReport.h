@@ -29,7 +29,8 @@ struct TransferReport
 };
 
 // What a transfer left undone: the stop when it ended early, the failed rows counted and named in
-// `rowsFailedText` (ReadRowsFailed or DownloadRowsFailed), and the rows skipped for want of a value.
+// `rowsFailedText` (ReadRowsFailed or DownloadRowsFailed), those before an early stop included, and the
+// rows skipped for want of a value.
 TransferReport DescribeTransfer(const TransferOutcome& outcome, const std::vector<ParameterListRow>& rows,
                                 TextId rowsFailedText);
 // The early end of a transfer: the drive does not answer, or cancelled, with the rows handled.

@@ -108,6 +108,33 @@ TEST_F(ParamsCli, ReadWritesTheWholeTableAndNamesTheRowsItCouldNotRead)
     EXPECT_EQ(ValueAt(table, 3), QString::number(int16_t(Get(sim, 3))));
 }
 
+TEST_F(ParamsCli, ReadGoesPastARegisterThatNeverAnswersAndSavesEveryOtherRow)
+{
+    SimDrive sim(
+        SimDriveOptions{.extraArgs = {QStringLiteral("--fail"), QStringLiteral("read 255 noreply")}});
+    const CliOutcome run = Params(sim, {QStringLiteral("read"), QStringLiteral("--out"), File("table.vxr")});
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("3 of 82 registers could not be read.")))
+        << run.err.toStdString();
+    for (const char* flag : {"107 Pulse EDGE select", "108 Pulse input MODE", "109 Motor DIRECTION"})
+        EXPECT_TRUE(run.err.contains(QLatin1String(flag) + QStringLiteral(": the drive did not reply")))
+            << flag;
+    EXPECT_TRUE(run.out.contains(QStringLiteral("82 parameters of ")));
+    const ParameterFileContent table = Load(File("table.vxr"));
+    ASSERT_EQ(table.rows.size(), 82u);
+    int reads255 = 0;
+    for (const RequestRecord& request : sim.Requests())
+        reads255 += request.IsRead() && request.address == 255;
+    EXPECT_EQ(reads255, 1);
+    for (const ParameterListRow& row : table.rows) {
+        const uint16_t address = uint16_t(row.address.toUInt());
+        if (address == 255)
+            EXPECT_EQ(row.value, QString());
+        else
+            EXPECT_FALSE(row.value.isEmpty()) << address;
+    }
+}
+
 TEST_F(ParamsCli, DownloadRefusesAFileOfAnotherDriveUnlessForced)
 {
     SimDrive sim;

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -147,26 +148,49 @@ TEST(ReadingTheTable, ARegisterHolding0xFFFFIsAValue)
     }
 }
 
-TEST(ReadingTheTable, ADriveThatStopsAnsweringEndsTheReadAfterTheTimeoutLimit)
+TEST(ReadingTheTable, ARegisterThatNeverAnswersIsReadOnceAndTheRestOfTheTableAllTheSame)
 {
     ConnectedDrive drive;
-    drive.Command(QStringLiteral("fail read 255 noreply")); // the three flag rows follow each other
+    drive.Command(QStringLiteral("fail read 255 noreply")); // the three flag rows
     const std::vector<ParameterListRow> rows = drive.Table();
-    const size_t lastFlagRow = FlagRow(rows, ParameterFlag::Direction);
-    ASSERT_EQ(lastFlagRow, FlagRow(rows, ParameterFlag::Edge) + 2);
+    const ReadResults results = ReadAll(drive.session, rows);
+    EXPECT_TRUE(results.outcome.Complete());
+    EXPECT_TRUE(results.outcome.stopped.Ok());
+    EXPECT_EQ(drive.CountRequests(ReadFunction, DriveRegister::FlagWord), 1);
+    const std::map<int, RowProblem> expected = {
+        {int(FlagRow(rows, ParameterFlag::Edge)), RowProblem::ReadFailed},
+        {int(FlagRow(rows, ParameterFlag::Mode)), RowProblem::ReadFailed},
+        {int(FlagRow(rows, ParameterFlag::Direction)), RowProblem::ReadFailed}};
+    EXPECT_EQ(Problems(results.outcome), expected);
+    ASSERT_EQ(results.reads.size(), rows.size());
+    for (const auto& [row, read] : results.reads)
+        EXPECT_EQ(read.Ok(), !expected.contains(row)) << rows[size_t(row)].address.toStdString();
+}
+
+TEST(ReadingTheTable, DifferentRegistersFailingInARowEndTheReadAndTheReportNamesThem)
+{
+    ConnectedDrive drive;
+    const std::vector<ParameterListRow> rows = drive.Table();
+    // Three registers of rows that follow each other, none answering: the drive is taken as gone.
+    const uint16_t silent[] = {ListedAddressOf(rows[1].address), ListedAddressOf(rows[2].address),
+                               ListedAddressOf(rows[3].address)};
+    drive.Command(QStringLiteral("fail read %1,%2,%3 noreply").arg(silent[0]).arg(silent[1]).arg(silent[2]));
 
     const ReadResults results = ReadAll(drive.session, rows);
     EXPECT_FALSE(results.outcome.Complete());
     EXPECT_EQ(results.outcome.stopped.error, LinkError::NoAnswer);
-    EXPECT_EQ(results.outcome.handled, int(lastFlagRow) + 1);
-    EXPECT_EQ(results.reads.size(), lastFlagRow + 1);
+    EXPECT_EQ(results.outcome.handled, 4);
     const std::vector<RequestRecord> requests = drive.RequestsSinceConnection();
     ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(requests.back().address, DriveRegister::FlagWord); // nothing after the third lost reply
-    EXPECT_EQ(DescribeStop(results.outcome),
-              QStringLiteral("The drive does not answer. The work stopped after %1 of %2 rows.")
-                  .arg(lastFlagRow + 1)
-                  .arg(rows.size()));
+    EXPECT_EQ(requests.back().address, silent[2]); // nothing after the third register without a reply
+    const QString report = DescribeTransfer(results.outcome, rows, TextId::ReadRowsFailed).text;
+    EXPECT_TRUE(report.startsWith(
+        QStringLiteral("The drive does not answer. The work stopped after 4 of %1 rows.").arg(rows.size())))
+        << report.toStdString();
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_TRUE(report.contains(QStringLiteral("%1 %2: the drive did not reply")
+                                        .arg(rows[size_t(row)].number, rows[size_t(row)].name)))
+            << report.toStdString();
 }
 
 TEST(ReadingTheTable, ACancelEndsTheReadWithinOneExchange)
@@ -175,14 +199,15 @@ TEST(ReadingTheTable, ACancelEndsTheReadWithinOneExchange)
     const std::vector<TransferRow> rows = TransferRowsFor(drive.Table());
     QObject receiver;
     std::atomic<bool> cancelled{false};
-    std::atomic<int> readsAfterCancel{0};
+    std::set<uint16_t> readAfterCancel; // registers: the flag rows share one read
     TransferOutcome outcome;
     std::optional<LinkStatus> finished;
     DriveJob job;
     job = drive.session.Submit(JobKind::Exclusive,
                                [&](JobContext& context) {
-                                   outcome = ReadRows(context, rows, [&](int, const RegisterRead&) {
-                                       readsAfterCancel += cancelled ? 1 : 0;
+                                   outcome = ReadRows(context, rows, [&](int row, const RegisterRead&) {
+                                       if (cancelled)
+                                           readAfterCancel.insert(*rows[size_t(row)].address);
                                    });
                                },
                                &receiver,
@@ -198,7 +223,7 @@ TEST(ReadingTheTable, ACancelEndsTheReadWithinOneExchange)
     EXPECT_EQ(finished->error, LinkError::Cancelled);
     EXPECT_EQ(outcome.stopped.error, LinkError::Cancelled);
     EXPECT_FALSE(outcome.Complete());
-    EXPECT_LE(readsAfterCancel.load(), 1);
+    EXPECT_LE(readAfterCancel.size(), 1u);
     EXPECT_LT(outcome.handled, int(rows.size()));
 }
 
@@ -334,6 +359,29 @@ TEST(Downloading, RowsThatWereNeverReadAreSkippedAndNamedNeverWritten)
     EXPECT_FALSE(report.failed); // skipped, not failed
     EXPECT_TRUE(report.text.startsWith(
         QStringLiteral("%1 of %2 rows hold no value").arg(rows.size() - 1).arg(rows.size())));
+}
+
+TEST(Downloading, OneRegisterNeverAnsweringItsWritesDoesNotEndTheDownloadButThreeDifferentOnesDo)
+{
+    struct Case
+    {
+        const char* fault;
+        bool complete;
+    };
+    for (const Case& c : {Case{"fail write 255 noreply", true}, Case{"fail write 3,6,7 noreply", false}}) {
+        SCOPED_TRACE(c.fault);
+        ConnectedDrive drive;
+        std::vector<ParameterListRow> rows = drive.ReadTable();
+        drive.Command(QLatin1String(c.fault));
+        const TransferOutcome outcome = Download(drive.session, rows);
+        EXPECT_EQ(outcome.Complete(), c.complete);
+        EXPECT_EQ(outcome.stopped.error, c.complete ? LinkError::None : LinkError::NoAnswer);
+        EXPECT_EQ(outcome.failures.size(), 3u);
+        if (c.complete) {
+            EXPECT_EQ(WrittenValues(drive, 255).size(), 3u); // each flag row tried it
+            EXPECT_EQ(WrittenValues(drive, uint16_t(rows.back().address.toUInt())).size(), 1u);
+        }
+    }
 }
 
 TEST(Downloading, AnEmptyListEndsAtOnce)
