@@ -53,7 +53,7 @@ struct TableDrive
         const DriveContext& drive = connected.identification->context;
         std::vector<ParameterListRow> table;
         LoadListRows(g_Ado, drive.paramTableName, std::nullopt, table);
-        rows = TransferRowsOf(table, CatalogueFlagNames());
+        rows = TransferRowsOf(table, CatalogueFlagNames(), ParameterLimits(table, CatalogueFlagNames()));
     }
 
     static DriveSessionOptions WithDatabase()

@@ -217,6 +217,8 @@
     X(ReasonReadFailedNoValue, 40572)                                                                        \
     X(ReasonNoValueInFile, 40573)                                                                            \
     X(DownloadRowsSkipped, 40574) /* format: %d skipped, %d rows, %s the rows, one a line */                 \
+    X(ReasonNotInTable, 40575)    /* format: %s the Address cell */                                          \
+    X(ReasonOutside16Bits, 40576) /* format: %s value */                                                     \
     /* information page */                                                                                   \
     X(DriveModelLabel, 40600)                                                                                \
     X(ToolVersionLabel, 40601)                                                                               \

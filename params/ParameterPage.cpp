@@ -79,6 +79,7 @@ void ParameterPage::OnContextChanged(const DriveContext&)
 void ParameterPage::FollowDrive()
 {
     m_driveChangePending = false;
+    m_tableLoaded = false;
     if (m_listFromFile || HasUnsavedEdits())
         m_model.ForgetDrive();
     else
@@ -139,6 +140,28 @@ QString ParameterPage::TableName() const
 {
     const QString& table = Drive().paramTableName;
     return table == DefaultParamTableName ? table + GetTableSuffix() : table;
+}
+
+// The drive type's whole table, without values: the ranges every value written must keep and the rows
+// a backup reads. Read when first needed after each identification; a failure is said.
+bool ParameterPage::TableReady(const QString& caption)
+{
+    if (m_tableLoaded)
+        return true;
+    m_table.clear();
+    try {
+        if (LoadListRows(m_database, TableName(), std::nullopt, m_table)) {
+            m_limits = ParameterLimits(m_table, m_model.FlagNames());
+            m_tableLoaded = true;
+            return true;
+        }
+        Tell(FormatLangText(TextId::DbTableErrorCaption, TableName()) + u'\n' +
+                 GetLangText(TextId::DbRecordsetNotOpen),
+             caption);
+    } catch (const CDbError& error) {
+        Tell(CADO::FormatDbError(error), caption);
+    }
+    return false;
 }
 
 bool ParameterPage::LoadList(const QString& classFilter)
@@ -221,7 +244,7 @@ void ParameterPage::ReadIntoList(
     std::function<void(const TransferOutcome&, const std::vector<ParameterListRow>&)> finished)
 {
     const std::vector<ParameterListRow> rows = m_model.Rows();
-    const std::vector<TransferRow> transferRows = TransferRowsOf(rows, m_model.FlagNames());
+    const std::vector<TransferRow> transferRows = TransferRowsOf(rows, m_model.FlagNames(), m_limits);
     RunJob<TransferOutcome>(
         [this, apply, transferRows](JobContext& job) {
             return ReadRows(job, transferRows, [this, apply, &job](int row, const RegisterRead& read) {
@@ -260,15 +283,19 @@ void ParameterPage::Read(const QString& classFilter, WorkflowDone done)
 
 void ParameterPage::EditRow(int row, const QString& text)
 {
-    if (WorkflowDone none; !BeginWithDrive(none) || row < 0 || row >= m_model.RowCount())
+    const QString caption = GetLangText(TextId::ValueOutOfRangeCaption);
+    if (WorkflowDone none;
+        !BeginWithDrive(none) || row < 0 || row >= m_model.RowCount() || !TableReady(caption))
         return;
-    if (!WithinRange(text, m_model.Row(row).range)) {
-        Tell(GetLangText(TextId::ValueOutOfRangeText), GetLangText(TextId::ValueOutOfRangeCaption));
+    // A value the row may not hold is refused before it reaches the list, and nothing is written.
+    std::vector<ParameterListRow> rows = m_model.Rows();
+    rows[size_t(row)].value = text;
+    std::vector<TransferRow> transferRows = TransferRowsOf(rows, m_model.FlagNames(), m_limits);
+    if (const std::optional<RowFailure> refusal = CheckRowToWrite(transferRows[size_t(row)])) {
+        Tell(DescribeRowFailure(*refusal, rows[size_t(row)]), caption);
         return;
     }
     m_model.SetValueText(row, text);
-    const std::vector<ParameterListRow> rows = m_model.Rows();
-    const std::vector<TransferRow> transferRows = TransferRowsOf(rows, m_model.FlagNames());
     RunJob<RowWriteOutcome>(
         [transferRows, row](JobContext& job) { return WriteRowAndReadBack(job, transferRows, size_t(row)); },
         [this, rows, row](const std::optional<RowWriteOutcome>& outcome) {
@@ -287,18 +314,12 @@ void ParameterPage::EditRow(int row, const QString& text)
 
 std::optional<BackupRequest> ParameterPage::PrepareBackup(const QString& caption)
 {
-    BackupRequest backup{
-        .flagNames = m_model.FlagNames(), .folder = BackupFolder(), .time = QDateTime::currentDateTime()};
-    if (!DriveConnected())
-        return backup; // offline there is no drive to back up
-    try {
-        if (LoadListRows(m_database, TableName(), std::nullopt, backup.rows))
-            return backup;
-        Tell(FormatLangText(TextId::BackupFailed, GetLangText(TextId::DbRecordsetNotOpen)), caption);
-    } catch (const CDbError& error) {
-        Tell(FormatLangText(TextId::BackupFailed, CADO::FormatDbError(error)), caption);
-    }
-    return std::nullopt;
+    if (!TableReady(caption))
+        return std::nullopt;
+    return BackupRequest{.rows = m_table,
+                         .flagNames = m_model.FlagNames(),
+                         .folder = BackupFolder(),
+                         .time = QDateTime::currentDateTime()};
 }
 
 bool ParameterPage::ReportGuard(const GuardOutcome& guard, const BackupRequest& backup,
@@ -350,8 +371,10 @@ void ParameterPage::Download(WorkflowDone done)
 void ParameterPage::StartDownload(WorkflowDone done)
 {
     const QString caption = GetLangText(TextId::DownloadParametersButton);
+    if (!TableReady(caption))
+        return Finish(done, WorkflowEnd::DatabaseFailed);
     const std::vector<ParameterListRow> rows = m_model.Rows();
-    const std::vector<TransferRow> transferRows = TransferRowsOf(rows, m_model.FlagNames());
+    const std::vector<TransferRow> transferRows = TransferRowsOf(rows, m_model.FlagNames(), m_limits);
     RunGuarded<TransferOutcome>(
         caption, [transferRows](JobContext& job) { return DownloadRows(job, transferRows); },
         [this, rows, caption, done](const TransferOutcome& outcome) {

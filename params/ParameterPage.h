@@ -71,8 +71,9 @@ public:
 
     void Read(const QString& classFilter, WorkflowDone done = {});
     void Download(WorkflowDone done = {});
-    // A value typed for a row: written to the drive and read back, so that the row shows what the drive
-    // holds afterwards.
+    // A value typed for a row: refused, and said, when the drive type's table does not allow it (out of
+    // the register's range, beyond 16 bits, no number); otherwise written to the drive and read back, so
+    // that the row shows what the drive holds afterwards.
     void EditRow(int row, const QString& text);
     void Store(WorkflowDone done = {});
     // Asks first; the list keeps its rows, marked stale.
@@ -106,6 +107,7 @@ private:
     void FollowDrive();
     void FillClassList();
     QString TableName() const;
+    bool TableReady(const QString& caption);
     void Tell(const QString& text, const QString& caption, MessageIcon icon = MessageIcon::Warning,
               const QString& details = {});
     bool Ask(const QString& text, const QString& caption);
@@ -152,6 +154,9 @@ private:
     QStringList m_classes;
     DriveJob m_job;
     bool m_busy = false;
+    std::vector<ParameterListRow> m_table; // the drive type's whole table, without values
+    ParameterLimits m_limits;              // the ranges m_table gives the registers
+    bool m_tableLoaded = false;
     QString m_classFilter;       // of the list loaded last from the table
     bool m_listFromFile = false; // the list holds a file's rows
     bool m_driveChangePending = false;

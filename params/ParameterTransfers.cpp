@@ -9,28 +9,15 @@
 
 namespace {
 
-std::optional<RowProblem> ProblemToWrite(const TransferRow& row, bool checkRange)
-{
-    if (!row.address)
-        return RowProblem::NoAddress;
-    if (row.value.trimmed().isEmpty())
-        return RowProblem::NotRead;
-    if (!HasLeadingNumber(row.value))
-        return RowProblem::NoValue;
-    if (checkRange && !WithinRange(row.value, row.range))
-        return RowProblem::OutOfRange;
-    return std::nullopt;
-}
-
 // The word register 255 gets from the list's flag rows that may be written; register 255 is read once,
 // when first needed, for the flags without such a row.
 class FlagWordSource
 {
 public:
-    FlagWordSource(const std::vector<TransferRow>& rows, bool checkRange)
+    explicit FlagWordSource(const std::vector<TransferRow>& rows)
     {
         for (const TransferRow& row : rows) {
-            if (row.flag && !ProblemToWrite(row, checkRange))
+            if (row.flag && !CheckRowToWrite(row))
                 m_values.Set(*row.flag, row.value);
         }
     }
@@ -110,19 +97,43 @@ void Finish(TransferOutcome& outcome, const JobContext& job, const DriveGoneRule
 
 } // namespace
 
+std::optional<RowFailure> CheckRowToWrite(const TransferRow& row)
+{
+    const auto problem = [&row](RowProblem kind) { return RowFailure{row.row, kind, {}}; };
+    if (!row.address)
+        return problem(RowProblem::NoAddress);
+    if (row.value.trimmed().isEmpty())
+        return problem(RowProblem::NotRead);
+    if (!row.range)
+        return problem(RowProblem::NotInTable);
+    const std::optional<ValueRefusal> refusal = CheckValue(row.value, row.range->limits);
+    if (!refusal)
+        return std::nullopt;
+    switch (*refusal) {
+    case ValueRefusal::NoNumber:
+        return problem(RowProblem::NoValue);
+    case ValueRefusal::OutOfRange:
+        return RowFailure{row.row, RowProblem::OutOfRange, {}, row.range->text};
+    case ValueRefusal::Outside16Bits:
+        return problem(RowProblem::Outside16Bits);
+    }
+    return std::nullopt;
+}
+
 std::vector<TransferRow> TransferRowsOf(const std::vector<ParameterListRow>& rows,
-                                        const FlagCatalogueTexts& flagNames)
+                                        const FlagCatalogueTexts& flagNames, const ParameterLimits& limits)
 {
     std::vector<TransferRow> transferRows;
     transferRows.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         const ParameterListRow& row = rows[i];
-        const std::optional<uint16_t> address = RegisterAddressOf(row.address);
-        transferRows.push_back({.row = int(i),
-                                .address = address,
-                                .flag = address ? FlagOfRow(*address, row.name, flagNames) : std::nullopt,
-                                .value = row.value,
-                                .range = row.range});
+        TransferRow transferRow{.row = int(i), .address = RegisterAddressOf(row.address), .value = row.value};
+        if (transferRow.address) {
+            transferRow.flag = FlagOfRow(*transferRow.address, row.name, flagNames);
+            if (const TableRange* range = limits.Find(*transferRow.address, transferRow.flag))
+                transferRow.range = *range;
+        }
+        transferRows.push_back(std::move(transferRow));
     }
     return transferRows;
 }
@@ -159,7 +170,7 @@ TransferOutcome ReadRows(JobContext& job, const std::vector<TransferRow>& rows, 
 TransferOutcome ReadValuesInto(JobContext& job, std::vector<ParameterListRow>& rows,
                                const FlagCatalogueTexts& flagNames)
 {
-    const std::vector<TransferRow> transferRows = TransferRowsOf(rows, flagNames);
+    const std::vector<TransferRow> transferRows = TransferRowsOf(rows, flagNames, ParameterLimits());
     return ReadRows(job, transferRows, [&](int row, const RegisterRead& read) {
         const TransferRow& target = transferRows[size_t(row)];
         rows[size_t(row)].value =
@@ -172,15 +183,14 @@ TransferOutcome DownloadRows(JobContext& job, const std::vector<TransferRow>& ro
     TransferOutcome outcome;
     outcome.total = int(rows.size());
     job.Progress(0, outcome.total);
-    FlagWordSource flags(rows, true);
+    FlagWordSource flags(rows);
     const OwnGoneRule ownRule(job);
     DriveGoneRule gone;
     for (const TransferRow& row : rows) {
         if (!job.Stopped().Ok())
             break;
-        const std::optional<RowProblem> problem = ProblemToWrite(row, true);
-        const std::optional<RowFailure> failure =
-            problem ? RowFailure{row.row, *problem, {}} : WriteRow(job, row, flags);
+        const std::optional<RowFailure> problem = CheckRowToWrite(row);
+        const std::optional<RowFailure> failure = problem ? problem : WriteRow(job, row, flags);
         if (failure && failure->status.error == LinkError::Cancelled)
             break;
         if (failure)
@@ -197,11 +207,11 @@ RowWriteOutcome WriteRowAndReadBack(JobContext& job, const std::vector<TransferR
 {
     RowWriteOutcome outcome;
     const TransferRow& row = rows[index];
-    if (const std::optional<RowProblem> problem = ProblemToWrite(row, false)) {
-        outcome.failure = RowFailure{row.row, *problem, {}};
+    if (const std::optional<RowFailure> problem = CheckRowToWrite(row)) {
+        outcome.failure = problem;
         return outcome;
     }
-    FlagWordSource flags(rows, false);
+    FlagWordSource flags(rows);
     outcome.failure = WriteRow(job, row, flags);
     if (outcome.failure && outcome.failure->problem == RowProblem::FlagWordUnreadable)
         return outcome;

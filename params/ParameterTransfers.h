@@ -11,6 +11,7 @@
 
 #include "DriveJob.h"
 #include "ParameterBackups.h"
+#include "ParameterLimits.h"
 #include "ParameterModel.h"
 
 #include <QDateTime>
@@ -22,23 +23,26 @@
 // A row as a transfer sees it, taken from the list before the job starts: a job never touches the list.
 struct TransferRow
 {
-    int row = 0;                     // index in the list
-    std::optional<uint16_t> address; // none: the Address cell holds no register address
-    std::optional<ParameterFlag> flag;
-    QString value;
-    QString range;
+    int row = 0;                       // index in the list
+    std::optional<uint16_t> address{}; // none: the Address cell holds no register address
+    std::optional<ParameterFlag> flag{};
+    QString value{};
+    std::optional<TableRange> range{}; // the drive type's table's; none: the table holds no such register
 };
 
+// The rows with the ranges that the drive type's table gives their registers.
 std::vector<TransferRow> TransferRowsOf(const std::vector<ParameterListRow>& rows,
-                                        const FlagCatalogueTexts& flagNames);
+                                        const FlagCatalogueTexts& flagNames, const ParameterLimits& limits);
 
 // Why a row was not read or written as asked.
 enum class RowProblem
 {
     NoAddress,          // the Address cell holds no register address: never read or written
     NotRead,            // the value cell is empty (never read, its read failed, none in the file): skipped
+    NotInTable,         // the drive type's table holds no such register: never written
     NoValue,            // the value cell starts with no number: never written
-    OutOfRange,         // the value lies outside the row's Range: not downloaded
+    OutOfRange,         // the value lies outside the range the table gives the register: never written
+    Outside16Bits,      // the value fits no 16-bit register: never written, never wrapped
     ReadFailed,         // the register could not be read (status)
     WriteFailed,        // the write failed or the drive refused it (status)
     FlagWordUnreadable, // register 255 had to be read to keep a flag without a row, and could not be (status)
@@ -50,6 +54,7 @@ struct RowFailure
     int row = 0;
     RowProblem problem = RowProblem::NoValue;
     LinkStatus status; // the link's failure, where there was an exchange
+    QString range{};   // with OutOfRange: the table's range
 
     // A row that holds no value is skipped by design, not failed.
     bool Skipped() const { return problem == RowProblem::NotRead; }
@@ -68,6 +73,10 @@ struct TransferOutcome
     bool Complete() const { return handled == total; }
 };
 
+// Why the row's value may not be written, if it may not: no register address, no value, a register the
+// table does not hold, or a value CheckValue refuses.
+std::optional<RowFailure> CheckRowToWrite(const TransferRow& row);
+
 using RowReadSink = std::function<void(int row, const RegisterRead& read)>;
 
 // Reads every row's register in order with no pause between them, handing each row's outcome to
@@ -83,16 +92,15 @@ TransferOutcome ReadValuesInto(JobContext& job, std::vector<ParameterListRow>& r
                                const FlagCatalogueTexts& flagNames);
 
 // Writes every row's value in order and reports progress; nothing is read back. A row is not written,
-// and is named, when it has no register address, no value (skipped: nothing was read for it), no valid
-// value, or a value outside its Range. A row
+// and is named, when CheckRowToWrite refuses it (a row without a value is skipped). A row
 // at register 255 writes the word composed from the list's valid flag rows, so register 255 is written
 // once per such row; a flag without a valid row keeps its bit as the drive holds it (register 255 is
 // read once, first), and when that read fails, register 255 is not written at all.
 TransferOutcome DownloadRows(JobContext& job, const std::vector<TransferRow>& rows);
 
 // The write of one edited row (`rows[index]`, the whole list given for the flag word): written unless
-// it has no register address or no valid value, then after ReadBackDelay read back, so that the cell
-// shows what the drive holds. A refused write is read back as well.
+// CheckRowToWrite refuses it, then after ReadBackDelay read back, so that the cell shows what the drive
+// holds. A refused write is read back as well.
 inline constexpr std::chrono::milliseconds ReadBackDelay{50};
 
 struct RowWriteOutcome

@@ -17,8 +17,12 @@ QString Reason(const RowFailure& failure, const ParameterListRow& row)
                                                          : TextId::ReasonNotRead);
     case RowProblem::NoValue:
         return GetLangText(TextId::ReasonNoValue);
+    case RowProblem::NotInTable:
+        return FormatLangText(TextId::ReasonNotInTable, row.address);
     case RowProblem::OutOfRange:
-        return FormatLangText(TextId::ReasonOutOfRange, row.value, row.range);
+        return FormatLangText(TextId::ReasonOutOfRange, row.value, failure.range);
+    case RowProblem::Outside16Bits:
+        return FormatLangText(TextId::ReasonOutside16Bits, row.value);
     case RowProblem::ReadFailed:
     case RowProblem::WriteFailed:
         return DescribeLinkFailure(failure.status);

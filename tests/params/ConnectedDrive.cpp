@@ -86,7 +86,12 @@ BackupRequest ConnectedDrive::Backup() const
 
 std::vector<TransferRow> TransferRowsFor(const std::vector<ParameterListRow>& rows)
 {
-    return TransferRowsOf(rows, CatalogueFlagNames());
+    static const ParameterLimits limits = [] {
+        std::vector<ParameterListRow> table;
+        EXPECT_TRUE(LoadListRows(g_Ado, QStringLiteral("ParamTable_DVS257_EN"), std::nullopt, table));
+        return ParameterLimits(table, CatalogueFlagNames());
+    }();
+    return TransferRowsOf(rows, CatalogueFlagNames(), limits);
 }
 
 size_t RowAt(const std::vector<ParameterListRow>& rows, uint16_t address)

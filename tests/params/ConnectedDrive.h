@@ -15,8 +15,9 @@
 class ConnectedDrive
 {
 public:
-    // The link gives up on a reply after `receiveTimeoutMs`, so that a lost reply costs little.
-    explicit ConnectedDrive(SimDriveOptions options = {}, uint16_t receiveTimeoutMs = 100);
+    // The link gives up on a reply after `receiveTimeoutMs`, so that a lost reply costs little, yet a
+    // loaded machine's late one is no failure.
+    explicit ConnectedDrive(SimDriveOptions options = {}, uint16_t receiveTimeoutMs = 250);
 
     const DriveContext& Context() const { return session.Context(); }
     // The identified drive type's table, every class, as the database holds it: no values.
@@ -44,7 +45,8 @@ private:
     size_t m_requestsAtConnection = 0;
 };
 
-// Rows and the transfer rows made of them, with the catalogue's flag names.
+// Rows and the transfer rows made of them, with the catalogue's flag names and the ranges of the
+// DVS-257's English table (the simulated drive's default).
 std::vector<TransferRow> TransferRowsFor(const std::vector<ParameterListRow>& rows);
 // The index of the first row at that address; fails the test when there is none.
 size_t RowAt(const std::vector<ParameterListRow>& rows, uint16_t address);

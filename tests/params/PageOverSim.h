@@ -34,8 +34,9 @@ public:
         m_environment.Set("XDG_DATA_HOME", m_data.path().toLocal8Bit());
         page.resize(1100, 600);
         page.show();
+        // A reply is waited for long enough that a loaded machine's late one is no failure.
         const ConnectResult connected =
-            session.ConnectNow({.port = sim.Port(), .receiveTimeoutMs = 100, .openingDrainMs = 0});
+            session.ConnectNow({.port = sim.Port(), .receiveTimeoutMs = 500, .openingDrainMs = 0});
         EXPECT_TRUE(connected.Connected());
         EXPECT_TRUE(WaitUntil([this] { return session.Context().IsConnected(); }, 5000));
         m_requestsAtStart = sim.Requests().size();

@@ -109,14 +109,17 @@ TEST_F(ParameterList, LosingTheFocusEndsTheEditWithItsTextLikeEnter)
 TEST_F(ParameterList, AValueOutsideTheRangeIsRefusedAndNothingWritten)
 {
     const QString before = fixture.Row(3).value;
-    for (const char* typed : {"8001", "99", "-1"}) { // Range 100~8000
+    for (const char* typed : {"8001", "99", "-1", "70000", "-40000"}) { // Range 100~8000
         fixture.messages.Clear();
         OpenEditor(3);
         Type(QLatin1String(typed), Qt::Key_Return);
         ASSERT_EQ(fixture.messages.Messages().size(), 1u) << typed;
-        EXPECT_EQ(fixture.messages.Messages()[0].text, GetLangText(TextId::ValueOutOfRangeText));
+        EXPECT_EQ(fixture.messages.Messages()[0].text,
+                  QStringLiteral("101 Motor rated current: the value %1 lies outside the range 100~8000")
+                      .arg(QLatin1String(typed)));
         EXPECT_EQ(fixture.messages.Messages()[0].caption, GetLangText(TextId::ValueOutOfRangeCaption));
         EXPECT_EQ(fixture.Row(3).value, before);
+        EXPECT_EQ(fixture.Row(3).state, RowState::Read);
     }
     EXPECT_EQ(fixture.Requests(WriteFunction, 3), 0);
 }

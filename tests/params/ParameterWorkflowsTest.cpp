@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 
 namespace {
@@ -361,6 +362,45 @@ TEST(OpenWorkflow, AFileThatCannotBeTakenLeavesTheListAsItWas)
         EXPECT_TRUE(fixture.messages.shown[0].text.contains(path));
         EXPECT_EQ(fixture.page.Model().RowCount(), 82);
     }
+}
+
+TEST(DownloadWorkflow, AFileRowOutsideTheTablesRangeIsRefusedWhateverRangeTheFileShows)
+{
+    PageWorkflows fixture;
+    fixture.Read();
+    const std::map<uint16_t, uint16_t> before = {
+        {3, fixture.Get(3)}, {6, fixture.Get(6)}, {7, fixture.Get(7)}};
+    ParameterFileContent content{.driverCode = 257,
+                                 .driverType = fixture.page.Drive().driverTypeName,
+                                 .rows = fixture.page.Model().Rows()};
+    const std::map<QString, std::pair<const char*, const char*>> changed = {
+        {QStringLiteral("3"), {"70000", "0~99999"}}, // beyond 16 bits and beyond the table's 100~8000
+        {QStringLiteral("6"), {"-40000", "-99999~100"}},
+        {QStringLiteral("7"), {"9000", "0~9999"}}, // within the file's range, beyond the table's 50~5000
+    };
+    for (ParameterListRow& row : content.rows) {
+        if (const auto found = changed.find(row.address); found != changed.end()) {
+            row.value = QLatin1String(found->second.first);
+            row.range = QLatin1String(found->second.second);
+        }
+    }
+    QString reason;
+    ASSERT_TRUE(SaveParameterFile(fixture.FilePath("wide.vxr"), content, reason));
+    EXPECT_EQ(Open(fixture, fixture.FilePath("wide.vxr")), WorkflowEnd::Done);
+    EXPECT_EQ(fixture.Run([&](WorkflowDone done) { fixture.page.Download(std::move(done)); }),
+              WorkflowEnd::NotDone);
+
+    ASSERT_EQ(fixture.messages.shown.size(), 1u);
+    const QString& text = fixture.messages.shown[0].text;
+    for (const char* line : {"101 Motor rated current: the value 70000 lies outside the range 100~8000",
+                             "102 Standstill current ratio: the value -40000 lies outside the range 10~100",
+                             "103 Standstill current delay: the value 9000 lies outside the range 50~5000"})
+        EXPECT_TRUE(text.contains(QLatin1String(line))) << text.toStdString();
+    for (const auto& [address, value] : before) {
+        EXPECT_TRUE(fixture.Requests(WriteFunction, address).empty()) << address;
+        EXPECT_EQ(fixture.Get(address), value) << address;
+    }
+    EXPECT_TRUE(fixture.Requests(WriteFunction, 4464).empty());
 }
 
 TEST(SaveWorkflow, ReadsEveryClassFirstAndWritesWhatTheDriveHolds)

@@ -185,6 +185,27 @@ TEST_F(ParamsCli, DownloadNamesTheRowsItDidNotWrite)
     EXPECT_EQ(Get(sim, 3), 5000);
 }
 
+TEST_F(ParamsCli, DownloadRefusesValuesBeyondTheTablesRangeOr16BitsAndWritesNothingOfThem)
+{
+    SimDrive sim;
+    ASSERT_EQ(Params(sim, {QStringLiteral("read"), QStringLiteral("--out"), File("table.vxr")}).exitCode, 0);
+    const uint16_t rated = Get(sim, 3);
+    const uint16_t ratio = Get(sim, 6);
+    const QString changed = Changed(File("table.vxr"), "changed.vxr",
+                                    {{3, QStringLiteral("70000")}, {6, QStringLiteral("-40000")}});
+    const CliOutcome run = Params(sim, {QStringLiteral("download"), changed});
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_TRUE(run.err.contains(
+        QStringLiteral("101 Motor rated current: the value 70000 lies outside the range 100~8000")))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("the value -40000 lies outside the range 10~100")));
+    EXPECT_EQ(Get(sim, 3), rated);
+    EXPECT_EQ(Get(sim, 6), ratio);
+    for (const RequestRecord& request : sim.Requests())
+        EXPECT_FALSE(request.IsWrite() &&
+                     (request.address == 3 || request.address == 6 || request.address == 4464));
+}
+
 TEST_F(ParamsCli, DiffComparesAsThePageShowsValues)
 {
     SimDrive sim;

@@ -446,8 +446,8 @@ TEST(WritingOneRow, RefusedWritesFailedReadBacksAndRowsWithoutAValueAreNamed)
     };
     const Case cases[] = {
         {"accepted", nullptr, "5000", std::nullopt, true, true},
-        {"typed with a tail", nullptr, "12abc", std::optional(RowProblem::WriteFailed), true,
-         true}, // 12 is below 100
+        {"typed with a tail", nullptr, "12abc", RowProblem::OutOfRange, false, false}, // 12 is below 100
+        {"beyond 16 bits", nullptr, "70000", RowProblem::OutOfRange, false, false},
         {"refused", "fail write 3 exception 3", "5000", RowProblem::WriteFailed, true, true},
         {"not read back", "fail read 3 exception 4", "5000", RowProblem::ReadBackFailed, true, true},
         {"no value", nullptr, "abc", RowProblem::NoValue, false, false},
