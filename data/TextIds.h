@@ -219,6 +219,7 @@
     X(DownloadRowsSkipped, 40574) /* format: %d skipped, %d rows, %s the rows, one a line */                 \
     X(ReasonNotInTable, 40575)    /* format: %s the Address cell */                                          \
     X(ReasonOutside16Bits, 40576) /* format: %s value */                                                     \
+    X(IoUnknownFunction, 40577)   /* format: %s the function code in hexadecimal */                          \
     /* information page */                                                                                   \
     X(DriveModelLabel, 40600)                                                                                \
     X(ToolVersionLabel, 40601)                                                                               \

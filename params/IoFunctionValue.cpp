@@ -121,11 +121,30 @@ std::optional<int> FilterEntryOf(const QStringList& entries, uint32_t value)
     return std::nullopt;
 }
 
-uint32_t ComposeIoValue(uint32_t value, const std::optional<QString>& functionEntry, bool bContact,
+uint32_t IoFunctionChoice::CodeAt(int index) const
+{
+    if (unknownCode && index == entries.size() - 1)
+        return *unknownCode;
+    return EntryFunctionCode(entries[index]).value_or(0);
+}
+
+IoFunctionChoice ChooseIoFunction(const QStringList& entries, uint32_t value)
+{
+    IoFunctionChoice choice{
+        .entries = entries, .selected = FunctionEntryOf(entries, value), .unknownCode = {}};
+    if (entries.isEmpty() || choice.selected)
+        return choice;
+    choice.unknownCode = FunctionBits(value);
+    choice.entries << FormatLangText(TextId::IoUnknownFunction, HexText(*choice.unknownCode));
+    choice.selected = int(choice.entries.size()) - 1;
+    return choice;
+}
+
+uint32_t ComposeIoValue(uint32_t value, std::optional<uint32_t> functionCode, bool bContact,
                         const QString& filterEntry)
 {
-    if (functionEntry)
-        value = EntryFunctionCode(*functionEntry).value_or(0) | (value & ~FunctionMask);
+    if (functionCode)
+        value = *functionCode | (value & ~FunctionMask);
     value = bContact ? value | BContactBit : value & ~BContactBit;
     if (const std::optional<uint32_t> index = EntryFilterIndex(filterEntry))
         value = (value & ~FilterMask) | ((*index << FilterShift) & FilterMask);

@@ -45,13 +45,27 @@ std::optional<uint32_t> EntryFilterIndex(QStringView entry);
 
 // The first entry whose code equals bits 0 to 5 of the value; nothing when none does.
 std::optional<int> FunctionEntryOf(const QStringList& entries, uint32_t value);
+
+// The function list as the editor shows it for a value: the drive type's entries, and when the value's
+// function code matches none of them one entry more, "unknown function (code N)", which stands for that
+// code, so that a change of the contact or the filter keeps the function the drive has.
+struct IoFunctionChoice
+{
+    QStringList entries{};
+    std::optional<int> selected{};         // none for an empty list
+    std::optional<uint32_t> unknownCode{}; // set when the last entry is the unknown function's
+
+    // The code the entry stands for: the unknown function's, or the entry's own (0 without a ":").
+    uint32_t CodeAt(int index) const;
+};
+IoFunctionChoice ChooseIoFunction(const QStringList& entries, uint32_t value);
 // The first entry whose index equals bits 8 to 11 of the value; nothing when none does.
 std::optional<int> FilterEntryOf(const QStringList& entries, uint32_t value);
 
 // The value after a change of one of the selectors:
-// - bits 0 to 5 become the code of the chosen function entry, combined by bitwise or (an entry without
-//   a ":" gives 0); with no entry chosen (an empty function list) they stay as they are;
+// - bits 0 to 5 become the chosen function's code, combined by bitwise or; with no function chosen (an
+//   empty function list) they stay as they are;
 // - bit 7 becomes 1 for the B contact and 0 for A;
 // - bits 8 to 11 become the index of the chosen filter-time entry, when it names one.
-uint32_t ComposeIoValue(uint32_t value, const std::optional<QString>& functionEntry, bool bContact,
+uint32_t ComposeIoValue(uint32_t value, std::optional<uint32_t> functionCode, bool bContact,
                         const QString& filterEntry);

@@ -201,6 +201,7 @@ INSERT INTO LanguageTable (LanId, CHINESE, ENGLISH) VALUES
 (40574, '%d/%d 行没有读自驱动器或来自文件的数值，未写入：' || char(10) || '%s', '%d of %d rows hold no value read from the drive or given by a file and were not written:' || char(10) || '%s'),
 (40575, '该驱动器型号的参数表中没有寄存器 %s', 'the drive type''s table holds no register %s'),
 (40576, '数值 %s 超出 16 位寄存器的范围（-32768 到 65535）', 'the value %s does not fit a 16-bit register (-32768 to 65535)'),
+(40577, '未知功能（代码 %s）', 'unknown function (code %s)'),
 (40600, '驱动器型号', 'Drive Model'),
 (40601, '软件版本', 'Software Version'),
 (40634, '固件版本', 'Firmware Version'),

@@ -105,8 +105,35 @@ TEST_F(IoFunctionValueTest, ASelectorChangeComposesTheValue)
         {"an empty function list keeps bits 0 to 5", 0x0025, std::nullopt, true, "2:3ms", 0x02A5},
         {"a filter entry without an index keeps bits 8 to 11", 0x0F00, std::nullopt, false, "", 0x0F00},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ComposeIoValue(c.value, c.function, c.bContact, c.filter), c.composed) << c.name;
+    for (const Case& c : cases) {
+        const std::optional<uint32_t> code =
+            c.function ? std::optional(IoFunctionChoice{.entries = {*c.function}, .selected = 0}.CodeAt(0))
+                       : std::nullopt;
+        EXPECT_EQ(ComposeIoValue(c.value, code, c.bContact, c.filter), c.composed) << c.name;
+    }
+}
+
+TEST_F(IoFunctionValueTest, ACodeNoEntryNamesIsAnUnknownFunctionThatKeepsItsCode)
+{
+    const QStringList inputs257 = IoFunctionEntries(257, QStringLiteral("SI3"));
+    const IoFunctionChoice unknown = ChooseIoFunction(inputs257, 0x0185); // no input has code 5
+    ASSERT_EQ(unknown.entries.size(), inputs257.size() + 1);
+    EXPECT_EQ(unknown.entries.last(), QString::fromUtf8("未知功能（代码 5）"));
+    EXPECT_EQ(unknown.selected, int(inputs257.size()));
+    EXPECT_EQ(unknown.unknownCode, 5u);
+    // Only the contact changes: the function stays code 5, never the first entry's.
+    EXPECT_EQ(ComposeIoValue(0x0185, unknown.CodeAt(*unknown.selected), false, QStringLiteral("1:2ms")),
+              0x0105u);
+
+    const IoFunctionChoice known = ChooseIoFunction(inputs257, 0x0F03);
+    EXPECT_EQ(known.entries, inputs257);
+    EXPECT_EQ(known.selected, 2);
+    EXPECT_FALSE(known.unknownCode.has_value());
+    EXPECT_EQ(known.CodeAt(2), 3u);
+
+    const IoFunctionChoice none = ChooseIoFunction({}, 0x25); // a name of neither kind: no list at all
+    EXPECT_TRUE(none.entries.isEmpty());
+    EXPECT_FALSE(none.selected.has_value());
 }
 
 TEST_F(IoFunctionValueTest, EntryKeys)

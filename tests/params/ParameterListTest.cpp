@@ -177,6 +177,29 @@ TEST_F(ParameterList, AnIoFunctionRowOpensTheIoEditorAndOkWritesItsValue)
     EXPECT_TRUE(fixture.messages.Messages().empty());
 }
 
+TEST_F(ParameterList, AnIoFunctionNoEntryNamesKeepsItsCodeWhenOnlyTheContactChanges)
+{
+    fixture.Command(QStringLiteral("set 103 0x0185")); // SI3: code 5, which no input function has
+    fixture.Press("readButton");
+    OpenEditor(103);
+    CIOSettings& editor = List().IoEditor();
+    ASSERT_TRUE(editor.isVisible());
+    QComboBox& functions = Child<QComboBox>(editor, "functionList");
+    EXPECT_EQ(functions.currentText(), QStringLiteral("unknown function (code 5)"));
+    Child<QRadioButton>(editor, "aContact").click();
+    EXPECT_EQ(Child<QLineEdit>(editor, "hexBox").text(), QStringLiteral("105"));
+    Child<QPushButton>(editor, "okButton").click();
+    fixture.Wait();
+    EXPECT_EQ(fixture.Get(103), 0x0105); // never 0x0101, the first entry's function
+    const std::vector<RequestRecord> requests = fixture.sim.Requests();
+    std::vector<uint16_t> written;
+    for (const RequestRecord& request : requests) {
+        if (request.IsWrite() && request.address == 103)
+            written.push_back(request.values.at(0));
+    }
+    EXPECT_EQ(written, std::vector<uint16_t>({0x0105}));
+}
+
 TEST_F(ParameterList, CancelAndAClickInTheListLeaveTheIoRowUntouched)
 {
     const QString before = fixture.Row(101).value;
@@ -269,7 +292,7 @@ TEST_P(IoEditor, AValueSelectsItsEntries)
 INSTANTIATE_TEST_SUITE_P(
     Values, IoEditor,
     ::testing::Values(
-        IoCase{"no function matches 0x0185", 257, "SI3 输入功能", 0x0185, "185", 0, true, 1, true},
+        IoCase{"no function matches 0x0185", 257, "SI3 输入功能", 0x0185, "185", 9, true, 1, true},
         IoCase{"0x0F03 enables", 257, "SI1 输入功能", 0x0F03, "F03", 2, false, 15, true},
         IoCase{"hexadecimal code 14 is 0x14", 256, "SI2", 0x0014, "14", 4, false, 0, true},
         IoCase{"a negative cell", 257, "SI1", -32767, "FFFF8001", 0, false, 0, true},
@@ -302,7 +325,10 @@ TEST(IoEditorSelectors, ChangesComposeTheValueAndTheHexBoxFollows)
     hexBox.setText(QStringLiteral("4F015"));
     EXPECT_EQ(Child<QComboBox>(editor, "filterList").currentIndex(), 0);
     EXPECT_EQ(Child<QRadioButton>(editor, "aContact").isChecked(), true);
-    EXPECT_EQ(functions.currentText(), QString::fromUtf8("2A:路径地址2")); // no entry of code 0x15: it stays
+    // No entry has code 0x15: it shows as an unknown function, which keeps the code.
+    EXPECT_EQ(functions.currentText(), QString::fromUtf8("未知功能（代码 15）"));
+    Child<QRadioButton>(editor, "bContact").click();
+    EXPECT_EQ(editor.Value(), 0x4F095);
 
     // An output hides the filter; opening an input again shows it.
     editor.Open(1, 111, QStringLiteral("SO2"), 258, 0);
