@@ -69,8 +69,11 @@ struct TableDrive
         TransferOutcome outcome;
         std::vector<RegisterRead> shown(rows.size());
         session.RunNow(JobKind::Exclusive, [&](JobContext& job) {
-            outcome = ReadRows(job, rows, [&](int row, const RegisterRead& read) {
-                job.Post([&shown, row, read] { shown[size_t(row)] = read; });
+            outcome = ReadRows(job, rows, [&](const std::vector<int>& read, const RegisterRead& value) {
+                job.Post([&shown, read, value] {
+                    for (const int row : read)
+                        shown[size_t(row)] = value;
+                });
             });
         });
         return outcome;

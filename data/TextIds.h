@@ -220,6 +220,8 @@
     X(ReasonNotInTable, 40575)    /* format: %s the Address cell */                                          \
     X(ReasonOutside16Bits, 40576) /* format: %s value */                                                     \
     X(IoUnknownFunction, 40577)   /* format: %s the function code in hexadecimal */                          \
+    X(FileRowsLeftOut, 40578)     /* format: %d rows left out, %d rows of the file, %s the rows */           \
+    X(MoreRows, 40579)            /* format: %d rows not named */                                            \
     /* information page */                                                                                   \
     X(DriveModelLabel, 40600)                                                                                \
     X(ToolVersionLabel, 40601)                                                                               \

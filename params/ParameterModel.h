@@ -97,11 +97,11 @@ public:
     // A value the user typed or chose: marked edited unless it shows the word last read from the drive,
     // and typed until the drive's value is read for the row or the list is saved.
     void SetValueText(int row, const QString& text);
-    // The outcome of reading the row's register: the formatted value, or on failure no value at all.
-    void ApplyRead(int row, const RegisterRead& read);
-    // The drive's value beside a value that stays (after opening a file): the row is marked edited
-    // where the two differ; a failed read leaves the row not read.
-    void ApplyComparison(int row, const RegisterRead& read);
+    // The outcome of reading the rows' register: the formatted value, or on failure no value at all.
+    void ApplyRead(const std::vector<int>& rows, const RegisterRead& read);
+    // The drive's value beside values that stay (after opening a file): a row is marked edited where
+    // the two differ; a failed read leaves the rows not read.
+    void ApplyComparison(const std::vector<int>& rows, const RegisterRead& read);
     // After a factory reset: every value is stale until the next read.
     void MarkAllStale();
     // The list was saved to a file: no value is typed only.
@@ -111,6 +111,9 @@ public:
 
 private:
     void RowChanged(int row);
+    void RowsChanged(const std::vector<int>& rows);
+    void SetRead(ParameterListRow& row, const RegisterRead& read) const;
+    void SetComparison(ParameterListRow& row, const RegisterRead& read) const;
     RowState StateAgainstDrive(const ParameterListRow& row) const;
 
     FlagCatalogueTexts m_flagNames;

@@ -247,9 +247,10 @@ void ParameterPage::ReadIntoList(
     const std::vector<TransferRow> transferRows = TransferRowsOf(rows, m_model.FlagNames(), m_limits);
     RunJob<TransferOutcome>(
         [this, apply, transferRows](JobContext& job) {
-            return ReadRows(job, transferRows, [this, apply, &job](int row, const RegisterRead& read) {
-                job.Post([this, apply, row, read] { (m_model.*apply)(row, read); });
-            });
+            return ReadRows(job, transferRows,
+                            [this, apply, &job](const std::vector<int>& rows, const RegisterRead& read) {
+                                job.Post([this, apply, rows, read] { (m_model.*apply)(rows, read); });
+                            });
         },
         [rows, finished = std::move(finished)](const std::optional<TransferOutcome>& outcome) {
             if (outcome)
@@ -302,7 +303,7 @@ void ParameterPage::EditRow(int row, const QString& text)
             if (!outcome)
                 return;
             if (outcome->readBack)
-                m_model.ApplyRead(row, *outcome->readBack);
+                m_model.ApplyRead({row}, *outcome->readBack);
             if (outcome->failure && !Cancelled(outcome->failure->status))
                 Tell(FormatLangText(TextId::RowWriteFailed,
                                     DescribeRowFailure(*outcome->failure, rows[size_t(row)])),
@@ -330,10 +331,12 @@ bool ParameterPage::ReportGuard(const GuardOutcome& guard, const BackupRequest& 
             emit BackupSaved(guard.backup.path);
         return true;
     }
-    if (guard.result == GuardOutcome::BackupIncomplete && Cancelled(guard.backupRead.stopped))
+    if (guard.result == GuardOutcome::BackupIncomplete && Cancelled(guard.backupRead.stopped)) {
         emit StatusChanged(DescribeStop(guard.backupRead));
-    else
-        Tell(DescribeGuardFailure(guard, m_session.Context().driverCode, backup.rows), caption);
+        return false;
+    }
+    const TransferReport report = DescribeGuardFailure(guard, Drive().driverCode, backup.rows);
+    Tell(report.text, caption, MessageIcon::Warning, report.details);
     return false;
 }
 
@@ -444,18 +447,48 @@ void ParameterPage::LoadFile(const QString& path, WorkflowDone done)
         !Ask(FormatLangText(TextId::DriveTypeMismatchText, drive.driverTypeName, content.driverType),
              GetLangText(TextId::DriveTypeMismatchCaption)))
         return Finish(done, WorkflowEnd::Declined);
-    m_model.Replace(content.rows);
+    const bool rowsLeftOut = TakeFileRows(content.rows, caption);
     m_listFromFile = true;
-    Finish(done, WorkflowEnd::Done);
+    Finish(done, rowsLeftOut ? WorkflowEnd::NotDone : WorkflowEnd::Done);
+}
+
+// With a drive connected, the rows of registers its table does not hold are left out and named: they
+// could never be written, and a long file of them would only be read for nothing. True when any was.
+bool ParameterPage::TakeFileRows(const std::vector<ParameterListRow>& fileRows, const QString& caption)
+{
+    if (!DriveConnected() || !TableReady(caption)) {
+        m_model.Replace(fileRows);
+        return false;
+    }
+    std::vector<ParameterListRow> kept;
+    std::vector<RowFailure> leftOut;
+    for (size_t i = 0; i < fileRows.size(); ++i) {
+        const std::optional<uint16_t> address = RegisterAddressOf(fileRows[i].address);
+        if (!address)
+            leftOut.push_back({int(i), RowProblem::NoAddress, {}});
+        else if (!m_limits.Holds(*address))
+            leftOut.push_back({int(i), RowProblem::NotInTable, {}});
+        else
+            kept.push_back(fileRows[i]);
+    }
+    m_model.Replace(std::move(kept));
+    if (leftOut.empty())
+        return false;
+    const RowList list = DescribeRowList(leftOut, fileRows);
+    Tell(FormatLangText(TextId::FileRowsLeftOut, int(leftOut.size()), int(fileRows.size()), list.text),
+         caption, MessageIcon::Warning, list.details);
+    return true;
 }
 
 void ParameterPage::OpenFile(const QString& path, WorkflowDone done)
 {
     LoadFile(path, [this, done = std::move(done)](WorkflowEnd end) {
-        if (end == WorkflowEnd::Done && DriveConnected())
-            CompareWithDrive(done);
-        else
-            Finish(done, end);
+        const bool taken = end == WorkflowEnd::Done || end == WorkflowEnd::NotDone;
+        if (!taken || !DriveConnected())
+            return Finish(done, end);
+        CompareWithDrive([done, end](WorkflowEnd compared) {
+            Finish(done, compared == WorkflowEnd::Done ? end : compared);
+        });
     });
 }
 

@@ -78,7 +78,8 @@ public:
     void Store(WorkflowDone done = {});
     // Asks first; the list keeps its rows, marked stale.
     void FactoryReset(WorkflowDone done = {});
-    // Takes the file's rows into the list (asking first when it comes from another drive type).
+    // Takes the file's rows into the list (asking first when it comes from another drive type). With a
+    // drive connected, rows of registers its table does not hold are left out and named (NotDone).
     void LoadFile(const QString& path, WorkflowDone done = {});
     // LoadFile, then with a drive connected the drive's values read beside the file's: the rows that
     // differ are marked.
@@ -123,7 +124,7 @@ private:
                 std::function<void(const std::optional<Result>&)> finished);
     void SetBusy(bool busy);
 
-    using ReadApply = void (ParameterModel::*)(int, const RegisterRead&);
+    using ReadApply = void (ParameterModel::*)(const std::vector<int>&, const RegisterRead&);
     // Reads every listed row into the list through `apply`; `finished` gets the outcome with the rows
     // as they were at the start.
     void
@@ -144,6 +145,7 @@ private:
     void RunCommand(uint16_t commandRegister, const QString& caption, TextId succeeded, TextId failed,
                     WorkflowDone done);
 
+    bool TakeFileRows(const std::vector<ParameterListRow>& fileRows, const QString& caption);
     void CompareWithDrive(WorkflowDone done);
     void WriteFile(const QString& path, WorkflowDone done);
 

@@ -155,9 +155,9 @@ TransferOutcome ReadRows(JobContext& job, const std::vector<TransferRow>& rows, 
         for (const int row : reg.rows) {
             if (!read.Ok())
                 outcome.failures.push_back({row, RowProblem::ReadFailed, read.status});
-            if (onRead)
-                onRead(row, read);
         }
+        if (onRead)
+            onRead(reg.rows, read);
         outcome.handled += int(reg.rows.size());
         job.Progress(outcome.handled, outcome.total);
         if (gone.Note(reg.address, 1, read.status))
@@ -171,10 +171,12 @@ TransferOutcome ReadValuesInto(JobContext& job, std::vector<ParameterListRow>& r
                                const FlagCatalogueTexts& flagNames)
 {
     const std::vector<TransferRow> transferRows = TransferRowsOf(rows, flagNames, ParameterLimits());
-    return ReadRows(job, transferRows, [&](int row, const RegisterRead& read) {
-        const TransferRow& target = transferRows[size_t(row)];
-        rows[size_t(row)].value =
-            read.Ok() ? FormatParamValue(*target.address, target.flag, read.value) : QString();
+    return ReadRows(job, transferRows, [&](const std::vector<int>& readRows, const RegisterRead& read) {
+        for (const int row : readRows) {
+            const TransferRow& target = transferRows[size_t(row)];
+            rows[size_t(row)].value =
+                read.Ok() ? FormatParamValue(*target.address, target.flag, read.value) : QString();
+        }
     });
 }
 

@@ -77,12 +77,13 @@ struct TransferOutcome
 // table does not hold, or a value CheckValue refuses.
 std::optional<RowFailure> CheckRowToWrite(const TransferRow& row);
 
-using RowReadSink = std::function<void(int row, const RegisterRead& read)>;
+// The outcome of one register's read and the rows (list indexes) that show it.
+using RowReadSink = std::function<void(const std::vector<int>& rows, const RegisterRead& read)>;
 
-// Reads every row's register in order with no pause between them, handing each row's outcome to
-// `onRead` (on the job's thread) and reporting progress. A register that several rows share (the three
-// flag rows of register 255) is read once for all of them; a row without a register address is not
-// read.
+// Reads every row's register in order with no pause between them, handing each register's outcome with
+// its rows to `onRead` (on the job's thread) and reporting progress in rows. A register that several
+// rows share (the three flag rows of register 255, or a long file's repeated rows) is read once for all
+// of them; a row without a register address is not read.
 TransferOutcome ReadRows(JobContext& job, const std::vector<TransferRow>& rows,
                          const RowReadSink& onRead = {});
 

@@ -54,18 +54,17 @@ QString DescribeRowFailure(const RowFailure& failure, const ParameterListRow& ro
     return FormatLangText(TextId::RowFailureLine, row.number, row.name, Reason(failure, row));
 }
 
-QString DescribeRowFailures(const std::vector<RowFailure>& failures,
-                            const std::vector<ParameterListRow>& rows)
+RowList DescribeRowList(const std::vector<RowFailure>& failures, const std::vector<ParameterListRow>& rows)
 {
     QStringList lines;
-    for (const RowFailure& failure : failures) {
-        if (lines.size() == MaxNamedRows) {
-            lines << QStringLiteral("...");
-            break;
-        }
+    lines.reserve(qsizetype(failures.size()));
+    for (const RowFailure& failure : failures)
         lines << DescribeRowFailure(failure, rows[size_t(failure.row)]);
-    }
-    return lines.join(u'\n');
+    if (lines.size() <= MaxNamedRows)
+        return {lines.join(u'\n'), {}};
+    QStringList first = lines.mid(0, MaxNamedRows);
+    first << FormatLangText(TextId::MoreRows, int(lines.size()) - MaxNamedRows);
+    return {first.join(u'\n'), lines.join(u'\n')};
 }
 
 QString DescribeStop(const TransferOutcome& outcome)
@@ -86,15 +85,21 @@ TransferReport DescribeTransfer(const TransferOutcome& outcome, const std::vecto
     for (const RowFailure& failure : outcome.failures)
         (failure.Skipped() ? skipped : failed).push_back(failure);
     QStringList parts;
+    QStringList details;
     if (!outcome.Complete())
         parts << DescribeStop(outcome);
-    if (!failed.empty())
-        parts << FormatLangText(rowsFailedText, int(failed.size()), outcome.total,
-                                DescribeRowFailures(failed, rows));
-    if (!skipped.empty())
-        parts << FormatLangText(TextId::DownloadRowsSkipped, int(skipped.size()), outcome.total,
-                                DescribeRowFailures(skipped, rows));
+    const auto add = [&](const std::vector<RowFailure>& list, TextId heading) {
+        if (list.empty())
+            return;
+        const RowList named = DescribeRowList(list, rows);
+        parts << FormatLangText(heading, int(list.size()), outcome.total, named.text);
+        if (!named.details.isEmpty())
+            details << FormatLangText(heading, int(list.size()), outcome.total, named.details);
+    };
+    add(failed, rowsFailedText);
+    add(skipped, TextId::DownloadRowsSkipped);
     report.text = parts.join(QStringLiteral("\n\n"));
+    report.details = details.join(QStringLiteral("\n\n"));
     report.failed = !outcome.Complete() || !failed.empty();
     return report;
 }
@@ -106,23 +111,30 @@ QString DescribeCommandFailure(TextId failedText, const CommandOutcome& command)
     return GetLangText(failedText);
 }
 
-QString DescribeGuardFailure(const GuardOutcome& outcome, int16_t identifiedDriverCode,
-                             const std::vector<ParameterListRow>& backupRows)
+TransferReport DescribeGuardFailure(const GuardOutcome& outcome, int16_t identifiedDriverCode,
+                                    const std::vector<ParameterListRow>& backupRows)
 {
+    TransferReport report;
+    report.failed = !outcome.Ok();
     switch (outcome.result) {
     case GuardOutcome::Passed:
-        return {};
+        break;
     case GuardOutcome::OtherDrive:
-        return FormatLangText(TextId::DriveCodeMismatch, identifiedDriverCode,
-                              outcome.driveCode.Ok() ? QString::number(outcome.driveCode.Signed())
-                                                     : DescribeLinkFailure(outcome.driveCode.status));
-    case GuardOutcome::BackupIncomplete:
-        return FormatLangText(TextId::BackupFailed,
-                              DescribeTransfer(outcome.backupRead, backupRows, TextId::ReadRowsFailed).text);
-    case GuardOutcome::BackupNotSaved:
-        return FormatLangText(
-            TextId::BackupFailed,
-            FormatLangText(TextId::FileCreateFailed, outcome.backup.path, outcome.backup.failure));
+        report.text = FormatLangText(TextId::DriveCodeMismatch, identifiedDriverCode,
+                                     outcome.driveCode.Ok() ? QString::number(outcome.driveCode.Signed())
+                                                            : DescribeLinkFailure(outcome.driveCode.status));
+        break;
+    case GuardOutcome::BackupIncomplete: {
+        const TransferReport read = DescribeTransfer(outcome.backupRead, backupRows, TextId::ReadRowsFailed);
+        report.text = FormatLangText(TextId::BackupFailed, read.text);
+        report.details = read.details;
+        break;
     }
-    return {};
+    case GuardOutcome::BackupNotSaved:
+        report.text =
+            FormatLangText(TextId::BackupFailed, FormatLangText(TextId::FileCreateFailed, outcome.backup.path,
+                                                                outcome.backup.failure));
+        break;
+    }
+    return report;
 }

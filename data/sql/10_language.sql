@@ -202,6 +202,8 @@ INSERT INTO LanguageTable (LanId, CHINESE, ENGLISH) VALUES
 (40575, '该驱动器型号的参数表中没有寄存器 %s', 'the drive type''s table holds no register %s'),
 (40576, '数值 %s 超出 16 位寄存器的范围（-32768 到 65535）', 'the value %s does not fit a 16-bit register (-32768 to 65535)'),
 (40577, '未知功能（代码 %s）', 'unknown function (code %s)'),
+(40578, '文件的 %d/%d 行未载入，该驱动器型号的参数表中没有这些寄存器：' || char(10) || '%s', '%d of the file''s %d rows were left out: the drive type''s table holds no such register:' || char(10) || '%s'),
+(40579, '……另有 %d 行，见详细信息', '... and %d more (see the details)'),
 (40600, '驱动器型号', 'Drive Model'),
 (40601, '软件版本', 'Software Version'),
 (40634, '固件版本', 'Firmware Version'),

@@ -8,6 +8,7 @@
 #include "ParameterBackups.h"
 #include "ParameterFile.h"
 #include "ParameterValues.h"
+#include "TransferReport.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -68,6 +69,28 @@ TEST(ReadWorkflow, ShowsTheDrivesValuesAndNamesTheRowsThatFailed)
     EXPECT_TRUE(message.text.contains(
         QStringLiteral("102 Standstill current ratio: refused by the drive (exception code 2)")))
         << message.text.toStdString();
+}
+
+TEST(ReadWorkflow, ManyFailedRowsMakeOneMessageNamingTheFirstWithTheWholeListInItsDetails)
+{
+    PageWorkflows fixture;
+    fixture.drive.Command(QStringLiteral("fail read 0-400 exception 2"));
+    EXPECT_EQ(fixture.Read(), WorkflowEnd::NotDone);
+
+    ASSERT_EQ(fixture.messages.shown.size(), 1u);
+    const Message& message = fixture.messages.shown[0];
+    EXPECT_TRUE(message.text.startsWith(QStringLiteral("82 of 82 registers could not be read.")))
+        << message.text.toStdString();
+    const qsizetype named = message.text.count(QStringLiteral("refused by the drive (exception code 2)"));
+    EXPECT_EQ(named, MaxNamedRows);
+    EXPECT_TRUE(
+        message.text.contains(QStringLiteral("... and %1 more (see the details)").arg(82 - MaxNamedRows)))
+        << message.text.toStdString();
+    EXPECT_EQ(message.details.count(QStringLiteral("refused by the drive (exception code 2)")), 82);
+    for (const ParameterListRow& row : fixture.page.Model().Rows()) {
+        SCOPED_TRACE(row.address.toStdString());
+        EXPECT_TRUE(message.details.contains(QStringLiteral("%1 %2: ").arg(row.number, row.name)));
+    }
 }
 
 TEST(ReadWorkflow, AClassFilterLoadsAndReadsThatClassAndOneHoldingTheAllClassesTextEveryRow)

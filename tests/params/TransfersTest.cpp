@@ -31,8 +31,11 @@ ReadResults ReadAll(DriveSession& session, const std::vector<ParameterListRow>& 
     ReadResults results;
     const std::vector<TransferRow> transferRows = TransferRowsFor(rows);
     session.RunNow(JobKind::Exclusive, [&](JobContext& job) {
-        results.outcome = ReadRows(job, transferRows,
-                                   [&](int row, const RegisterRead& read) { results.reads[row] = read; });
+        results.outcome =
+            ReadRows(job, transferRows, [&](const std::vector<int>& rows, const RegisterRead& read) {
+                for (const int row : rows)
+                    results.reads[row] = read;
+            });
     });
     return results;
 }
@@ -108,7 +111,7 @@ TEST(ReadingTheTable, TheFailedRowsAreExactlyTheTargetedOnesAndNoValueIsInvented
     EXPECT_EQ(results.reads.at(int(RowAt(rows, 40))).status.error, LinkError::Timeout);
 
     for (const auto& [row, read] : results.reads)
-        model.ApplyRead(row, read);
+        model.ApplyRead({row}, read);
     for (int row = 0; row < model.RowCount(); ++row) {
         const ParameterListRow& listed = model.Row(row);
         SCOPED_TRACE(listed.address.toStdString());
@@ -139,7 +142,7 @@ TEST(ReadingTheTable, ARegisterHolding0xFFFFIsAValue)
     const ReadResults results = ReadAll(drive.session, rows);
     EXPECT_TRUE(results.outcome.failures.empty());
     for (const auto& [row, read] : results.reads)
-        model.ApplyRead(row, read);
+        model.ApplyRead({row}, read);
     EXPECT_EQ(model.Row(int(RowAt(rows, 14))).value, QStringLiteral("65535"));
     EXPECT_EQ(model.Row(int(RowAt(rows, 3))).value, QStringLiteral("-1"));
     for (ParameterFlag flag : {ParameterFlag::Edge, ParameterFlag::Mode, ParameterFlag::Direction}) {
@@ -205,10 +208,11 @@ TEST(ReadingTheTable, ACancelEndsTheReadWithinOneExchange)
     DriveJob job;
     job = drive.session.Submit(JobKind::Exclusive,
                                [&](JobContext& context) {
-                                   outcome = ReadRows(context, rows, [&](int row, const RegisterRead&) {
-                                       if (cancelled)
-                                           readAfterCancel.insert(*rows[size_t(row)].address);
-                                   });
+                                   outcome = ReadRows(
+                                       context, rows, [&](const std::vector<int>& read, const RegisterRead&) {
+                                           if (cancelled)
+                                               readAfterCancel.insert(*rows[size_t(read[0])].address);
+                                       });
                                },
                                &receiver,
                                {.progress =
@@ -574,7 +578,7 @@ TEST(GuardingAChange, ConfirmsTheDriveAndSavesItsValuesFirst)
     drive.Command(QStringLiteral("set 3 5100"));
     const BackupRequest backup = drive.Backup();
     const GuardOutcome outcome = Guard(drive, backup);
-    ASSERT_TRUE(outcome.Ok()) << DescribeGuardFailure(outcome, 257, backup.rows).toStdString();
+    ASSERT_TRUE(outcome.Ok()) << DescribeGuardFailure(outcome, 257, backup.rows).text.toStdString();
     EXPECT_EQ(drive.RequestsSinceConnection().front().address, DriveRegister::DriverCode);
     EXPECT_EQ(QFileInfo(outcome.backup.path).fileName(), QStringLiteral("drive-257-20240501-120003-250.vxr"));
 
@@ -621,8 +625,8 @@ TEST(GuardingAChange, StopsBeforeAnyChange)
         const GuardOutcome outcome = Guard(drive, backup);
         EXPECT_EQ(outcome.result, c.result);
         EXPECT_TRUE(
-            DescribeGuardFailure(outcome, 257, backup.rows).startsWith(QString::fromUtf8(c.reportStart)))
-            << DescribeGuardFailure(outcome, 257, backup.rows).toStdString();
+            DescribeGuardFailure(outcome, 257, backup.rows).text.startsWith(QString::fromUtf8(c.reportStart)))
+            << DescribeGuardFailure(outcome, 257, backup.rows).text.toStdString();
         EXPECT_TRUE(QDir(backup.folder).isEmpty());
         for (const RequestRecord& request : drive.RequestsSinceConnection())
             EXPECT_TRUE(request.IsRead());
@@ -638,8 +642,9 @@ TEST(GuardingAChange, ABackupThatCannotBeWrittenStopsTheChange)
     backup.folder = blocker.fileName() + QStringLiteral("/backups");
     const GuardOutcome outcome = Guard(drive, backup);
     EXPECT_EQ(outcome.result, GuardOutcome::BackupNotSaved);
-    EXPECT_TRUE(DescribeGuardFailure(outcome, 257, backup.rows)
-                    .contains(QStringLiteral("The file %1 could not be created: ").arg(outcome.backup.path)));
+    EXPECT_TRUE(
+        DescribeGuardFailure(outcome, 257, backup.rows)
+            .text.contains(QStringLiteral("The file %1 could not be created: ").arg(outcome.backup.path)));
 }
 
 TEST(GuardingAChange, OfflineThereIsNothingToConfirmOrBackUp)
