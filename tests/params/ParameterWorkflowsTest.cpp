@@ -11,6 +11,7 @@
 #include "TransferReport.h"
 
 #include <QFile>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -368,6 +369,93 @@ TEST(OpenWorkflow, AFileTakenIsComparedWithTheDriveAndChangesNothingInIt)
     EXPECT_EQ(fixture.Row(3).fileLine, fixture.RowIndex(3) + 3);
     EXPECT_EQ(fixture.Row(6).state, RowState::Read);
     EXPECT_TRUE(fixture.Requests(WriteFunction, 3).empty());
+}
+
+// A long file of the drive's own type: its rows `copies` times over (register 3 set to 1234), then one
+// row for each register from 900 on that the table does not hold, `strangers` of them.
+QString WriteLongFile(PageWorkflows& fixture, int copies, int strangers)
+{
+    ParameterFileContent content{
+        .driverCode = 257, .driverType = fixture.page.Drive().driverTypeName, .rows = {}};
+    for (int copy = 0; copy < copies; ++copy) {
+        for (ParameterListRow row : fixture.page.Model().Rows()) {
+            if (row.address == QStringLiteral("3"))
+                row.value = QStringLiteral("1234");
+            content.rows.push_back(std::move(row));
+        }
+    }
+    for (int i = 0; i < strangers; ++i)
+        content.rows.push_back({.address = QString::number(900 + i),
+                                .number = QString::number(9000 + i),
+                                .name = QStringLiteral("Stranger %1").arg(i),
+                                .value = QStringLiteral("1")});
+    QString reason;
+    EXPECT_TRUE(SaveParameterFile(fixture.FilePath("long.vxr"), content, reason)) << reason.toStdString();
+    return fixture.FilePath("long.vxr");
+}
+
+TEST(OpenWorkflow, RowsOfRegistersTheTableDoesNotHoldAreLeftOutAndNamedBeforeAnyRead)
+{
+    PageWorkflows fixture;
+    fixture.Read();
+    const size_t tableRows = fixture.page.Model().Rows().size();
+    const QString path = WriteLongFile(fixture, 600, 300); // 49,500 rows, 48,600 beside the stranger ones
+    const size_t mark = fixture.RequestsSinceStart().size();
+    EXPECT_EQ(Open(fixture, path), WorkflowEnd::NotDone);
+
+    EXPECT_EQ(fixture.page.Model().Rows().size(), 600 * tableRows);
+    ASSERT_EQ(fixture.messages.shown.size(), 1u);
+    const Message& message = fixture.messages.shown[0];
+    EXPECT_TRUE(message.text.startsWith(
+        QStringLiteral("300 of the file's %1 rows were left out").arg(600 * tableRows + 300)))
+        << message.text.toStdString();
+    EXPECT_TRUE(message.text.contains(
+        QStringLiteral("9000 Stranger 0: the drive type's table holds no register 900")))
+        << message.text.toStdString();
+    EXPECT_TRUE(message.details.contains(
+        QStringLiteral("9299 Stranger 299: the drive type's table holds no register 1199")));
+
+    // Each register is read once for all its rows; none the table does not hold.
+    const std::vector<RequestRecord> requests = fixture.RequestsSinceStart();
+    std::map<uint16_t, int> reads;
+    for (size_t i = mark; i < requests.size(); ++i) {
+        ASSERT_TRUE(requests[i].IsRead());
+        ++reads[requests[i].address.value_or(0)];
+    }
+    EXPECT_LT(reads.size(), tableRows);
+    for (const auto& [address, count] : reads) {
+        EXPECT_LT(address, 900) << address;
+        EXPECT_EQ(count, 1) << address;
+    }
+    for (const ParameterListRow& row : fixture.page.Model().Rows()) {
+        if (row.address == QStringLiteral("3")) {
+            ASSERT_EQ(row.state, RowState::Edited);
+        }
+    }
+}
+
+TEST(OpenWorkflow, TheComparisonOfALongFileShowsProgressAndCancelEndsItWithinOneExchange)
+{
+    PageWorkflows fixture;
+    fixture.Read();
+    const QString path = WriteLongFile(fixture, 600, 0);
+    fixture.drive.Command(QStringLiteral("faults delay=30"));
+    std::vector<int> progress;
+    QObject::connect(&fixture.page, &ParameterPage::ProgressChanged, [&](int done, int total) {
+        if (total > 0)
+            progress.push_back(done);
+    });
+    std::optional<WorkflowEnd> opened;
+    fixture.page.OpenFile(path, [&](WorkflowEnd end) { opened = end; });
+    ASSERT_TRUE(WaitUntil([&] { return progress.size() >= 4; }, 20000));
+    const size_t requestsAtCancel = fixture.RequestsSinceStart().size();
+    fixture.page.Cancel();
+    ASSERT_TRUE(WaitUntil([&] { return opened.has_value(); }, 10000));
+    EXPECT_EQ(opened, WorkflowEnd::Cancelled);
+    EXPECT_LE(fixture.RequestsSinceStart().size(), requestsAtCancel + 1);
+    EXPECT_TRUE(std::ranges::is_sorted(progress));
+    EXPECT_LT(progress.back(), int(fixture.page.Model().Rows().size()));
+    EXPECT_FALSE(fixture.page.IsBusy());
 }
 
 TEST(OpenWorkflow, AFileThatCannotBeTakenLeavesTheListAsItWas)
