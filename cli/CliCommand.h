@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+class CADO;
 class DriveSession;
 struct Identification;
 
@@ -40,11 +41,14 @@ struct CliOptions
 class CliRun
 {
 public:
-    CliRun(DriveSession& session, const CliOptions& options, const Identification* identification)
-        : m_session(session), m_options(options), m_identification(identification)
+    CliRun(DriveSession& session, const CliOptions& options, const Identification* identification,
+           CADO* database = nullptr)
+        : m_session(session), m_options(options), m_identification(identification), m_database(database)
     {}
 
     DriveSession& Session() const { return m_session; }
+    // The open database, for commands that need an identified drive.
+    CADO& Database() const { return *m_database; }
     const CliOptions& Options() const { return m_options; }
     // Set for commands that need an identified drive.
     const Identification* Drive() const { return m_identification; }
@@ -57,6 +61,7 @@ private:
     DriveSession& m_session;
     const CliOptions& m_options;
     const Identification* m_identification;
+    CADO* m_database;
 };
 
 // The value in upper-case hexadecimal, zero-padded to `digits`, without "0x".

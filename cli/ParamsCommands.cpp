@@ -47,7 +47,7 @@ private:
 struct Workflows
 {
     explicit Workflows(CliRun& run, MessageAnswer answer = MessageAnswer::No)
-        : messages(answer), page(run.Session(), g_Ado, messages)
+        : messages(answer), page(run.Session(), run.Database(), messages)
     {
         // The identified drive reaches this thread's view of the session through its event queue.
         QCoreApplication::sendPostedEvents(&run.Session(), QEvent::MetaCall);

@@ -100,7 +100,8 @@ int Run(const ParsedArguments& parsed)
             identified != ExitSuccess)
             return identified;
     }
-    CliRun run(session, options, connection.identification ? &*connection.identification : nullptr);
+    CliRun run(session, options, connection.identification ? &*connection.identification : nullptr,
+               needsDrive ? &g_Ado : nullptr);
     const int result = parsed.action(run);
     if (options.stats)
         PrintStatistics(session.Statistics());
