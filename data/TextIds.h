@@ -57,7 +57,7 @@
     X(QuantityPhaseACurrent, 40012)                                                                          \
     X(QuantityPhaseBCurrent, 40013)                                                                          \
     /* IO function lists: entries "code:name", the code in hexadecimal, each list read in id order. */       \
-    /* Io256 serves drive codes 256 and 257, Io258 drive code 258. */                                        \
+    /* DriverTable's IO columns say which drive type lists which of these. */                                \
     X(Io256InputFunction0, 40020)                                                                            \
     X(Io256InputFunction1, 40021)                                                                            \
     X(Io256InputFunction2, 40022)                                                                            \
@@ -324,9 +324,3 @@ struct TextIdRange
 };
 
 inline constexpr TextIdRange kQuantityNames{TextId::QuantityNone, TextId::QuantityPhaseBCurrent};
-inline constexpr TextIdRange kIo256InputFunctions{TextId::Io256InputFunction0, TextId::Io256InputFunction8};
-inline constexpr TextIdRange kIo256OutputFunctions{TextId::Io256OutputFunction0,
-                                                   TextId::Io256OutputFunction3};
-inline constexpr TextIdRange kIo258InputFunctions{TextId::Io258InputFunction0, TextId::Io258InputFunction14};
-inline constexpr TextIdRange kIo258OutputFunctions{TextId::Io258OutputFunction0,
-                                                   TextId::Io258OutputFunction6};

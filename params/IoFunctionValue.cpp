@@ -31,26 +31,23 @@ IoKind IoKindOfName(const QString& name)
     return IoKind::None;
 }
 
-std::optional<TextIdRange> IoFunctionTexts(int16_t driverCode, IoKind kind)
+std::optional<TextIdRange> IoFunctionTexts(const IoFunctionLayout& layout, IoKind kind)
 {
-    if (kind == IoKind::None)
+    switch (kind) {
+    case IoKind::None:
         return std::nullopt;
-    const bool input = kind == IoKind::Input;
-    switch (driverCode) {
-    case 256:
-    case 257:
-        return input ? kIo256InputFunctions : kIo256OutputFunctions;
-    case 258:
-        return input ? kIo258InputFunctions : kIo258OutputFunctions;
-    default:
-        return std::nullopt;
+    case IoKind::Input:
+        return layout.inputTexts;
+    case IoKind::Output:
+        return layout.outputTexts;
     }
+    return std::nullopt;
 }
 
-QStringList IoFunctionEntries(int16_t driverCode, const QString& name)
+QStringList IoFunctionEntries(const IoFunctionLayout& layout, const QString& name)
 {
     QStringList entries;
-    if (const std::optional<TextIdRange> texts = IoFunctionTexts(driverCode, IoKindOfName(name))) {
+    if (const std::optional<TextIdRange> texts = IoFunctionTexts(layout, IoKindOfName(name))) {
         for (quint32 i = 0; i < texts->count(); ++i) {
             if (const QString text = GetLangText(texts->at(i)); !text.isEmpty())
                 entries << text;

@@ -1,10 +1,10 @@
-// The value of an IO function register (registers 101 to 120 of drive types 256 to 258): bits 0 to 5
+// The value of an IO function register (the registers DriverTable's IO columns name): bits 0 to 5
 // the function code, bit 7 the contact (0 A, 1 B), bits 8 to 11 the input filter-time index; bit 6
 // and bits 12 to 31 are kept as they are. The IO function editor shows the value through a function
 // list, a filter-time list and the contact, and these rules keep the four in step.
 #pragma once
 
-#include "TextIds.h"
+#include "DriveTraits.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,12 +22,12 @@ enum class IoKind
 IoKind IoKindOfName(const QString& name);
 
 // The catalogue texts of the function list ("code:name", the code hexadecimal) of a drive type's
-// inputs or outputs; nothing for other drive types and for IoKind::None.
-std::optional<TextIdRange> IoFunctionTexts(int16_t driverCode, IoKind kind);
+// inputs or outputs; nothing for IoKind::None.
+std::optional<TextIdRange> IoFunctionTexts(const IoFunctionLayout& layout, IoKind kind);
 
 // The function list of a parameter on a drive type: the catalogue texts of IoFunctionTexts for the
 // kind its name gives, in the order of their ids, leaving out empty texts.
-QStringList IoFunctionEntries(int16_t driverCode, const QString& name);
+QStringList IoFunctionEntries(const IoFunctionLayout& layout, const QString& name);
 
 // The 16 entries of the filter-time list, "0:1ms" to "15:500ms".
 const QStringList& FilterTimeEntries();

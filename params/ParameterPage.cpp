@@ -39,6 +39,7 @@ ParameterPage::ParameterPage(DriveSession& session, CADO& database, MessageSink&
       m_model(CatalogueFlagNames())
 {
     FillClassList();
+    LookUpTraits();
     LoadList({});
     connect(&m_session, &DriveSession::ContextChanged, this, &ParameterPage::OnContextChanged);
 }
@@ -51,6 +52,13 @@ ParameterPage::~ParameterPage()
 const DriveContext& ParameterPage::Drive() const
 {
     return m_session.Context();
+}
+
+// A database that cannot say the drive type's traits leaves it without IO function registers: those
+// rows are then edited as plain numbers, which loses nothing.
+void ParameterPage::LookUpTraits()
+{
+    m_traits = LookUpDriveTraits(m_database, Drive().driverCode).traits;
 }
 
 bool ParameterPage::DriveConnected() const
@@ -80,6 +88,7 @@ void ParameterPage::FollowDrive()
 {
     m_driveChangePending = false;
     m_tableLoaded = false;
+    LookUpTraits();
     if (m_listFromFile || HasUnsavedEdits())
         m_model.ForgetDrive();
     else

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "DriveJob.h"
+#include "DriveTraits.h"
 #include "Message.h"
 #include "ParameterModel.h"
 #include "ParameterTransfers.h"
@@ -59,6 +60,8 @@ public:
     bool IsBusy() const { return m_busy; }
     // The drive as the session identified it.
     const DriveContext& Drive() const;
+    // What sets the identified drive type apart (its IO function registers), from DriverTable.
+    const DriveTraits& Traits() const { return m_traits; }
     // A drive is connected: the workflows that reach the drive may run.
     bool DriveConnected() const;
     // Values typed into the list that are neither in the drive nor saved in a file.
@@ -106,6 +109,7 @@ signals:
 private:
     void OnContextChanged(const DriveContext& context);
     void FollowDrive();
+    void LookUpTraits();
     void FillClassList();
     QString TableName() const;
     bool TableReady(const QString& caption);
@@ -151,6 +155,7 @@ private:
 
     DriveSession& m_session;
     CADO& m_database;
+    DriveTraits m_traits;
     MessageSink& m_messages;
     ParameterModel m_model;
     QStringList m_classes;

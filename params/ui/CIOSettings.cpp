@@ -81,20 +81,21 @@ void CIOSettings::LayOut()
     m_cancelButton.setGeometry(units.Rect(256, 84, 54, 15));
 }
 
-void CIOSettings::Open(int row, uint16_t address, const QString& name, int16_t driverCode, int32_t value)
+void CIOSettings::Open(int row, uint16_t address, const QString& name, const IoFunctionLayout& layout,
+                       int32_t value)
 {
     m_row = row;
     m_address = address;
-    ShowParameter(name, driverCode);
+    ShowParameter(name, layout);
     show();
     raise();
     SetIoValue(value);
 }
 
-void CIOSettings::ShowParameter(const QString& name, int16_t driverCode)
+void CIOSettings::ShowParameter(const QString& name, const IoFunctionLayout& layout)
 {
     m_name.setText(name);
-    m_functions = IoFunctionEntries(driverCode, name);
+    m_functions = IoFunctionEntries(layout, name);
     // An output has no input filter; a name of neither kind leaves the filter controls as they were.
     switch (IoKindOfName(name)) {
     case IoKind::Input:

@@ -20,9 +20,9 @@ class CIOSettings : public QFrame
 public:
     explicit CIOSettings(QWidget* parent = nullptr);
 
-    // Shows the row's parameter with the function list of its kind (its name holds "SI" or "SO") on
-    // this drive type, and takes the value.
-    void Open(int row, uint16_t address, const QString& name, int16_t driverCode, int32_t value);
+    // Shows the row's parameter with the function list of its kind (its name holds "SI" or "SO") in the
+    // drive type's layout, and takes the value.
+    void Open(int row, uint16_t address, const QString& name, const IoFunctionLayout& layout, int32_t value);
     // Shows the value in the hexadecimal box and selects the entries it names (a function code that no
     // entry names as an entry "unknown function (code N)"); the function list takes the focus.
     void SetIoValue(int32_t value);
@@ -42,7 +42,7 @@ protected:
 private:
     void SetUpControls();
     void LayOut();
-    void ShowParameter(const QString& name, int16_t driverCode);
+    void ShowParameter(const QString& name, const IoFunctionLayout& layout);
     void FollowValue();
     void OnHexTextChanged(const QString& text);
     void OnSelectorChanged();

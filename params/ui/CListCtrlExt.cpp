@@ -146,7 +146,7 @@ void CListCtrlExt::OnClick(QMouseEvent* event)
         if (sameCell && m_currentColumn == ValueColumn) {
             // The IO editor starts from the row's value; a row without one (its read failed) gets the
             // plain box, so that no bits are composed over a value the drive never gave.
-            if (m_editingEnabled && IsIoFunctionAddress(m_driverCode, AddressOfRow(m_currentRow)) &&
+            if (m_editingEnabled && m_traits.IsIoFunctionAddress(AddressOfRow(m_currentRow)) &&
                 HasLeadingNumber(m_model->Row(m_currentRow).value))
                 OpenIoEditor(m_currentRow);
             else if (m_editingEnabled)
@@ -195,8 +195,10 @@ void CListCtrlExt::EndEdit()
 
 void CListCtrlExt::OpenIoEditor(int row)
 {
+    if (!m_traits.io)
+        return;
     const ParameterListRow& listed = m_model->Row(row);
-    m_ioEditor.Open(row, AddressOfRow(row), listed.name, m_driverCode, TextToInt(listed.value));
+    m_ioEditor.Open(row, AddressOfRow(row), listed.name, *m_traits.io, TextToInt(listed.value));
 }
 
 void CListCtrlExt::OnSetRowValue(int row, uint16_t address, int32_t value)

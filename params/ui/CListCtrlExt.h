@@ -24,7 +24,7 @@ public:
 
     void SetParameterModel(ParameterModel* model);
     // The drive type decides which rows are IO function registers.
-    void SetDriverCode(int16_t driverCode) { m_driverCode = driverCode; }
+    void SetDriveTraits(const DriveTraits& traits) { m_traits = traits; }
     // While a transfer runs no value is edited: an open edit or IO editor is abandoned.
     void SetEditingEnabled(bool enabled);
 
@@ -67,6 +67,6 @@ private:
     CItemEdit m_edit;
     bool m_cellSelected = false;
     CIOSettings m_ioEditor;
-    int16_t m_driverCode = 0;
+    DriveTraits m_traits;
     bool m_editingEnabled = true;
 };

@@ -121,7 +121,7 @@ void CParameterManage::ConnectControls()
 
 void CParameterManage::OnDriveChanged()
 {
-    m_list.SetDriverCode(m_controller.Drive().driverCode);
+    m_list.SetDriveTraits(m_controller.Traits());
     EnableControls();
 }
 

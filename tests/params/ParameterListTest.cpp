@@ -255,6 +255,14 @@ struct IoCase
     bool filterShown;
 };
 
+// The drive type's IO function layout as DriverTable gives it.
+IoFunctionLayout Layout(int16_t driverCode)
+{
+    const std::optional<IoFunctionLayout> io = LookUpDriveTraits(g_Ado, driverCode).traits.io;
+    EXPECT_TRUE(io.has_value()) << driverCode;
+    return io.value_or(IoFunctionLayout{});
+}
+
 void PrintTo(const IoCase& c, std::ostream* out)
 {
     *out << c.name;
@@ -272,7 +280,7 @@ TEST_P(IoEditor, AValueSelectsItsEntries)
     QWidget parent;
     CIOSettings editor(&parent);
     parent.show();
-    editor.Open(5, 101, QString::fromUtf8(c.parameter), c.driverCode, c.value);
+    editor.Open(5, 101, QString::fromUtf8(c.parameter), Layout(c.driverCode), c.value);
     EXPECT_EQ(Child<QLineEdit>(editor, "hexBox").text(), QLatin1String(c.hex));
     EXPECT_EQ(Child<QComboBox>(editor, "functionList").currentIndex(), c.function);
     EXPECT_EQ(Child<QRadioButton>(editor, "bContact").isChecked(), c.bContact);
@@ -305,7 +313,7 @@ TEST(IoEditorSelectors, ChangesComposeTheValueAndTheHexBoxFollows)
     QWidget parent;
     CIOSettings editor(&parent);
     parent.show();
-    editor.Open(0, 101, QStringLiteral("SI1"), 258, 0x0180);
+    editor.Open(0, 101, QStringLiteral("SI1"), Layout(258), 0x0180);
     QComboBox& functions = Child<QComboBox>(editor, "functionList");
     const int path2 = functions.findText(QString::fromUtf8("2A:路径地址2"));
     ASSERT_GE(path2, 0);
@@ -331,13 +339,13 @@ TEST(IoEditorSelectors, ChangesComposeTheValueAndTheHexBoxFollows)
     EXPECT_EQ(editor.Value(), 0x4F095);
 
     // An output hides the filter; opening an input again shows it.
-    editor.Open(1, 111, QStringLiteral("SO2"), 258, 0);
+    editor.Open(1, 111, QStringLiteral("SO2"), Layout(258), 0);
     EXPECT_FALSE(Child<QComboBox>(editor, "filterList").isVisible());
-    editor.Open(2, 102, QStringLiteral("SI2"), 258, 0);
+    editor.Open(2, 102, QStringLiteral("SI2"), Layout(258), 0);
     EXPECT_TRUE(Child<QComboBox>(editor, "filterList").isVisible());
 
     // Without a function list, a change of the contact keeps bits 0 to 5.
-    editor.Open(3, 121, QStringLiteral("Brake delay"), 258, 0x25);
+    editor.Open(3, 121, QStringLiteral("Brake delay"), Layout(258), 0x25);
     EXPECT_EQ(functions.count(), 0);
     Child<QRadioButton>(editor, "bContact").click();
     EXPECT_EQ(editor.Value(), 0xA5);
