@@ -4,15 +4,20 @@
 #include "CLanguageManager.h"
 #include "DialogUnits.h"
 #include "DriveSession.h"
+#include "ExitSignals.h"
 #include "IdentificationMessages.h"
 #include "Message.h"
 #include "Settings.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QMenu>
 #include <QPainter>
+#include <QTimer>
+#include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -67,13 +72,14 @@ QFont CaptionFont()
 
 } // namespace
 
-CMainDlg::CMainDlg(DriveSession& session, const AppSettings& settings, QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+CMainDlg::CMainDlg(DriveSession& session, CADO& database, const AppSettings& settings, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
-      m_session(session), m_connect(session, settings, this), m_parameters(session, g_Ado, settings, this),
-      m_runTest(session, settings, this), m_alarms(session, settings, this), m_info(session, settings, this),
-      m_objectDictionary(session, settings, this), m_registerMonitor(session, settings, this),
-      m_menuBar(this), m_caption(GetLangText(TextId::ConnectPageCaption)), m_captionFont(CaptionFont())
+      m_session(session), m_connect(session, settings, this), m_parameters(session, database, settings, this),
+      m_runTest(session, database, settings, this), m_alarms(session, settings, this),
+      m_info(session, settings, this), m_objectDictionary(session, settings, this),
+      m_registerMonitor(session, settings, this), m_menuBar(this),
+      m_caption(GetLangText(TextId::ConnectPageCaption)), m_captionFont(CaptionFont())
 {
     setFont(DialogFont());
     QIcon icon(QStringLiteral(":/icon/drovaext.png"));
@@ -114,6 +120,7 @@ void CMainDlg::CreateNavigationButtons()
         const NavigationEntry& entry = kNavigation[i];
         CButtonExt& button = m_navigationButtons[i];
         button.setParent(this);
+        button.setObjectName(QStringLiteral("navigationButton%1").arg(entry.page));
         const QString page = QString::fromLatin1(entry.face);
         button.SetFaces({CButtonExt::NavigationFace(language, page, QStringLiteral("normal")),
                          CButtonExt::NavigationFace(language, page, QStringLiteral("hover")),
@@ -283,6 +290,98 @@ void CMainDlg::OnOtherDriveFound(const Identification& identification)
     ShowLookupFailure(identification);
 }
 
+// --- Ways out ------------------------------------------------------------------------------------------
+
+void CMainDlg::closeEvent(QCloseEvent* event)
+{
+    const bool closes = m_closeApproved || ApproveClose();
+    event->setAccepted(closes);
+}
+
+// A close goes through at once unless edits would be lost or a test runs; a running test is stopped
+// first, and the window closes when the drive has confirmed the stop.
+bool CMainDlg::ApproveClose()
+{
+    if (m_stoppingForClose || m_endingForSignal)
+        return false;
+    if (m_parameters.HasUnsavedEdits() &&
+        ShowMessage(GetLangText(TextId::UnsavedEditsText), GetLangText(TextId::UnsavedEditsCaption),
+                    MessageIcon::Question, MessageButtons::YesNo) != MessageAnswer::Yes)
+        return false;
+    if (!m_runTest.IsTestRunning())
+        return true;
+    StopTestThenClose();
+    return false;
+}
+
+void CMainDlg::StopTestThenClose()
+{
+    RunTestSession& run = m_runTest.Controller();
+    if (!run.IsTestRunning()) {
+        CloseNow(); // the drive under test is out of reach
+        return;
+    }
+    m_stoppingForClose = true;
+    connect(&run, &RunTestSession::StopEnded, this, &CMainDlg::OnStopBeforeClose, Qt::SingleShotConnection);
+    run.StopBeforeExit();
+}
+
+// The window stays while the drive may still be moving, unless the user chooses to quit anyway.
+void CMainDlg::OnStopBeforeClose(bool confirmed)
+{
+    m_stoppingForClose = false;
+    if (m_endingForSignal)
+        return; // a signal ends the program meanwhile, asking nothing
+    if (!confirmed && ShowMessage(GetLangText(TextId::StopNotConfirmedQuitText),
+                                  GetLangText(TextId::StopNotConfirmedCaption), MessageIcon::Warning,
+                                  MessageButtons::RetryAbort) == MessageAnswer::Retry) {
+        StopTestThenClose();
+        return;
+    }
+    CloseNow();
+}
+
+void CMainDlg::CloseNow()
+{
+    m_closeApproved = true;
+    close();
+}
+
+void CMainDlg::EndForSignal(int signalNumber)
+{
+    if (std::exchange(m_endingForSignal, true))
+        return; // the first signal is being handled
+    RunTestSession& run = m_runTest.Controller();
+    if (!run.IsTestRunning()) {
+        EndWith(signalNumber, QStringLiteral("no test was running"));
+        return;
+    }
+    const auto notConfirmed = QStringLiteral("the drive did not confirm the stop; it may still be moving");
+    // The limit holds whatever the link's receive timeout: the first of the two ends the program.
+    auto* limit = new QTimer(this);
+    limit->setSingleShot(true);
+    const QMetaObject::Connection stopped = connect(
+        &run, &RunTestSession::StopEnded, this,
+        [this, signalNumber, notConfirmed, limit](bool confirmed) {
+            limit->stop();
+            EndWith(signalNumber, confirmed ? QStringLiteral("the test was stopped") : notConfirmed);
+        },
+        Qt::SingleShotConnection);
+    connect(limit, &QTimer::timeout, this, [this, signalNumber, notConfirmed, stopped] {
+        disconnect(stopped);
+        EndWith(signalNumber, notConfirmed);
+    });
+    limit->start(SignalStopLimit);
+    run.StopBeforeExit();
+}
+
+void CMainDlg::EndWith(int signalNumber, const QString& outcome)
+{
+    std::fprintf(stderr, "drovaext: %s: %s\n", qPrintable(SignalName(signalNumber)), qPrintable(outcome));
+    std::fflush(stderr);
+    emit EndRequested(128 + signalNumber);
+}
+
 // The client area lies below the menu bar.
 QRect CMainDlg::ClientRect() const
 {
@@ -292,7 +391,7 @@ QRect CMainDlg::ClientRect() const
 
 void CMainDlg::resizeEvent(QResizeEvent* event)
 {
-    QDialog::resizeEvent(event);
+    QWidget::resizeEvent(event);
     LayOut();
 }
 

@@ -1,10 +1,12 @@
 #include "Startup.h"
 
+#include "CADO.h"
 #include "CLanguageManager.h"
 #include "CMainDlg.h"
 #include "Database.h"
 #include "DriveSession.h"
 #include "ExeDir.h"
+#include "ExitSignals.h"
 #include "MessageBoxHandler.h"
 #include "Settings.h"
 
@@ -62,9 +64,13 @@ int InitInstance(const StartupOptions& options)
     const AppSettings settings = ReadAppSettings(EnvSettingPath());
 
     DriveSession session;
-    CMainDlg mainWindow(session, settings);
+    CMainDlg mainWindow(session, g_Ado, settings);
     if (!options.port.isEmpty())
         mainWindow.Connection().PreselectPort(options.port);
+    // A logout, a closed terminal or Ctrl+C ends the program only after a running test is stopped.
+    ExitSignals exitSignals({SIGTERM, SIGHUP, SIGINT});
+    QObject::connect(&exitSignals, &ExitSignals::Received, &mainWindow, &CMainDlg::EndForSignal);
+    QObject::connect(&mainWindow, &CMainDlg::EndRequested, qApp, &QCoreApplication::exit);
     mainWindow.show();
     return QApplication::exec();
 }

@@ -22,5 +22,7 @@ CommandLine ParseCommandLine(const QStringList& arguments);
 
 // Installs the message box handler, opens the database (showing its failure, then going on), loads
 // Qt's own texts in the catalogue's language, reads the settings, starts the drive session, then
-// shows the main window and runs the event loop until the window closes. Returns the exit code.
+// shows the main window and runs the event loop until the window closes, or a signal (SIGTERM, SIGHUP,
+// SIGINT) ends the program once a running test is stopped. Returns the exit code: 128 plus the
+// signal's number after a signal.
 int InitInstance(const StartupOptions& options);

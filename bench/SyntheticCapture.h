@@ -5,6 +5,7 @@
 // page hands over a finished capture.
 #pragma once
 
+#include "CaptureJobs.h"
 #include "Cscope.h"
 #include "Quantities.h"
 
@@ -13,15 +14,15 @@
 #include <cstdint>
 #include <numbers>
 #include <random>
-#include <vector>
+#include <utility>
 
 namespace synthetic {
 
 inline constexpr std::array<uint16_t, 4> kCodes{Quantity::SpeedCommand, Quantity::SpeedFeedback,
                                                 Quantity::QCurrent, Quantity::BusVoltage};
 
-// Samples of the four channels, `points` each, over `spanMs`.
-inline std::array<std::vector<float>, 4> Capture(int points, double spanMs, uint32_t seed)
+// A capture of the four channels, `points` samples each, over `spanMs`.
+inline CapturedSamples Capture(int points, double spanMs, uint32_t seed)
 {
     std::mt19937 random(seed);
     std::normal_distribution<double> noise(0, 1);
@@ -37,7 +38,13 @@ inline std::array<std::vector<float>, 4> Capture(int points, double spanMs, uint
     };
     const double up = spanMs * 0.1;
     const double down = spanMs * 0.6;
-    std::array<std::vector<float>, 4> channels;
+    CapturedSamples capture;
+    capture.samplesPerChannel = points;
+    capture.block.channelCodes = kCodes;
+    capture.samples.resize(4 * size_t(points));
+    const auto sample = [&](int channel, int i) -> int16_t& {
+        return capture.samples[size_t(channel) * size_t(points) + size_t(i)];
+    };
     for (int i = 0; i < points; ++i) {
         const double t = spanMs * i / points;
         const double command = (t >= up ? 1500.0 : 0.0) - (t >= down ? 1500.0 : 0.0);
@@ -46,32 +53,18 @@ inline std::array<std::vector<float>, 4> Capture(int points, double spanMs, uint
             900 * (std::exp(-(t - up) / 6) * (t >= up) - std::exp(-(t - down) / 6) * (t >= down)) +
             120 * feedback / 1500 + 8 * noise(random);
         const double bus = 480 - std::fabs(current) / 60 + noise(random);
-        channels[0].push_back(float(command));
-        channels[1].push_back(float(std::round(feedback)));
-        channels[2].push_back(float(std::round(current)));
-        channels[3].push_back(float(std::round(bus)));
+        sample(0, i) = int16_t(command);
+        sample(1, i) = int16_t(std::lround(feedback));
+        sample(2, i) = int16_t(std::lround(current));
+        sample(3, i) = int16_t(std::lround(bus));
     }
-    return channels;
+    return capture;
 }
 
-// Hands the capture to the scope as the run-test page hands over a finished one.
-inline void HandOver(Cscope& scope, const std::array<std::vector<float>, 4>& channels, int64_t spanMs)
+// Hands the capture to the scope as the run-test page hands over a finished one, every box checked.
+inline void HandOver(Cscope& scope, CapturedSamples capture, int64_t spanMs)
 {
-    const int points = int(channels[0].size());
-    for (int channel = 1; channel <= 4; ++channel) {
-        scope.SetChannelCode(channel, kCodes[size_t(channel - 1)]);
-        scope.SetChannelRange(channel, -5, 5);
-    }
-    scope.SetIndexRange(0, points);
-    scope.SetPointCount(uint16_t(points));
-    scope.SetTimeRange(0, spanMs);
-    scope.ClearTraces();
-    for (int channel = 1; channel <= 4; ++channel) {
-        scope.SetChannelVisible(channel, true);
-        const std::vector<float>& samples = channels[size_t(channel - 1)];
-        for (int i = 0; i < points; ++i)
-            scope.AddPoint(channel, i, samples[size_t(i)]);
-    }
+    scope.HandOver(std::move(capture), {true, true, true, true}, spanMs);
 }
 
 } // namespace synthetic

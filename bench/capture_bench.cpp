@@ -9,6 +9,7 @@
 //   uploads, so that both meet the same load of the machine.
 //   (c) The longest stall of the UI's event loop while the run-test page starts a capture of that size
 //       on the paced drive and shows it; the goal is at most 20 ms.
+#include "CADO.h"
 #include "CRunTest.h"
 #include "CVXCOM.h"
 #include "CaptureJobs.h"
@@ -192,7 +193,7 @@ BENCHMARK(UploadUnpacedBesideRawExchanges)->Iterations(20)->Unit(benchmark::kMil
 // sampling of four channels.
 struct PageOnDrive
 {
-    PageOnDrive() : drive(true), page(drive.session, settings.Read())
+    PageOnDrive() : drive(true), page(drive.session, g_Ado, settings.Read())
     {
         page.resize(1000, 560);
         page.show();
@@ -220,9 +221,9 @@ void UiDuringAPacedUpload(benchmark::State& state)
         PageOnDrive desktop;
         GapMeter meter;
         desktop.page.findChild<QPushButton*>(QStringLiteral("startButton"))->click();
-        meter.RunUntil([&] { return desktop.page.Scope().Model().Points(4).size() == kPoints; },
+        meter.RunUntil([&] { return desktop.page.Scope().Channels().Samples(4).size() == kPoints; },
                        std::chrono::seconds(30));
-        if (desktop.page.Scope().Model().Points(4).size() != kPoints)
+        if (desktop.page.Scope().Channels().Samples(4).size() != kPoints)
             state.SkipWithError("the capture never arrived");
         state.counters["longest_gap_ms"] = meter.LongestMs();
         desktop.page.findChild<QPushButton*>(QStringLiteral("startButton"))->click();

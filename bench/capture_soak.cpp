@@ -5,6 +5,7 @@
 // first minute, and fails when there was a failure or memory grew by more than 2 MB.
 //
 //   drovaext-capture-soak [--minutes M] [--points N] [--interval I]     (10 minutes, 2048, 1)
+#include "CADO.h"
 #include "CRunTest.h"
 #include "Database.h"
 #include "DesktopTest.h"
@@ -83,7 +84,7 @@ int Soak(const Options& options)
         std::fprintf(stderr, "drovaext-capture-soak: the simulated drive was not found\n");
         return 1;
     }
-    CRunTest page(session, settings.Read());
+    CRunTest page(session, g_Ado, settings.Read());
     page.resize(1000, 560);
     page.show();
     QTest::qWait(300);

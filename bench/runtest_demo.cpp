@@ -3,6 +3,7 @@
 // gain does.
 //
 //   drovaext-runtest-demo [--speed-kp N] [--lang 4|9]     (the drive's speed-loop KP, register 31: 800)
+#include "CADO.h"
 #include "CMainDlg.h"
 #include "Database.h"
 #include "DesktopTest.h"
@@ -57,7 +58,7 @@ int main(int argc, char** argv)
     sim.Command(QStringLiteral("log off"));
     sim.Command(QStringLiteral("set %1 %2").arg(DriveRegister::SpeedKp).arg(parser.value(speedKp)));
     DriveSession session;
-    CMainDlg window(session, settings.Read());
+    CMainDlg window(session, g_Ado, settings.Read());
     window.show();
 
     Control<QComboBox>(window.Connection(), "portBox").setEditText(sim.Port());

@@ -3,7 +3,8 @@
 // screenshots. The texts follow the language of the settings (DROVAEXT_ENV_SETTING or
 // Init/EnvSetting.ini beside the program).
 //
-//   drovaext-scope-demo [--zoom]    --zoom also zooms into the overshoot
+//   drovaext-scope-demo [--zoom] [--size WIDTHxHEIGHT]
+//     --zoom also zooms into the overshoot; --size sets the window's size (700x290)
 #include "CLanguageManager.h"
 #include "Cscope.h"
 #include "Database.h"
@@ -43,17 +44,22 @@ int main(int argc, char** argv)
     Cscope scope;
     scope.setWindowTitle(QStringLiteral("Cscope"));
     scope.SetUnitTitle(QStringLiteral("ms"));
-    scope.resize(700, 290);
+    const QStringList arguments = application.arguments();
+    const qsizetype sizeAt = arguments.indexOf(QStringLiteral("--size"));
+    const QStringList size = sizeAt >= 0 && sizeAt + 1 < arguments.size()
+                                 ? arguments[sizeAt + 1].split(QLatin1Char('x'))
+                                 : QStringList{QStringLiteral("700"), QStringLiteral("290")};
+    scope.resize(size.value(0).toInt(), size.value(1).toInt());
     scope.show();
     scope.SetUpTraces();
     synthetic::HandOver(scope, synthetic::Capture(kPoints, double(kSpanMs), 1), kSpanMs);
 
     // Cursors from just before the step up (at a tenth of the span) to before the step down.
     const auto columnAt = [&scope](double ms) {
-        return int(scope.Model().ColumnOf(ms / scope.Model().TimePerSample()));
+        return int(scope.Projection().ColumnOf(ms / scope.Channels().TimePerSample()));
     };
-    if (application.arguments().contains(QStringLiteral("--zoom"))) {
-        const PixelRect plot = scope.Model().Plot();
+    if (arguments.contains(QStringLiteral("--zoom"))) {
+        const PixelRect plot = scope.Projection().Plot();
         Drag(scope, {columnAt(kSpanMs * 0.08), plot.top + 8},
              {columnAt(kSpanMs * 0.3), plot.top + plot.Height() / 2});
     }
@@ -61,9 +67,10 @@ int main(int argc, char** argv)
     scope.PlaceCursor(ScopeCursor::B, columnAt(kSpanMs * 0.5));
     // The pointer over the speed feedback's overshoot makes it the measured channel.
     const double overshootMs = kSpanMs * 0.1 + 9;
-    const int overshootIndex = int(overshootMs / scope.Model().TimePerSample());
-    const QPoint over(columnAt(overshootMs),
-                      int(scope.Model().RowOf(2, scope.Model().ValueAt(2, overshootIndex).value_or(0))));
+    const int overshootIndex = int(overshootMs / scope.Channels().TimePerSample());
+    const QPoint over(
+        columnAt(overshootMs),
+        int(scope.Projection().RowOf(2, scope.Channels().ValueAt(2, overshootIndex).value_or(0))));
     QMouseEvent hover(QEvent::MouseMove, over, scope.mapToGlobal(over), Qt::NoButton, Qt::NoButton,
                       Qt::NoModifier);
     QCoreApplication::sendEvent(&scope, &hover);

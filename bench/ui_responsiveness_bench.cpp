@@ -5,6 +5,7 @@
 //   (c) a reconnection search that finds a silent drive on another path.
 // The window is the real one (offscreen), the drives are simulated drives on pseudo-terminals, and the
 // session runs on the steady clock: every wait is a real one.
+#include "CADO.h"
 #include "CMainDlg.h"
 #include "DesktopBenchmarks.h"
 #include "DesktopTest.h"
@@ -26,7 +27,7 @@ namespace {
 struct Desktop
 {
     // The window is shown and painted before anything is measured: its first paint is no wait on the link.
-    Desktop() : window(session, settings.Read())
+    Desktop() : window(session, g_Ado, settings.Read())
     {
         window.show();
         if (!QTest::qWaitForWindowExposed(&window))

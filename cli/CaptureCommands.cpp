@@ -1,16 +1,21 @@
 #include "CaptureCommands.h"
 
+#include "CADO.h"
 #include "CLanguageManager.h"
 #include "CaptureCsv.h"
 #include "DriveSession.h"
+#include "ExitSignals.h"
 #include "Quantities.h"
+#include "RunTestSession.h"
 #include "RunTestValues.h"
 #include "ScopeHandOver.h"
 #include "TestRuns.h"
 
+#include <QEventLoop>
 #include <QLocale>
 
 #include <cstdio>
+#include <utility>
 
 using namespace DriveRegister;
 
@@ -227,8 +232,85 @@ bool WriteCsv(const QByteArray& csv, const QString& path)
     return failure.isEmpty();
 }
 
+// What one capture with the run-test workflow came to.
+struct CaptureRunOutcome
+{
+    std::optional<CapturedSamples> capture;
+    std::optional<RunTestSession::CaptureEnd> failure; // the captures ended without one
+    QString failureStatus;                             // what the status line said then
+    std::optional<bool> stopConfirmed;                 // nothing when no test was left to stop
+    int signalNumber = 0;                              // SIGINT or SIGTERM that ended the command
+};
+
+// Starts the test, keeps the first capture, then stops the test and waits until the drive confirms the
+// stop or the attempts have failed. The captures ending without one, SIGINT and SIGTERM stop it too.
+CaptureRunOutcome TakeOneCapture(RunTestSession& controller, TestRun test)
+{
+    CaptureRunOutcome outcome;
+    QEventLoop loop;
+    const auto stop = [&] {
+        if (controller.IsTestRunning())
+            controller.StopBeforeExit();
+        else
+            loop.quit();
+    };
+    QObject::connect(&controller, &RunTestSession::CaptureArrived, &loop,
+                     [&](const CapturedSamples& capture) {
+                         if (outcome.capture || outcome.signalNumber)
+                             return;
+                         outcome.capture = capture;
+                         stop();
+                     });
+    QObject::connect(&controller, &RunTestSession::CaptureEnded, &loop, [&](RunTestSession::CaptureEnd end) {
+        if (outcome.capture || outcome.signalNumber)
+            return;
+        outcome.failure = end;
+        outcome.failureStatus = controller.Status().text;
+        stop();
+    });
+    QObject::connect(&controller, &RunTestSession::StopEnded, &loop, [&](bool confirmed) {
+        outcome.stopConfirmed = confirmed;
+        loop.quit();
+    });
+    ExitSignals exitSignals({SIGINT, SIGTERM});
+    QObject::connect(&exitSignals, &ExitSignals::Received, &loop, [&](int signalNumber) {
+        if (std::exchange(outcome.signalNumber, signalNumber) == 0)
+            stop();
+    });
+    if (controller.Start(std::move(test)))
+        loop.exec();
+    return outcome;
+}
+
+// The controller's messages, each on a line of standard error.
+MessageAnswer PrintMessage(const Message& message)
+{
+    CliRun::Fail(ExitLinkFailure, message.text);
+    return MessageAnswer::Ok;
+}
+
+int ExitCodeOf(const CaptureRunOutcome& outcome)
+{
+    if (outcome.stopConfirmed == false)
+        return CliRun::Fail(ExitLinkFailure,
+                            QStringLiteral("the drive did not confirm the stop; it may still be moving"));
+    if (outcome.signalNumber)
+        return CliRun::Fail(ExitCode(128 + outcome.signalNumber),
+                            QStringLiteral("%1: the test was stopped").arg(SignalName(outcome.signalNumber)));
+    if (outcome.failure) {
+        // What a message has said is not repeated; a capture that never came is told here.
+        if (outcome.failure == RunTestSession::CaptureEnd::NotCaptured)
+            return CliRun::Fail(ExitLinkFailure, outcome.failureStatus.isEmpty()
+                                                     ? QStringLiteral("no capture: the drive's reply did not "
+                                                                      "hold a whole capture")
+                                                     : outcome.failureStatus);
+        return ExitLinkFailure;
+    }
+    return ExitSuccess;
+}
+
 // The samples per channel and the base period as the run-test page reads them, the test started
-// with its writes, one capture taken, the test stopped.
+// with its writes, one capture taken, the test stopped and the stop confirmed.
 int RunCapture(CliRun& run, const CaptureRequest& request)
 {
     DriveSession& session = run.Session();
@@ -252,34 +334,14 @@ int RunCapture(CliRun& run, const CaptureRequest& request)
     const std::vector<RegisterWrite> writes = TestWrites(request, modern);
     test.writes.insert(test.writes.end(), writes.begin(), writes.end());
 
-    std::optional<CapturedSamples> capture;
-    QString failure;
-    TestRunOutput output;
-    output.captured = [&capture](const CapturedSamples& samples) { capture = samples; };
-    output.readFailed = [&failure](const LinkStatus& status) {
-        failure = QStringLiteral("reading the samples failed: %1").arg(status.text);
-    };
-    output.startFailed = [&failure](const QString& field, const LinkStatus& status) {
-        failure =
-            QStringLiteral("the test was not started: %1 could not be written: %2").arg(field, status.text);
-    };
-    const LinkStatus ended = session.RunNow(JobKind::Exclusive, [&](JobContext& job) {
-        RunTest(job, test, output);
-        job.Write(StopRegister(request.test), 0);
-    });
-    if (failure.isEmpty() && !ended.Ok())
-        failure = QStringLiteral("the capture ended: %1").arg(ended.text);
-    if (!failure.isEmpty())
-        return CliRun::Fail(ExitLinkFailure, failure);
-    if (!capture)
-        return CliRun::Fail(ExitLinkFailure,
-                            QStringLiteral("no capture: the drive did not complete one in time, or "
-                                           "its trigger did not come"));
-
-    ScopeModel scope;
-    ScopeModelTarget target(scope);
-    HandOverCapture(target, *capture, {true, true, true, true},
-                    CaptureTimeSpanMs(capture->block, capture->samplesPerChannel, modern));
+    RunTestSession controller(session, g_Ado, PrintMessage);
+    CaptureRunOutcome outcome = TakeOneCapture(controller, std::move(test));
+    if (const int code = ExitCodeOf(outcome); code != ExitSuccess)
+        return code;
+    const int64_t timeSpanMs =
+        CaptureTimeSpanMs(outcome.capture->block, outcome.capture->samplesPerChannel, modern);
+    ScopeChannels scope;
+    HandOverCapture(scope, std::move(*outcome.capture), {true, true, true, true}, timeSpanMs);
     return WriteCsv(CaptureCsv(scope, GetLangText(TextId::CsvTimeHeading)), request.out) ? ExitSuccess
                                                                                          : ExitLinkFailure;
 }
@@ -293,7 +355,9 @@ std::vector<CliCommand> CaptureCommands()
                         QStringLiteral("OPTIONS"),
                         QStringLiteral("starts a test, takes one capture as the run-test page does and\n"
                                        "stops the test; writes the capture as CSV (time in ms, one column\n"
-                                       "per quantity) to standard output or to --out FILE.\n"
+                                       "per quantity) to standard output or to --out FILE. SIGINT and\n"
+                                       "SIGTERM stop the test first (exit 130, 143); a stop the drive\n"
+                                       "does not confirm exits 4.\n"
                                        "--test trapezoid|current|sampling\n"
                                        "--ch QUANTITY...: one to four of speed-command, speed-feedback,\n"
                                        "  position-command, position-feedback, position-error, q-current,\n"

@@ -9,8 +9,17 @@ namespace {
 
 MessageAnswer FirstButton(MessageButtons buttons)
 {
-    return buttons == MessageButtons::Ok || buttons == MessageButtons::OkCancel ? MessageAnswer::Ok
-                                                                                : MessageAnswer::Yes;
+    switch (buttons) {
+    case MessageButtons::Ok:
+    case MessageButtons::OkCancel:
+        return MessageAnswer::Ok;
+    case MessageButtons::RetryAbort:
+        return MessageAnswer::Retry;
+    case MessageButtons::YesNo:
+    case MessageButtons::YesNoCancel:
+        break;
+    }
+    return MessageAnswer::Yes;
 }
 
 MessageAnswer PrintToStderr(const Message& message)

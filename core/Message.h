@@ -19,14 +19,17 @@ enum class MessageButtons
     Ok,
     OkCancel,
     YesNo,
-    YesNoCancel
+    YesNoCancel,
+    RetryAbort // a box closed without a button answers Retry: nothing is given up by accident
 };
 enum class MessageAnswer
 {
     Ok,
     Cancel,
     Yes,
-    No
+    No,
+    Retry,
+    Abort
 };
 
 struct Message

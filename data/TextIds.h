@@ -155,6 +155,11 @@
     X(RunTestPageCaption, 40402)                                                                             \
     X(AlarmsPageCaption, 40403)                                                                              \
     X(InformationPageCaption, 40404)                                                                         \
+    /* main window: leaving with a test running or edits unsaved */                                          \
+    X(UnsavedEditsCaption, 40410)                                                                            \
+    X(UnsavedEditsText, 40411)                                                                               \
+    X(StopNotConfirmedCaption, 40412)                                                                        \
+    X(StopNotConfirmedQuitText, 40413)                                                                       \
     /* parameter page, transfers and parameter files */                                                      \
     X(OpenFileButton, 40500)                                                                                 \
     X(SaveFileButton, 40501) /* also the title of the save dialog */                                         \
@@ -271,6 +276,23 @@
     X(StartFailedCaption, 41147)                                                                             \
     X(StartRefusedText, 41148) /* format: %s, the field whose value the drive refused */                     \
     X(StartFailedText, 41149)  /* format: %s, the field whose value could not be written */                  \
+    /* run-test page: the wait for a capture, the stop, the drive's silence and alarms */                    \
+    X(CaptureWaitText, 41170) /* format: %s, seconds left */                                                 \
+    X(TriggerWaitText, 41171) /* format: %s, seconds left */                                                 \
+    X(ReadingSamplesText, 41172)                                                                             \
+    X(CaptureNotCompletedText, 41173) /* format: %s, seconds waited */                                       \
+    X(TriggerNotFiredText, 41174)     /* format: %s, seconds waited */                                       \
+    X(StoppingTestText, 41175)                                                                               \
+    X(StopNotConfirmedText, 41176)                                                                           \
+    X(DriveSilentText, 41177)                                                                                \
+    X(TestStillRunningText, 41178)                                                                           \
+    X(TestEndedText, 41179)                                                                                  \
+    X(TestMayBeRunningText, 41180)                                                                           \
+    X(AlarmEndedTestText, 41181) /* format: %d alarm code, %s alarm name */                                  \
+    X(AlarmEndedTestCaption, 41182)                                                                          \
+    X(DriveSilentCaption, 41183)                                                                             \
+    X(RunningTestFoundText, 41184) /* format: %s, the test's name */                                         \
+    X(TestDriveGoneText, 41185)                                                                              \
     /* IO function editor, parameter list, diagnostic pages */                                               \
     X(IoFunctionLabel, 43002)                                                                                \
     X(RangeColumn, 43910)                                                                                    \

@@ -35,6 +35,8 @@ QMessageBox::StandardButtons BoxButtons(MessageButtons buttons)
         return QMessageBox::Yes | QMessageBox::No;
     case MessageButtons::YesNoCancel:
         return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MessageButtons::RetryAbort:
+        return QMessageBox::Retry | QMessageBox::Abort;
     case MessageButtons::Ok:
         break;
     }
@@ -49,6 +51,8 @@ MessageAnswer ClosedAnswer(MessageButtons buttons)
         return MessageAnswer::Ok;
     case MessageButtons::YesNo:
         return MessageAnswer::No;
+    case MessageButtons::RetryAbort:
+        return MessageAnswer::Retry;
     case MessageButtons::OkCancel:
     case MessageButtons::YesNoCancel:
         break;
@@ -64,6 +68,8 @@ MessageAnswer ShowMessageBox(const Message& message)
                     QApplication::activeWindow());
     if (!message.details.isEmpty())
         box.setDetailedText(message.details);
+    if (message.buttons == MessageButtons::RetryAbort)
+        box.setEscapeButton(QMessageBox::Retry);
     switch (box.exec()) {
     case QMessageBox::Ok:
         return MessageAnswer::Ok;
@@ -73,6 +79,10 @@ MessageAnswer ShowMessageBox(const Message& message)
         return MessageAnswer::Yes;
     case QMessageBox::No:
         return MessageAnswer::No;
+    case QMessageBox::Retry:
+        return MessageAnswer::Retry;
+    case QMessageBox::Abort:
+        return MessageAnswer::Abort;
     default:
         return ClosedAnswer(message.buttons);
     }

@@ -25,26 +25,26 @@ QByteArray CsvNumber(double value)
 
 } // namespace
 
-QByteArray CaptureCsv(const ScopeModel& model, const QString& timeHeading)
+QByteArray CaptureCsv(const ScopeChannels& channels, const QString& timeHeading)
 {
-    std::vector<int> channels;
+    std::vector<int> drawn;
     size_t rows = 0;
-    for (int channel = 1; channel <= ScopeModel::kChannelCount; ++channel) {
-        if (model.IsChannelDrawn(channel)) {
-            channels.push_back(channel);
-            rows = std::max(rows, model.DrawnPointCount(channel));
+    for (int channel = 1; channel <= ScopeChannels::kChannelCount; ++channel) {
+        if (channels.IsChannelDrawn(channel)) {
+            drawn.push_back(channel);
+            rows = std::max(rows, channels.Samples(channel).size());
         }
     }
     QByteArray csv = CsvField(timeHeading);
-    for (const int channel : channels)
-        csv += ',' + CsvField(QuantityName(model.ChannelCode(channel)));
+    for (const int channel : drawn)
+        csv += ',' + CsvField(QuantityName(channels.ChannelCode(channel)));
     csv += "\r\n";
     for (size_t row = 0; row < rows; ++row) {
-        csv += CsvNumber(double(row) * model.TimePerSample());
-        for (const int channel : channels) {
+        csv += CsvNumber(double(row) * channels.TimePerSample());
+        for (const int channel : drawn) {
             csv += ',';
-            if (row < model.DrawnPointCount(channel))
-                csv += CsvNumber(model.Points(channel)[row].value);
+            if (const std::span<const int16_t> samples = channels.Samples(channel); row < samples.size())
+                csv += CsvNumber(samples[row]);
         }
         csv += "\r\n";
     }

@@ -24,14 +24,32 @@ enum class Readout
     Failed, // a read failed: the failure is to be shown
 };
 
-bool WaitForStatus(JobContext& job, uint16_t address, uint16_t wanted, std::chrono::milliseconds limit)
+// Runs the output's function on the submitter's thread, when it has one.
+template <typename... Arguments>
+void Tell(JobContext& job, const std::function<void(Arguments...)>& function,
+          std::decay_t<Arguments>... arguments)
 {
-    const SessionClock::TimePoint deadline = job.Now() + limit;
+    if (function)
+        job.Post([function, arguments...] { function(arguments...); });
+}
+
+bool WaitForStatus(JobContext& job, uint16_t address, uint16_t wanted, CaptureWait wait,
+                   const CaptureOutput& output)
+{
+    const SessionClock::TimePoint deadline = job.Now() + wait.limit;
     while (job.Now() < deadline && job.Stopped().Ok()) {
+        if (output.watch && !output.watch(job))
+            return false;
+        wait.remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - job.Now());
+        Tell(job, output.waiting, wait);
         const RegisterRead read = job.Read(address);
         if (read.Ok() && read.value == wanted)
             return true;
         job.Sleep(kPollInterval);
+    }
+    if (job.Stopped().Ok()) {
+        wait.remaining = {};
+        Tell(job, output.gaveUp, wait);
     }
     return false;
 }
@@ -101,17 +119,27 @@ CapturedSamples NewCapture(const SamplingBlock& block, int samplesPerChannel)
     CapturedSamples capture;
     capture.block = block;
     capture.samplesPerChannel = samplesPerChannel;
+    capture.samples.resize(size_t(SampleMemory::Channels) * size_t(samplesPerChannel));
     return capture;
 }
 
 void HandOver(JobContext& job, const CaptureOutput& output, CapturedSamples capture)
 {
-    job.Post([captured = output.captured, capture = std::move(capture)] { captured(capture); });
+    if (output.captured)
+        job.Post([captured = output.captured, capture = std::move(capture)]() mutable {
+            captured(std::move(capture));
+        });
 }
 
 void ReportFailure(JobContext& job, const CaptureOutput& output, const LinkStatus& failure)
 {
-    job.Post([readFailed = output.readFailed, failure] { readFailed(failure); });
+    Tell(job, output.readFailed, failure);
+}
+
+void TellReading(JobContext& job, const CaptureOutput& output)
+{
+    if (output.reading)
+        job.Post(output.reading);
 }
 
 bool RepeatsCapture(const JobContext& job, const SamplingBlock& block)
@@ -158,8 +186,9 @@ std::optional<CapturedSamples> ReadCapture(JobContext& job, const SamplingBlock&
 
 std::chrono::milliseconds CompletionAllowance(const SamplingBlock& block, int samplesPerChannel)
 {
-    const int64_t product = int64_t{block.sampleInterval} * block.basePeriod * samplesPerChannel;
-    return std::chrono::milliseconds(std::max<int64_t>(product, 0));
+    const int64_t microseconds = int64_t{block.sampleInterval} * block.basePeriod * samplesPerChannel;
+    return std::chrono::ceil<std::chrono::milliseconds>(
+        std::chrono::microseconds(std::max<int64_t>(microseconds, 0)));
 }
 
 int64_t CaptureTimeSpanMs(const SamplingBlock& block, int samplesPerChannel, bool modernProtocol)
@@ -178,15 +207,16 @@ CaptureKind ChooseCapture(const DriveContext& drive, const SamplingBlock& block)
     return CaptureKind::Block;
 }
 
-bool WaitCaptureDone(JobContext& job, std::chrono::milliseconds allowance)
+bool WaitCaptureDone(JobContext& job, std::chrono::milliseconds allowance, const CaptureOutput& output)
 {
     return WaitForStatus(job, DriveRegister::CaptureStatus, DriveRegister::CaptureComplete,
-                         allowance + kCompletionGrace);
+                         {CaptureWait::Completion, allowance + kCompletionGrace}, output);
 }
 
-bool WaitTriggerFired(JobContext& job)
+bool WaitTriggerFired(JobContext& job, const CaptureOutput& output)
 {
-    return WaitForStatus(job, DriveRegister::TriggerStatus, DriveRegister::TriggerFired, kTriggerLimit);
+    return WaitForStatus(job, DriveRegister::TriggerStatus, DriveRegister::TriggerFired,
+                         {CaptureWait::Trigger, kTriggerLimit}, output);
 }
 
 void RunCapture(JobContext& job, const SamplingBlock& block, int samplesPerChannel,
@@ -217,8 +247,9 @@ void BlockCapture(JobContext& job, const SamplingBlock& block, int samplesPerCha
                 ReportFailure(job, output, failure);
             return;
         }
-        if (!WaitCaptureDone(job, allowance))
+        if (!WaitCaptureDone(job, allowance, output))
             return;
+        TellReading(job, output);
         std::optional<CapturedSamples> capture = ReadCapture(job, block, n, failure);
         if (!failure.Ok())
             ReportFailure(job, output, failure);
@@ -232,8 +263,10 @@ void LegacyCapture(JobContext& job, const SamplingBlock& block, const CaptureOut
 {
     do {
         LinkStatus failure;
-        if (!StartCaptureUnlessTriggered(job, block, failure) || !WaitCaptureDone(job, kLegacyAllowance))
+        if (!StartCaptureUnlessTriggered(job, block, failure) ||
+            !WaitCaptureDone(job, kLegacyAllowance, output))
             return;
+        TellReading(job, output);
         CapturedSamples capture = NewCapture(block, kLegacySamplesPerChannel);
         if (ReadLegacy(job, DriveRegister::LegacyCaptureSamples, capture, failure) != Readout::Complete ||
             job.IsCancelled())
@@ -245,7 +278,7 @@ void LegacyCapture(JobContext& job, const SamplingBlock& block, const CaptureOut
 void TriggeredCapture(JobContext& job, const SamplingBlock& block, int samplesPerChannel,
                       const CaptureOutput& output)
 {
-    if (WaitTriggerFired(job))
+    if (WaitTriggerFired(job, output))
         BlockCapture(job, block, samplesPerChannel, output);
 }
 
@@ -254,8 +287,9 @@ void CurrentLoopCapture(JobContext& job, const SamplingBlock& block, int samples
 {
     const bool modern = job.Drive().IsModernProtocol();
     const int n = Bounded(samplesPerChannel);
-    if (!WaitCaptureDone(job, modern ? CompletionAllowance(block, n) : kLegacyAllowance))
+    if (!WaitCaptureDone(job, modern ? CompletionAllowance(block, n) : kLegacyAllowance, output))
         return;
+    TellReading(job, output);
     CapturedSamples capture = NewCapture(block, n);
     LinkStatus failure;
     Readout outcome;

@@ -32,24 +32,49 @@ struct SamplingBlock
 };
 
 // One complete capture: channel k (0 to 3) holds samplesPerChannel samples from position
-// k · samplesPerChannel; the buffer always holds four channels of the largest capture.
+// k · samplesPerChannel; the buffer holds four channels of this capture's length.
 struct CapturedSamples
 {
-    static constexpr size_t kBufferSize = size_t(SampleMemory::Channels) * SampleMemory::MaxSamplesPerChannel;
-
-    std::vector<int16_t> samples = std::vector<int16_t>(kBufferSize);
+    std::vector<int16_t> samples;
     int samplesPerChannel = 0;
     SamplingBlock block; // as the capture was started
 
     const int16_t* Channel(int k) const { return samples.data() + size_t(k) * size_t(samplesPerChannel); }
 };
 
-// What a capture hands back; both run on the submitter's thread.
+// What a capture waits for, and how long it still waits on the session's clock.
+struct CaptureWait
+{
+    enum Kind
+    {
+        Completion, // register 218 reading 2
+        Trigger,    // register 248 reading 2
+    };
+    Kind kind = Completion;
+    std::chrono::milliseconds limit{};     // the whole wait
+    std::chrono::milliseconds remaining{}; // from this poll on
+
+    bool operator==(const CaptureWait&) const = default;
+};
+
+// What a capture hands back. Every function but `watch` runs on the submitter's thread; each may be
+// empty.
 struct CaptureOutput
 {
-    std::function<void(const CapturedSamples&)> captured;
+    // Takes the capture: it is moved out of the job, never copied.
+    std::function<void(CapturedSamples)> captured;
     // A read of sample memory failed (the drive refused it or did not answer); the capture has ended.
     std::function<void(const LinkStatus&)> readFailed;
+    // At every poll of a wait.
+    std::function<void(const CaptureWait&)> waiting{};
+    // The wait ran out: no capture was taken (the limit passed, the job neither stopped nor left
+    // without an answer).
+    std::function<void(const CaptureWait&)> gaveUp{};
+    // The samples are being read out of the drive.
+    std::function<void()> reading{};
+    // Runs on the session's thread at every poll of a wait and before each capture: false ends the
+    // capture (the drive has ended the test on its own).
+    std::function<bool(JobContext&)> watch{};
 };
 
 // The samples of one request: block b of a channel, from sample 50·b.
@@ -62,9 +87,9 @@ struct SampleBlock
 // N samples split into blocks of 50, the last one holding the remainder.
 std::vector<SampleBlock> SplitIntoBlocks(int samplesPerChannel);
 
-// How long the completion wait gives the drive beyond the 5 s every wait has: interval × base period ×
-// N, taken as milliseconds (a generous margin over the capture's interval × base period × N µs). It is
-// computed in 64 bits, so a long capture is never cut to a short wait.
+// How long the completion wait gives the drive beyond the 5 s every wait has: the capture's own
+// duration, interval × base period × N µs, in whole milliseconds rounded up. It is computed in 64 bits,
+// so a long capture is never cut to a short wait.
 std::chrono::milliseconds CompletionAllowance(const SamplingBlock& block, int samplesPerChannel);
 // The time span of a capture on the oscilloscope, ms: from protocol 300 interval × base period × N /
 // 1000 (64 bits, truncated), below it the track time.
@@ -85,10 +110,11 @@ std::optional<CapturedSamples> ReadCapture(JobContext& job, const SamplingBlock&
                                            LinkStatus& failure);
 
 // Polls register 218 every 100 ms until it reads 2 (true) or allowance + 5 s have passed, the job is
-// stopped or the drive stops answering (false).
-bool WaitCaptureDone(JobContext& job, std::chrono::milliseconds allowance);
+// stopped, the drive stops answering or the output's watch ends the capture (false). Tells the output
+// of every poll and of a wait that ran out.
+bool WaitCaptureDone(JobContext& job, std::chrono::milliseconds allowance, const CaptureOutput& output = {});
 // The same with register 248 and a limit of 20 s.
-bool WaitTriggerFired(JobContext& job);
+bool WaitTriggerFired(JobContext& job, const CaptureOutput& output = {});
 
 // The capture chosen by ChooseCapture, to its end.
 void RunCapture(JobContext& job, const SamplingBlock& block, int samplesPerChannel,

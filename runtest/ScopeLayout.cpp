@@ -1,14 +1,16 @@
-// The redraw arithmetic of ScopeModel: margins, plot rectangle, grid, labels, titles and the mapping of
-// samples to pixels.
-#include "ScopeModel.h"
+#include "ScopeLayout.h"
 
 #include "Quantities.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
 namespace {
+
+// A title keeps this far from the window's edges, clear of the frame line drawn along them.
+constexpr int kTitleInset = 2;
 
 // The last of the candidates that divides the count; 0 when none does.
 int LastDivisor(int64_t count, std::initializer_list<int> candidates)
@@ -21,19 +23,121 @@ int LastDivisor(int64_t count, std::initializer_list<int> candidates)
     return found;
 }
 
-// std::trunc without a call into the maths library on processors without a rounding instruction: a
-// value this large is whole already, and a smaller one converts exactly through 64 bits.
-double Truncated(double value)
-{
-    return std::fabs(value) < 4.5e15 ? double(int64_t(value)) : value;
-}
-
 // Tenths of a span, truncated, in 64 bits: spans of long captures and of large values do not fit 32.
 int64_t Tenths(double span)
 {
     constexpr double kLimit = 1e15;
     const double tenths = std::trunc(span / 10);
     return std::isnan(tenths) ? 0 : int64_t(std::clamp(tenths, -kLimit, kLimit));
+}
+
+// Per channel, the width of the wider of its top and bottom labels.
+std::array<int, 4> LabelWidths(const ScopeLevel& shown, int decimals, const ScopeTextMeasure& measure)
+{
+    std::array<int, 4> widths{};
+    for (size_t slot = 0; slot < widths.size(); ++slot) {
+        const QString top = FormatScopeLabel(shown.channel[slot].maximum, decimals);
+        const QString bottom = FormatScopeLabel(shown.channel[slot].minimum, decimals);
+        widths[slot] = std::max(measure.LabelSize(top).width(), measure.LabelSize(bottom).width());
+    }
+    return widths;
+}
+
+// The client area less margins for the labels of every channel, drawn or not, and for the time axis;
+// the rows that do not make ten equal divisions go above the plot.
+PixelRect PlotRect(const ScopeChannels& channels, const ScopeLevel& shown, int zoomLevel,
+                   const ScopeTextMeasure& measure, QSize client, const std::array<int, 4>& labelWidths)
+{
+    const QSize zero = measure.LabelSize(QStringLiteral("0"));
+    const int timeLabelHeight =
+        measure.LabelSize(FormatScopeLabel(channels.TimePerSample() * shown.index.maximum, zoomLevel))
+            .height();
+    const int unitHeight = measure.LabelSize(channels.UnitTitle()).height();
+    PixelRect plot{labelWidths[0] + labelWidths[3] + 3 * zero.width(), zero.height(),
+                   client.width() - (labelWidths[1] + labelWidths[2] + 5 * zero.width()),
+                   client.height() - (timeLabelHeight + unitHeight + zero.height())};
+    if (plot.Height() >= 0)
+        plot.top += plot.Height() % 10 + 10;
+    return plot;
+}
+
+// Ten major divisions each way, each cut into minor subdivisions that follow the ranges.
+void AddGrid(ScopeFrame& frame, const ScopeLevel& shown, int previousVertical)
+{
+    const PixelRect& plot = frame.projection.Plot();
+    const int horizontal = HorizontalSubdivisions(shown.time);
+    frame.verticalSubdivisions = VerticalSubdivisions(shown.channel[0], previousVertical);
+    const int vertical = frame.verticalSubdivisions;
+    const int dx = plot.Width() / 10;
+    const int dy = plot.Height() / 10;
+    for (int j = 1; j < 10 * horizontal; ++j)
+        frame.minorColumns.push_back(plot.left + int(j * (double(dx) / horizontal)));
+    for (int j = 1; j < 10 * vertical; ++j)
+        frame.minorRows.push_back(plot.top + int(j * (double(dy) / vertical)));
+    for (int j = 1; j <= 9; ++j) {
+        frame.majorColumns.push_back(plot.left + j * dx);
+        frame.majorRows.push_back(plot.top + j * dy);
+    }
+}
+
+// The unit under the middle of the plot, and eleven whole-millisecond labels: the last centred on the
+// plot's right edge, the others set off to the left of their grid line.
+void AddTimeAxis(ScopeFrame& frame, const ValueRange& time, const QString& unit,
+                 const ScopeTextMeasure& measure)
+{
+    const PixelRect& plot = frame.projection.Plot();
+    const int ch = measure.LabelSize(QStringLiteral("0")).height();
+    const int dx = plot.Width() / 10;
+    const QSize unitSize = measure.LabelSize(unit);
+    frame.texts.push_back(
+        {unit, {plot.left + (plot.Width() - unitSize.width()) / 2, plot.bottom + 3 * (ch / 2)}});
+    for (int j = 10; j >= 0; --j) {
+        const QString text = FormatScopeLabel(time.maximum - (10 - j) * (time.Span() / 10), 0);
+        const int width = measure.LabelSize(text).width();
+        const int x = j == 10 ? plot.right - width / 2 : plot.left + j * dx - int(width / 1.4);
+        frame.texts.push_back({text, {x, plot.bottom + ch / 2}});
+    }
+}
+
+// Where a channel's title goes: channel 1 over its labels left of the plot, channel 2 at the top right,
+// channels 3 and 4 under the time axis at the right and left. Never cut by the window's edges: a title
+// wider than its place moves inwards.
+QPoint TitlePlace(int channel, const PixelRect& plot, QSize client, QSize title)
+{
+    const QPoint places[] = {{plot.left - title.width() / 3, 3},
+                             {client.width() - title.width() - 15, 3},
+                             {client.width() - title.width() - 5, plot.bottom + 20},
+                             {5, plot.bottom + 20}};
+    const QPoint place = places[channel - 1];
+    const int x = std::max(kTitleInset, std::min(place.x(), client.width() - title.width() - kTitleInset));
+    const int y = std::max(kTitleInset, std::min(place.y(), client.height() - title.height() - kTitleInset));
+    return {x, y};
+}
+
+// Eleven labels from the range's maximum down to its minimum, one on each major row, and the title:
+// channel 1 right-aligned left of the plot, channel 2 right of the plot, channel 3 beyond channel 2's
+// labels and channel 4 at the window's left edge.
+void AddChannelAxis(ScopeFrame& frame, int channel, const ValueRange& range, int decimals,
+                    const QString& title, const ScopeTextMeasure& measure)
+{
+    const PixelRect& plot = frame.projection.Plot();
+    const int dy = plot.Height() / 10;
+    const double step = std::fabs(range.Span()) / 10;
+    for (int j = 0; j <= 10; ++j) {
+        const QString text = FormatScopeLabel(range.maximum - j * step, decimals);
+        const QSize size = measure.LabelSize(text);
+        const int y = plot.top + j * dy - size.height() / 2;
+        int x = 5;
+        if (channel == 1)
+            x = plot.left - size.width() - 5;
+        else if (channel == 2)
+            x = plot.right + 8;
+        else if (channel == 3)
+            x = plot.right + frame.channel2LabelWidth + 18;
+        frame.texts.push_back({text, {x, y}, channel});
+    }
+    const QPoint titleAt = TitlePlace(channel, plot, frame.client, measure.TitleSize(title));
+    frame.texts.push_back({title, titleAt, channel, ScopeText::Font::Title});
 }
 
 } // namespace
@@ -70,166 +174,30 @@ QString FormatScopeLabel(double value, int decimals)
     return QString::number(value, 'f', decimals);
 }
 
-ScopeFrame ScopeModel::Layout(const ScopeTextMeasure& measure, QSize client)
+ScopeFrame LayOutScope(const ScopeChannels& channels, const ScopeLevel& shown, int zoomLevel,
+                       const ScopeTextMeasure& measure, QSize client, const ScopeFrame& previous)
 {
-    const ScopeLevel& level = CurrentLevel();
-    const int decimals = ChannelLabelDecimals(m_level);
-
-    std::array<int, kChannelCount> labelWidth{};
-    for (size_t slot = 0; slot < kChannelCount; ++slot) {
-        const QString top = FormatScopeLabel(level.channel[slot].maximum, decimals);
-        const QString bottom = FormatScopeLabel(level.channel[slot].minimum, decimals);
-        labelWidth[slot] = std::max(measure.LabelSize(top).width(), measure.LabelSize(bottom).width());
-    }
-    const QSize zero = measure.LabelSize(QStringLiteral("0"));
-    const int cw = zero.width();
-    const int ch = zero.height();
-    const int timeLabelHeight =
-        measure.LabelSize(FormatScopeLabel(m_timePerSample * level.index.maximum, m_level)).height();
-    const int unitHeight = measure.LabelSize(m_unitTitle).height();
-
-    PixelRect plot{labelWidth[0] + labelWidth[3] + 3 * cw, ch,
-                   client.width() - (labelWidth[1] + labelWidth[2] + 5 * cw),
-                   client.height() - (timeLabelHeight + unitHeight + ch)};
-    // Ten rows of equal whole pixels: the spare rows go above the plot.
-    if (plot.Height() >= 0)
-        plot.top += plot.Height() % 10 + 10;
-    m_plot = plot;
-
+    const int decimals = ChannelLabelDecimals(zoomLevel);
+    const std::array<int, 4> labelWidths = LabelWidths(shown, decimals, measure);
     ScopeFrame frame;
     frame.client = client;
-    frame.plot = plot;
-    if (plot.IsEmpty())
+    frame.projection =
+        ScopeProjection(PlotRect(channels, shown, zoomLevel, measure, client, labelWidths), shown);
+    frame.verticalSubdivisions = previous.verticalSubdivisions;
+    frame.channel2LabelWidth = previous.channel2LabelWidth;
+    if (frame.projection.Plot().IsEmpty())
         return frame;
 
-    m_indexScale = level.index.Span() / plot.Width();
-    for (size_t slot = 0; slot < kChannelCount; ++slot)
-        m_channelScale[slot] = level.channel[slot].Span() / plot.Height();
-
-    // Grid: ten major divisions each way, each cut into minor subdivisions that follow the ranges.
-    const int horizontal = HorizontalSubdivisions(level.time);
-    m_verticalSubdivisions = ::VerticalSubdivisions(level.channel[0], m_verticalSubdivisions);
-    const int dx = plot.Width() / 10;
-    const int dy = plot.Height() / 10;
-    for (int j = 1; j < 10 * horizontal; ++j)
-        frame.minorColumns.push_back(plot.left + int(j * (double(dx) / horizontal)));
-    for (int j = 1; j < 10 * m_verticalSubdivisions; ++j)
-        frame.minorRows.push_back(plot.top + int(j * (double(dy) / m_verticalSubdivisions)));
-    for (int j = 1; j <= 9; ++j) {
-        frame.majorColumns.push_back(plot.left + j * dx);
-        frame.majorRows.push_back(plot.top + j * dy);
-    }
-
-    // Time axis: the unit under the middle, eleven whole-millisecond labels, the last centred on the
-    // plot's right edge and the others set off to the left of their grid line.
-    const QSize unitSize = measure.LabelSize(m_unitTitle);
-    frame.texts.push_back(
-        {m_unitTitle, {plot.left + (plot.Width() - unitSize.width()) / 2, plot.bottom + 3 * (ch / 2)}});
-    for (int j = 10; j >= 0; --j) {
-        const double value = level.time.maximum - (10 - j) * (level.time.Span() / 10);
-        const QString text = FormatScopeLabel(value, 0);
-        const int width = measure.LabelSize(text).width();
-        const int x = j == 10 ? plot.right - width / 2 : plot.left + j * dx - int(width / 1.4);
-        frame.texts.push_back({text, {x, plot.bottom + ch / 2}});
-    }
-
-    // Value axes: channel 1 right-aligned left of the plot, channel 4 at the window's left edge,
-    // channel 2 right of the plot and channel 3 beyond channel 2's labels.
-    for (int channel = 1; channel <= kChannelCount; ++channel) {
-        if (!IsChannelDrawn(channel))
-            continue;
-        const size_t slot = size_t(channel - 1);
-        const ValueRange& range = level.channel[slot];
-        const double step = std::fabs(range.Span()) / 10;
-        // Channel 3 goes beyond channel 2's widest label: a zoomed range's bottom label (say "0.0") can
-        // be much narrower than its top one, and channel 3's labels would cover channel 2's.
-        if (channel == 2)
-            m_channel2LabelWidth = labelWidth[slot];
-        for (int j = 0; j <= 10; ++j) {
-            const QString text = FormatScopeLabel(range.maximum - j * step, decimals);
-            const QSize size = measure.LabelSize(text);
-            const int y = plot.top + j * dy - size.height() / 2;
-            int x = 5;
-            if (channel == 1)
-                x = plot.left - size.width() - 5;
-            else if (channel == 2)
-                x = plot.right + 8;
-            else if (channel == 3)
-                x = plot.right + m_channel2LabelWidth + 18;
-            frame.texts.push_back({text, {x, y}, channel});
-        }
-        const QString title = QuantityName(ChannelCode(channel));
-        const int titleWidth = measure.TitleSize(title).width();
-        const QPoint titleAt[kChannelCount] = {{plot.left - titleWidth / 3, 3},
-                                               {client.width() - titleWidth - 15, 3},
-                                               {client.width() - titleWidth - 5, plot.bottom + 20},
-                                               {5, plot.bottom + 20}};
-        frame.texts.push_back({title, titleAt[slot], channel, ScopeText::Font::Title});
+    AddGrid(frame, shown, previous.verticalSubdivisions);
+    AddTimeAxis(frame, shown.time, channels.UnitTitle(), measure);
+    // Channel 3 goes beyond channel 2's widest label: a zoomed range's bottom label (say "0.0") can be
+    // much narrower than its top one, and channel 3's labels would cover channel 2's.
+    if (channels.IsChannelDrawn(2))
+        frame.channel2LabelWidth = labelWidths[1];
+    for (int channel = 1; channel <= ScopeChannels::kChannelCount; ++channel) {
+        if (channels.IsChannelDrawn(channel))
+            AddChannelAxis(frame, channel, shown.channel[size_t(channel - 1)], decimals,
+                           QuantityName(channels.ChannelCode(channel)), measure);
     }
     return frame;
-}
-
-double ScopeModel::ColumnOf(double index) const
-{
-    return m_plot.left + Truncated((index - CurrentLevel().index.minimum) / m_indexScale);
-}
-
-double ScopeModel::RowOf(int channel, double value) const
-{
-    const size_t slot = size_t(channel - 1);
-    return m_plot.bottom - Truncated((value - CurrentLevel().channel[slot].minimum) / m_channelScale[slot]);
-}
-
-TraceColumns ScopeModel::NewColumns() const
-{
-    return TraceColumns(m_plot.left, m_plot.IsEmpty() ? m_plot.left - 1 : m_plot.right);
-}
-
-void ScopeModel::AddTraceVertices(TraceColumns& columns, int channel, const Trace& points, size_t count,
-                                  double indexFactor) const
-{
-    // ColumnOf and RowOf, with the level's values held in locals for the length of the trace.
-    const size_t slot = size_t(channel - 1);
-    const double left = m_plot.left;
-    const double bottom = m_plot.bottom;
-    const double indexMinimum = CurrentLevel().index.minimum;
-    const double valueMinimum = CurrentLevel().channel[slot].minimum;
-    const double indexScale = m_indexScale;
-    const double valueScale = m_channelScale[slot];
-    for (size_t i = 0; i < count; ++i) {
-        columns.AddVertex(left + Truncated((points[i].index * indexFactor - indexMinimum) / indexScale),
-                          bottom - Truncated((points[i].value - valueMinimum) / valueScale));
-    }
-}
-
-bool ScopeModel::CanDraw(int channel) const
-{
-    if (channel < 1 || channel > kChannelCount || m_plot.IsEmpty() || !(m_indexScale > 0) ||
-        !std::isfinite(m_indexScale))
-        return false;
-    const double scale = m_channelScale[size_t(channel - 1)];
-    return scale > 0 && std::isfinite(scale);
-}
-
-TraceColumns ScopeModel::TraceOf(int channel) const
-{
-    TraceColumns columns = NewColumns();
-    if (CanDraw(channel))
-        AddTraceVertices(columns, channel, Points(channel), DrawnPointCount(channel), 1.0);
-    return columns;
-}
-
-std::optional<TraceColumns> ScopeModel::PreviousTraceOf(int channel) const
-{
-    if (!CanDraw(channel))
-        return std::nullopt;
-    const PreviousCapture& previous = m_previous[size_t(channel - 1)];
-    if (previous.points.empty() || previous.code == 0 || previous.code != ChannelCode(channel))
-        return std::nullopt;
-    // Sample indices of the previous capture, moved onto the current time base.
-    const double indexFactor =
-        previous.timePerSample > 0 && m_timePerSample > 0 ? previous.timePerSample / m_timePerSample : 1.0;
-    TraceColumns columns = NewColumns();
-    AddTraceVertices(columns, channel, previous.points, previous.points.size(), indexFactor);
-    return columns;
 }

@@ -2,6 +2,7 @@
 
 #include "CLanguageManager.h"
 #include "Quantities.h"
+#include "ScopeLayout.h"
 
 #include <algorithm>
 
@@ -27,10 +28,10 @@ QString Optional(const std::optional<double>& value, const std::function<QString
     return value ? format(*value) : kNoValue;
 }
 
-QString TimeLine(const ScopeModel& model, std::optional<int> a, std::optional<int> b)
+QString TimeLine(const ScopeChannels& channels, std::optional<int> a, std::optional<int> b)
 {
-    const QString& unit = model.UnitTitle();
-    const double ms = model.TimePerSample();
+    const QString& unit = channels.UnitTitle();
+    const double ms = channels.TimePerSample();
     QStringList parts;
     if (a)
         parts << Labelled(QStringLiteral("A"), Milliseconds(*a * ms, unit));
@@ -41,20 +42,20 @@ QString TimeLine(const ScopeModel& model, std::optional<int> a, std::optional<in
     return parts.join(kGap);
 }
 
-QString ValueLine(const ScopeModel& model, int channel, std::optional<int> a, std::optional<int> b)
+QString ValueLine(const ScopeChannels& channels, int channel, int decimals, std::optional<int> a,
+                  std::optional<int> b)
 {
-    const int decimals = ChannelLabelDecimals(model.Level());
     const auto value = [&](std::optional<int> index) -> std::optional<double> {
         if (!index)
             return std::nullopt;
-        if (const std::optional<float> v = model.ValueAt(channel, *index))
+        if (const std::optional<float> v = channels.ValueAt(channel, *index))
             return *v;
         return std::nullopt;
     };
     const auto number = [decimals](double v) { return FormatScopeLabel(v, decimals); };
     const std::optional<double> atA = value(a);
     const std::optional<double> atB = value(b);
-    QStringList parts{QuantityName(model.ChannelCode(channel))};
+    QStringList parts{QuantityName(channels.ChannelCode(channel))};
     if (a)
         parts << Labelled(QStringLiteral("A"), Optional(atA, number));
     if (b)
@@ -68,47 +69,46 @@ QString ValueLine(const ScopeModel& model, int channel, std::optional<int> a, st
 
 } // namespace
 
-std::vector<double> SamplesBetweenCursors(const ScopeModel& model, int channel)
+std::vector<double> SamplesBetweenCursors(const ScopeChannels& channels, const ScopeCursors& cursors,
+                                          int channel)
 {
-    const std::optional<int> a = model.Cursor(ScopeCursor::A);
-    const std::optional<int> b = model.Cursor(ScopeCursor::B);
+    const std::optional<int> a = cursors.Cursor(ScopeCursor::A);
+    const std::optional<int> b = cursors.Cursor(ScopeCursor::B);
     std::vector<double> samples;
     if (!a || !b)
         return samples;
-    const float first = float(std::min(*a, *b));
-    const float last = float(std::max(*a, *b));
-    const ScopeModel::Trace& points = model.Points(channel);
-    const size_t count = model.DrawnPointCount(channel);
-    for (size_t i = 0; i < count; ++i) {
-        if (points[i].index >= first && points[i].index <= last)
-            samples.push_back(points[i].value);
-    }
+    const std::span<const int16_t> drawn = channels.Samples(channel);
+    const size_t first = size_t(std::max(std::min(*a, *b), 0));
+    const size_t end = std::min(size_t(std::max(*a, *b)) + 1, drawn.size());
+    for (size_t i = first; i < end; ++i)
+        samples.push_back(drawn[i]);
     return samples;
 }
 
-std::vector<ReadoutLine> CursorReadout(const ScopeModel& model, std::optional<int> measuredChannel)
+std::vector<ReadoutLine> CursorReadout(const ScopeChannels& channels, const ScopeCursors& cursors,
+                                       int zoomLevel, std::optional<int> measuredChannel)
 {
-    const std::optional<int> a = model.Cursor(ScopeCursor::A);
-    const std::optional<int> b = model.Cursor(ScopeCursor::B);
+    const std::optional<int> a = cursors.Cursor(ScopeCursor::A);
+    const std::optional<int> b = cursors.Cursor(ScopeCursor::B);
     std::vector<ReadoutLine> lines;
     if (!a && !b)
         return lines;
-    lines.push_back({TimeLine(model, a, b)});
-    const bool measuring = a && b && measuredChannel && model.IsChannelDrawn(*measuredChannel);
-    for (int channel = 1; channel <= ScopeModel::kChannelCount; ++channel) {
-        if (model.IsChannelDrawn(channel)) {
+    const int decimals = ChannelLabelDecimals(zoomLevel);
+    lines.push_back({TimeLine(channels, a, b)});
+    const bool measuring = a && b && measuredChannel && channels.IsChannelDrawn(*measuredChannel);
+    for (int channel = 1; channel <= ScopeChannels::kChannelCount; ++channel) {
+        if (channels.IsChannelDrawn(channel)) {
             const QString marker = measuring && channel == *measuredChannel ? kMeasuredMarker : QString();
-            lines.push_back({marker + ValueLine(model, channel, a, b), channel});
+            lines.push_back({marker + ValueLine(channels, channel, decimals, a, b), channel});
         }
     }
     if (!measuring)
         return lines;
     const std::optional<StepResponse> step =
-        MeasureStep(SamplesBetweenCursors(model, *measuredChannel), model.TimePerSample());
+        MeasureStep(SamplesBetweenCursors(channels, cursors, *measuredChannel), channels.TimePerSample());
     if (!step)
         return lines;
-    const QString& unit = model.UnitTitle();
-    const int decimals = ChannelLabelDecimals(model.Level());
+    const QString& unit = channels.UnitTitle();
     const auto ms = [&unit](double v) { return Milliseconds(v, unit); };
     const auto percent = [](double v) { return QString::number(v, 'f', 1) + QStringLiteral(" %"); };
     lines.push_back(

@@ -3,7 +3,8 @@
 // between the cursors.
 #pragma once
 
-#include "ScopeModel.h"
+#include "ScopeChannels.h"
+#include "ScopeCursors.h"
 #include "StepResponse.h"
 
 #include <QString>
@@ -18,9 +19,11 @@ struct ReadoutLine
 };
 
 // The samples of a channel from one cursor to the other, both included; empty unless both are placed.
-std::vector<double> SamplesBetweenCursors(const ScopeModel& model, int channel);
+std::vector<double> SamplesBetweenCursors(const ScopeChannels& channels, const ScopeCursors& cursors,
+                                          int channel);
 
-// Nothing when no cursor is placed. When both cursors are placed and measuredChannel is drawn, its line
-// and two lines of its step response (rise time and overshoot; settling time, peak and mean) are marked
-// with a small triangle.
-std::vector<ReadoutLine> CursorReadout(const ScopeModel& model, std::optional<int> measuredChannel);
+// Nothing when no cursor is placed. Values are written with the decimals of the zoom level's labels.
+// When both cursors are placed and measuredChannel is drawn, its line and two lines of its step
+// response (rise time and overshoot; settling time, peak and mean) are marked with a small triangle.
+std::vector<ReadoutLine> CursorReadout(const ScopeChannels& channels, const ScopeCursors& cursors,
+                                       int zoomLevel, std::optional<int> measuredChannel);

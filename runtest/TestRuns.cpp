@@ -104,20 +104,54 @@ uint16_t StopRegister(TestKind test)
     return Capture;
 }
 
-void RunTest(JobContext& job, const TestRun& run, const TestRunOutput& output)
+StopResult StopTest(JobContext& job, TestKind test)
+{
+    const uint16_t stopRegister = StopRegister(test);
+    StopResult result;
+    for (int attempt = 0; attempt < kStopAttempts && job.Stopped().Ok(); ++attempt) {
+        if (attempt > 0) {
+            job.Sleep(kStopRetryInterval);
+            if (!job.Stopped().Ok())
+                break;
+        }
+        result.failure = job.Write(stopRegister, 0);
+        if (!result.failure.Ok())
+            continue;
+        const RegisterRead readBack = job.Read(stopRegister);
+        result.failure = readBack.status;
+        if (readBack.Ok() && readBack.value == 0) {
+            result.confirmed = true;
+            break;
+        }
+    }
+    if (!result.confirmed && result.failure.Ok() && !job.Stopped().Ok())
+        result.failure = job.Stopped();
+    return result;
+}
+
+std::optional<TestKind> FindRunningTest(JobContext& job)
+{
+    for (const TestKind test : {TestKind::Trapezoid, TestKind::CurrentLoop, TestKind::Waveform}) {
+        const RegisterRead read = job.Read(StopRegister(test));
+        if (read.Ok() && read.value == 1)
+            return test;
+    }
+    return std::nullopt;
+}
+
+bool RunTest(JobContext& job, const TestRun& run, const TestRunOutput& output)
 {
     for (const RegisterWrite& write : run.writes) {
         const LinkStatus status = job.Write(write.address, write.value);
         if (status.Ok())
             continue;
-        if (!job.IsCancelled())
-            job.Post([startFailed = output.startFailed, field = write.field, status] {
-                startFailed(field, status);
-            });
-        return;
+        if (!job.IsCancelled() && output.startFailed)
+            job.Post([startFailed = output.startFailed, write, status] { startFailed(write, status); });
+        return false;
     }
     if (run.kind == TestKind::CurrentLoop)
         CurrentLoopCapture(job, run.block, run.samplesPerChannel, output);
     else
         RunCapture(job, run.block, run.samplesPerChannel, output);
+    return true;
 }

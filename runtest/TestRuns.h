@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // One write of a test's start, with the name the user knows its value by.
@@ -67,7 +68,7 @@ struct TestRunOutput : CaptureOutput
 {
     // A write of the start failed (the drive refused the value, or did not answer): the test was not
     // started, nothing after that write was written.
-    std::function<void(const QString& field, const LinkStatus& failure)> startFailed;
+    std::function<void(const RegisterWrite& write, const LinkStatus& failure)> startFailed;
 };
 
 // The quantity codes of channels 1 to 4, registers 65 to 68.
@@ -82,9 +83,26 @@ std::vector<RegisterWrite> CurrentLoopWrites(const CurrentLoopSettings& settings
                                              bool modernProtocol);
 std::vector<RegisterWrite> WaveformWrites(const SamplingBlock& block, bool modernProtocol);
 
-// The register whose 0 stops the test: 2, 9, or 20 for waveform sampling.
+// The register whose 0 stops the test: 2, 9, or 20 for waveform sampling. It reads 1 while the test
+// runs.
 uint16_t StopRegister(TestKind test);
 
+// Attempts of a stop, 200 ms apart: as many as the consecutive timeouts after which a job gives up.
+inline constexpr int kStopAttempts = ConsecutiveTimeoutLimit;
+inline constexpr std::chrono::milliseconds kStopRetryInterval{200};
+
+struct StopResult
+{
+    bool confirmed = false; // the stop register read back 0
+    LinkStatus failure;     // without confirmation: the last failure, or Success when it read back 1
+};
+// Writes 0 to the test's stop register and reads it back, until the read-back gives 0 or kStopAttempts
+// attempts 200 ms apart have failed; ends early when the job is cancelled or the drive does not answer.
+StopResult StopTest(JobContext& job, TestKind test);
+
+// The first test whose register (9, 2 and 20, in that order) reads 1; nothing when none does.
+std::optional<TestKind> FindRunningTest(JobContext& job);
+
 // Writes the run's registers in order and, when every write succeeded, runs its capture. A write that
-// fails stops the run there; a run that was cancelled ends without a word.
-void RunTest(JobContext& job, const TestRun& run, const TestRunOutput& output);
+// fails stops the run there (false); a run that was cancelled ends without a word.
+bool RunTest(JobContext& job, const TestRun& run, const TestRunOutput& output);

@@ -6,7 +6,6 @@
 #include "Message.h"
 #include "Quantities.h"
 #include "RunTestValues.h"
-#include "ScopeHandOver.h"
 #include "Settings.h"
 #include "TextConvert.h"
 
@@ -16,9 +15,6 @@ using namespace std::chrono_literals;
 using namespace DriveRegister;
 
 namespace {
-
-// After Stop the drive is given this long before the page goes on.
-constexpr auto kStopPause = 1000ms;
 
 // Positions in the quantity lists.
 constexpr int kNoQuantity = 0;
@@ -40,14 +36,17 @@ int EntryOfCode(const QComboBox& list, uint16_t code)
 
 } // namespace
 
-CRunTest::CRunTest(DriveSession& session, const AppSettings& settings, QWidget* parent)
+CRunTest::CRunTest(DriveSession& session, CADO& database, const AppSettings& settings, QWidget* parent)
     : CPage(parent), m_session(session), m_scope(this), m_samplingGroup(this),
       m_cyclicRadio(&m_samplingGroup), m_triggerRadio(&m_samplingGroup), m_triggerTypeLabel(&m_samplingGroup),
       m_triggerTypeList(&m_samplingGroup), m_triggerModeLabel(&m_samplingGroup),
       m_triggerModeList(&m_samplingGroup), m_triggerLevelLabel(&m_samplingGroup),
       m_triggerLevelEdit(&m_samplingGroup), m_testGroup(this), m_twaveButton(this), m_currentButton(this),
-      m_waveformButton(this), m_startButton(this), m_twave(session, this), m_torque(session, this),
-      m_scopeMode(session, this)
+      m_waveformButton(this), m_startButton(this), m_statusLabel(this), m_twave(session, this),
+      m_torque(session, this), m_scopeMode(session, this),
+      m_run(session, database, [](const Message& message) {
+          return ShowMessage(message.text, message.caption, message.icon, message.buttons);
+      })
 {
     setFont(DialogFont());
     m_startButton.setObjectName(QStringLiteral("startButton"));
@@ -59,6 +58,9 @@ CRunTest::CRunTest(DriveSession& session, const AppSettings& settings, QWidget* 
     m_triggerTypeList.setObjectName(QStringLiteral("triggerTypeList"));
     m_triggerModeList.setObjectName(QStringLiteral("triggerModeList"));
     m_triggerLevelEdit.setObjectName(QStringLiteral("triggerLevelEdit"));
+    m_statusLabel.setObjectName(QStringLiteral("runStatusLabel"));
+    m_statusLabel.setWordWrap(true);
+    m_statusLabel.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     QStringList quantities;
     FillQuantityList(quantities);
@@ -104,6 +106,10 @@ CRunTest::CRunTest(DriveSession& session, const AppSettings& settings, QWidget* 
     connect(&m_startButton, &QPushButton::clicked, this, &CRunTest::OnStartStop);
     connect(&m_triggerRadio, &QRadioButton::clicked, this, &CRunTest::RefreshTrigger);
     connect(&m_cyclicRadio, &QRadioButton::clicked, this, &CRunTest::OnCyclicSamplingClicked);
+    connect(&m_run, &RunTestSession::StateChanged, this, &CRunTest::UpdateBusy);
+    connect(&m_run, &RunTestSession::StatusChanged, this, &CRunTest::ShowStatus);
+    connect(&m_run, &RunTestSession::CaptureArrived, this, &CRunTest::HandOver);
+    connect(&m_run, &RunTestSession::RunningTestFound, this, &CRunTest::ShowTest);
 
     m_initialised = true;
     LayOut();
@@ -116,12 +122,6 @@ CRunTest::CRunTest(DriveSession& session, const AppSettings& settings, QWidget* 
     for (int channel = 1; channel <= 4; ++channel)
         m_scope.SetChannelRange(channel, -5, 5);
     m_scope.SetUpTraces();
-}
-
-void CRunTest::SetTestRunningForTesting(bool running)
-{
-    m_running = running;
-    UpdateBusy();
 }
 
 // --- Page entry ----------------------------------------------------------------------------------------
@@ -223,18 +223,23 @@ CTestPanel& CRunTest::Panel(TestKind test)
 
 void CRunTest::SwitchTest(TestKind requested)
 {
-    if (requested != m_currentTest && m_running) {
+    if (requested != m_currentTest && IsTestRunning()) {
         ShowMessage(FormatLangText(TextId::TestRunningRefusalText, GetLangText(TextId::RunTestPageCaption)),
                     GetLangText(TextId::TestRunningRefusalCaption));
         return;
     }
-    CTestPanel& shown = Panel(requested);
+    ShowTest(requested);
+}
+
+void CRunTest::ShowTest(TestKind test)
+{
+    CTestPanel& shown = Panel(test);
     shown.RefreshFromDrive();
     for (CTestPanel* panel : std::initializer_list<CTestPanel*>{&m_twave, &m_torque, &m_scopeMode})
         panel->setVisible(panel == &shown);
-    m_currentTest = requested;
+    m_currentTest = test;
     UpdateBusy();
-    if (requested == TestKind::CurrentLoop)
+    if (test == TestKind::CurrentLoop)
         LockChannelsToPhaseACurrent();
     RefreshPointsAndChannels();
 }
@@ -252,8 +257,8 @@ void CRunTest::LockChannelsToPhaseACurrent()
 void CRunTest::OnStartStop()
 {
     m_scope.Redraw();
-    if (m_running)
-        Stop();
+    if (IsTestRunning())
+        m_run.Stop();
     else
         Start();
 }
@@ -280,99 +285,38 @@ void CRunTest::Start()
     run.writes = ChannelCodeWrites(m_channelCodes);
     run.block = GatherSamplingBlock();
     run.samplesPerChannel = m_scopePoints;
-
-    const int runNumber = ++m_runNumber;
-    m_readFailureShown = false;
-    const auto current = [this, runNumber] { return runNumber == m_runNumber && m_running; };
-    TestRunOutput output;
-    output.captured = [this, current](const CapturedSamples& capture) {
-        if (current())
-            HandOver(capture);
-    };
-    output.readFailed = [this, current](const LinkStatus&) {
-        if (current())
-            ShowCaptureReadFailure();
-    };
-    output.startFailed = [this, current](const QString& field, const LinkStatus& failure) {
-        if (current())
-            ShowStartFailure(field, failure);
-    };
-    // A drive that stops answering ends the run's job without a failed read: it is said all the same.
-    JobCallbacks callbacks;
-    callbacks.finished = [this, current](const LinkStatus& outcome) {
-        if (current() && outcome.error == LinkError::NoAnswer)
-            ShowCaptureReadFailure();
-    };
-    m_run = Panel(m_currentTest).StartTest(std::move(run), output, std::move(callbacks));
-    m_startButton.setText(GetLangText(TextId::StopButton));
-    m_running = true;
-    UpdateBusy();
+    m_run.Start(Panel(m_currentTest).PreparedRun(std::move(run)));
 }
 
-// The capture ends at its next poll or exchange; then the test's stop register is written and the
-// drive given a second before the page goes on.
-void CRunTest::Stop()
-{
-    m_run.Cancel();
-    m_stopping = true;
-    JobCallbacks callbacks;
-    callbacks.finished = [this](const LinkStatus&) {
-        m_stopping = false;
-        UpdateBusy();
-    };
-    m_session.Submit(
-        JobKind::Exclusive,
-        [stopRegister = StopRegister(m_currentTest)](JobContext& job) {
-            job.Write(stopRegister, 0);
-            job.Sleep(kStopPause);
-        },
-        this, callbacks);
-    BackToIdle();
-}
-
-void CRunTest::BackToIdle()
-{
-    m_startButton.setText(GetLangText(TextId::StartButton));
-    m_running = false;
-    UpdateBusy();
-}
-
-// The button of the test shown is disabled; during the pause after Stop the page takes no command.
+// Stop stays available until the drive has confirmed the stop; while the stop is under way, and in
+// the pause after it, the page takes no command. The button of the test shown is disabled.
 void CRunTest::UpdateBusy()
 {
-    m_startButton.setEnabled(!m_stopping);
-    m_twaveButton.setEnabled(!m_stopping && m_currentTest != TestKind::Trapezoid);
-    m_currentButton.setEnabled(!m_stopping && m_currentTest != TestKind::CurrentLoop);
-    m_waveformButton.setEnabled(!m_stopping && m_currentTest != TestKind::Waveform);
-    SetBusy(m_running || m_stopping);
+    const RunTestSession::State state = m_run.CurrentState();
+    const bool stopping = state == RunTestSession::State::Stopping;
+    m_startButton.setText(GetLangText(IsTestRunning() ? TextId::StopButton : TextId::StartButton));
+    m_startButton.setEnabled(!stopping);
+    m_twaveButton.setEnabled(!stopping && m_currentTest != TestKind::Trapezoid);
+    m_currentButton.setEnabled(!stopping && m_currentTest != TestKind::CurrentLoop);
+    m_waveformButton.setEnabled(!stopping && m_currentTest != TestKind::Waveform);
+    SetBusy(IsTestRunning());
 }
 
-void CRunTest::HandOver(const CapturedSamples& capture)
+void CRunTest::ShowStatus(const RunStatus& status)
+{
+    m_statusLabel.setText(status.text);
+    m_statusLabel.setStyleSheet(status.alert ? QStringLiteral("color: rgb(200, 0, 0);") : QString());
+}
+
+void CRunTest::HandOver(CapturedSamples capture)
 {
     std::array<bool, 4> boxes{};
     for (size_t k = 0; k < 4; ++k)
         boxes[k] = m_channelBoxes[k].isChecked();
     const int64_t span =
         CaptureTimeSpanMs(capture.block, capture.samplesPerChannel, m_session.Context().IsModernProtocol());
-    HandOverCapture(m_scope, capture, boxes, span);
+    m_scope.HandOver(std::move(capture), boxes, span);
     emit CaptureShown();
-}
-
-void CRunTest::ShowCaptureReadFailure()
-{
-    if (std::exchange(m_readFailureShown, true))
-        return;
-    ShowMessage(GetLangText(TextId::CaptureReadFailed), QString());
-}
-
-// A value the drive refused was never applied: the test did not start, and the page says which value.
-void CRunTest::ShowStartFailure(const QString& field, const LinkStatus& failure)
-{
-    m_run.Cancel();
-    BackToIdle();
-    const TextId text =
-        failure.error == LinkError::Exception ? TextId::StartRefusedText : TextId::StartFailedText;
-    ShowMessage(FormatLangText(text, field), GetLangText(TextId::StartFailedCaption));
 }
 
 // --- Layout --------------------------------------------------------------------------------------------
@@ -385,8 +329,8 @@ void CRunTest::resizeEvent(QResizeEvent* event)
 }
 
 // Controls keep their sizes, 10 pixels from the edges: the channel and sampling column against the
-// right edge, the test group box with its four buttons along the bottom left, the oscilloscope in the
-// rest.
+// right edge, the test group box with its four buttons along the bottom left, the oscilloscope with the
+// status line below it in the rest.
 void CRunTest::LayOut()
 {
     if (!m_initialised)
@@ -436,8 +380,12 @@ void CRunTest::LayOut()
         button->setGeometry(buttonsLeft, buttonY, buttonWidth, buttonHeight);
         buttonY += buttonHeight + units.Y(5);
     }
-    m_scope.setGeometry(kMargin, kMargin, std::max(columnLeft - 2 * kMargin, 0),
-                        std::max(groupTop - 2 * kMargin, 0));
+    // The status line, two lines high, between the oscilloscope and the test group box.
+    const int scopeWidth = std::max(columnLeft - 2 * kMargin, 0);
+    const int statusHeight = 2 * fontMetrics().lineSpacing();
+    const int statusTop = groupTop - kMargin / 2 - statusHeight;
+    m_statusLabel.setGeometry(kMargin, statusTop, scopeWidth, statusHeight);
+    m_scope.setGeometry(kMargin, kMargin, scopeWidth, std::max(statusTop - kMargin / 2 - kMargin, 0));
     PlacePanels();
 }
 

@@ -1,8 +1,9 @@
 // The run-test page: the engineer starts a test (a trapezoidal-wave move, a current-loop step or plain
 // sampling) while the drive captures up to four quantities, and watches each capture on the
 // oscilloscope. The page holds the channel and trigger settings and Start/Stop; each test's own fields
-// are in its panel, shown one at a time in the lower group box. A test runs as one job of the drive
-// session, so the window never waits for the drive.
+// are in its panel, shown one at a time in the lower group box. The workflow (start, captures, a stop
+// the drive confirms, what is said) is the RunTestSession's; the page binds its controls to it and
+// shows its status line, red when it warns.
 #pragma once
 
 #include "CPage.h"
@@ -10,6 +11,7 @@
 #include "CTWaveMode.h"
 #include "CTorqueMode.h"
 #include "Cscope.h"
+#include "RunTestSession.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +21,7 @@
 
 #include <array>
 
+class CADO;
 struct AppSettings;
 
 class CRunTest : public CPage
@@ -26,11 +29,12 @@ class CRunTest : public CPage
     Q_OBJECT
 
 public:
-    CRunTest(DriveSession& session, const AppSettings& settings, QWidget* parent = nullptr);
+    CRunTest(DriveSession& session, CADO& database, const AppSettings& settings, QWidget* parent = nullptr);
 
-    // True from Start until Stop, also after a single capture has ended; the main window refuses every
-    // page switch meanwhile.
-    bool IsTestRunning() const { return m_running; }
+    // True from Start until the drive has confirmed the stop, also after a single capture has ended;
+    // the main window refuses every page switch meanwhile.
+    bool IsTestRunning() const { return m_run.IsTestRunning(); }
+    RunTestSession& Controller() { return m_run; }
     // Brings the page up to date with the connected drive before it is shown: base period, samples per
     // channel, channel count, trigger settings, and the current test's panel.
     void RefreshFromDrive();
@@ -40,9 +44,6 @@ public:
     int ScopePoints() const { return m_scopePoints; }
     Cscope& Scope() { return m_scope; }
 
-    // For tests of the main window's page switching only: claims or releases a running test.
-    void SetTestRunningForTesting(bool running);
-
 signals:
     // A capture has been handed over to the oscilloscope.
     void CaptureShown();
@@ -51,15 +52,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Refused while a test runs.
     void SwitchTest(TestKind requested);
+    void ShowTest(TestKind test);
     void OnStartStop();
     void Start();
-    void Stop();
     // A capture is in: the oscilloscope shows it.
-    void HandOver(const CapturedSamples& capture);
-    void ShowCaptureReadFailure();
-    void ShowStartFailure(const QString& field, const LinkStatus& failure);
-    void BackToIdle();
+    void HandOver(CapturedSamples capture);
+    void ShowStatus(const RunStatus& status);
 
     void ApplyChannelTable(int16_t count);
     // Reads register 70 (samples per channel) and 69 (channel count) into the page.
@@ -93,19 +93,15 @@ private:
     QPushButton m_currentButton;             // 1024
     QPushButton m_waveformButton;            // 1025
     QPushButton m_startButton;               // 1022
+    QLabel m_statusLabel;
     CTWaveMode m_twave;
     CTorqueMode m_torque;
     CScopeMode m_scopeMode;
 
+    RunTestSession m_run;
     TestKind m_currentTest = TestKind::CurrentLoop;
-    bool m_running = false;
-    bool m_stopping = false; // the pause after Stop
     std::array<uint16_t, 4> m_channelCodes{};
     int16_t m_basePeriod = 100;
     int m_scopePoints = 200;
-    DriveJob m_run;
-    // Each Start is numbered, so that what an earlier run still posts is told apart.
-    int m_runNumber = 0;
-    bool m_readFailureShown = false;
     bool m_initialised = false;
 };

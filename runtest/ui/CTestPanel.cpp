@@ -25,13 +25,11 @@ CTestPanel::CTestPanel(DriveSession& session, QWidget* parent)
     connect(&m_sampleIntervalEdit, &QLineEdit::textEdited, this, &CTestPanel::OnSampleIntervalEdited);
 }
 
-DriveJob CTestPanel::StartTest(TestRun run, const TestRunOutput& output, JobCallbacks callbacks)
+TestRun CTestPanel::PreparedRun(TestRun run) const
 {
     run.kind = Kind();
     CompleteRun(run);
-    return m_session.Submit(
-        JobKind::Exclusive, [run = std::move(run), output](JobContext& job) { RunTest(job, run, output); },
-        this, std::move(callbacks));
+    return run;
 }
 
 int16_t CTestPanel::SampleInterval() const

@@ -1,6 +1,6 @@
 // What the three test panels of the run-test page share: the sample-interval field with its label and
-// check, the swallowing of Enter, the start of a run as one job of the drive session, and (for the
-// trapezoidal-wave and waveform panels) the position read-out every 200 ms.
+// check, the swallowing of Enter, the run a Start makes of the fields, and (for the trapezoidal-wave
+// and waveform panels) the position read-out every 200 ms.
 #pragma once
 
 #include "DriveJob.h"
@@ -23,10 +23,9 @@ public:
     virtual TestKind Kind() const = 0;
     // Loads the panel's fields from the drive; called when the panel is switched in.
     virtual void RefreshFromDrive() = 0;
-    // Starts the test: the page's writes in `run` (the channel codes) first, then the panel's, then
-    // the capture, all in one exclusive job of the session. The panel completes the run's time base
-    // from its fields.
-    DriveJob StartTest(TestRun run, const TestRunOutput& output, JobCallbacks callbacks = {});
+    // The run a Start makes: the page's writes in `run` (the channel codes) first, then the panel's;
+    // the panel completes the run's time base from its fields.
+    TestRun PreparedRun(TestRun run) const;
 
     // The sample interval as the field holds it (from protocol 300).
     int16_t SampleInterval() const;

@@ -4,7 +4,7 @@
 #include "CaptureCsv.h"
 #include "DialogUnits.h"
 #include "Message.h"
-#include "ScopeRaster.h"
+#include "ScopeHandOver.h"
 #include "ScopeReadout.h"
 
 #include <QColorDialog>
@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include <limits>
 #include <utility>
@@ -21,13 +22,8 @@
 namespace {
 
 constexpr QRgb kOutside = qRgb(255, 255, 255);
-constexpr QRgb kMinorGrid = qRgb(0, 60, 0);
-constexpr QRgb kMajorGrid = qRgb(0, 130, 0);
 constexpr QRgb kAxisText = qRgb(0, 0, 0);
-// The ground of the trace and overlay layers: ORed onto the grid it leaves it all but unchanged.
-constexpr QRgb kLayerGround = qRgb(5, 0, 0);
 constexpr QRgb kZoomBoxFrame = qRgb(255, 255, 255);
-constexpr QRgb kZoomBoxInside = qRgb(0, 0, 0);
 // The previous capture is drawn at this share of its channel's colour.
 constexpr int kPreviousPercent = 45;
 constexpr QSize kInitialSize(700, 290);
@@ -69,6 +65,16 @@ QRgb Dimmed(QRgb colour)
                 qBlue(colour) * kPreviousPercent / 100);
 }
 
+// The one-pixel outline of a rectangle, its corners included.
+void FillOutline(QPainter& painter, const QRect& rect, QRgb colour)
+{
+    const QColor fill = QColor::fromRgb(colour);
+    painter.fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), fill);
+    painter.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), fill);
+    painter.fillRect(QRect(rect.left(), rect.top(), 1, rect.height()), fill);
+    painter.fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), fill);
+}
+
 } // namespace
 
 Cscope::Cscope(QWidget* parent) : QWidget(parent), m_texts(ScopeFont(), ScopeFont())
@@ -83,157 +89,117 @@ Cscope::~Cscope() = default;
 
 // --- Page operations -------------------------------------------------------------------------------
 
-void Cscope::AddPoint(int channel, int index, float value)
+void Cscope::HandOver(CapturedSamples capture, const std::array<bool, 4>& boxesChecked, int64_t timeSpanMs)
 {
-    if (m_model.AddPoint(channel, index, value))
-        Redraw();
+    m_zoom.Reset();
+    HandOverCapture(m_channels, std::move(capture), boxesChecked, timeSpanMs);
+    Redraw();
 }
 
 void Cscope::ClearTraces()
 {
-    m_model.ClearTraces();
+    SetUpTraces();
     Redraw();
 }
 
 void Cscope::SetUpTraces()
 {
-    m_model.ClearTraces();
-    EnsureLayers();
+    m_zoom.Reset();
+    m_channels.ClearTraces();
 }
 
 void Cscope::Redraw()
 {
-    EnsureLayers();
-    DrawGrid(m_model.Layout(m_texts, size()));
-    DrawTraces();
+    m_frame = LayOutScope(m_channels, m_zoom.Shown(m_channels.Unzoomed()), m_zoom.Level(), m_texts, size(),
+                          m_frame);
+    if (m_layers.SetGrid(m_frame, m_background.rgb()))
+        ++m_draws.grid;
+    m_layers.SetTraces(TracesToDraw());
+    ++m_draws.traces;
     update();
 }
 
-// --- Layers ----------------------------------------------------------------------------------------
-
-void Cscope::EnsureLayers()
+// The previous capture dimmed under the capture on show.
+std::vector<DrawnTrace> Cscope::TracesToDraw() const
 {
-    if (m_gridLayer.size() == size())
-        return;
-    for (QImage* layer : {&m_gridLayer, &m_traceLayer, &m_overlayLayer, &m_composition}) {
-        *layer = QImage(size(), QImage::Format_RGB32);
-        layer->fill(kLayerGround);
-    }
-    m_gridLayer.fill(kOutside);
-    m_tracedArea = QRect();
-    m_drawnTraces.clear();
-}
-
-void Cscope::DrawGrid(const ScopeFrame& frame)
-{
-    ++m_draws.grid;
-    const PixelRect& plot = frame.plot;
-    const QRect plotArea = plot.IsEmpty() ? QRect() : ClosedRect(plot);
-    FillOutside(m_gridLayer, plotArea, kOutside);
-    DrawFrame(m_gridLayer, {0, 0, m_gridLayer.width() - 1, m_gridLayer.height() - 1}, kMajorGrid);
-    if (plot.IsEmpty())
-        return;
-    FillRect(m_gridLayer, plotArea, m_background.rgb());
-    DrawFrame(m_gridLayer, plot, kMajorGrid);
-    for (const int x : frame.minorColumns)
-        DrawColumn(m_gridLayer, x, plot.top + 1, plot.bottom - 1, kMinorGrid);
-    for (const int y : frame.minorRows)
-        DrawRow(m_gridLayer, y, plot.left + 1, plot.right - 1, kMinorGrid);
-    for (const int x : frame.majorColumns)
-        DrawColumn(m_gridLayer, x, plot.top + 1, plot.bottom - 1, kMajorGrid);
-    for (const int y : frame.majorRows)
-        DrawRow(m_gridLayer, y, plot.left + 1, plot.right - 1, kMajorGrid);
-
-    QPainter painter(&m_gridLayer);
-    for (const ScopeText& text : frame.texts) {
-        const QRgb colour = text.channel != 0 ? ChannelRgb(text.channel) : kAxisText;
-        painter.drawImage(text.topLeft, m_texts.Rendered(text.text, text.font, colour));
-    }
-}
-
-void Cscope::DrawTraces()
-{
-    ++m_draws.traces;
-    const PixelRect& plot = m_model.Plot();
-    const QRect area = plot.IsEmpty() ? QRect() : ClosedRect(plot);
-    // Only what the last traces covered needs the ground again, unless the plot has moved.
-    if (area == m_tracedArea) {
-        for (const TraceColumns& drawn : m_drawnTraces)
-            DrawColumns(m_traceLayer, drawn, area, kLayerGround);
-    } else {
-        FillRect(m_traceLayer, area, kLayerGround);
-        m_tracedArea = area;
-    }
-    m_drawnTraces.clear();
-    if (area.isEmpty())
-        return;
-    for (int channel = 1; channel <= ScopeModel::kChannelCount; ++channel) {
-        if (!m_model.IsChannelDrawn(channel))
+    std::vector<DrawnTrace> traces;
+    const ScopeProjection& projection = m_frame.projection;
+    if (!projection.MapsTime())
+        return traces;
+    for (int channel = 1; channel <= ScopeChannels::kChannelCount; ++channel) {
+        if (!m_channels.IsChannelDrawn(channel))
             continue;
-        if (std::optional<TraceColumns> previous = m_model.PreviousTraceOf(channel)) {
-            DrawColumns(m_traceLayer, *previous, area, Dimmed(ChannelRgb(channel)));
-            m_drawnTraces.push_back(std::move(*previous));
-        }
+        if (const std::optional<ScopeChannels::EarlierTrace> previous = m_channels.PreviousOf(channel))
+            traces.push_back({projection.TraceOf(channel, previous->samples, previous->indexFactor),
+                              Dimmed(ChannelRgb(channel))});
     }
-    for (int channel = 1; channel <= ScopeModel::kChannelCount; ++channel) {
-        if (m_model.IsChannelDrawn(channel)) {
-            m_drawnTraces.push_back(m_model.TraceOf(channel));
-            DrawColumns(m_traceLayer, m_drawnTraces.back(), area, ChannelRgb(channel));
-        }
+    for (int channel = 1; channel <= ScopeChannels::kChannelCount; ++channel) {
+        if (m_channels.IsChannelDrawn(channel))
+            traces.push_back({projection.TraceOf(channel, m_channels.Samples(channel)), ChannelRgb(channel)});
     }
+    return traces;
 }
 
-void Cscope::DrawOverlay()
+// --- Painting ------------------------------------------------------------------------------------------
+
+void Cscope::paintEvent(QPaintEvent* event)
 {
-    ++m_draws.overlay;
-    m_overlayLayer.fill(kLayerGround);
-    if (!m_model.IsZoomBoxActive())
-        return;
-    const QRect box = m_model.ZoomBox();
-    FillRect(m_overlayLayer, box, kZoomBoxInside);
-    DrawFrame(m_overlayLayer, {box.left(), box.top(), box.right(), box.bottom()}, kZoomBoxFrame);
+    QPainter painter(this);
+    PaintView(painter, event->rect());
 }
 
-void Cscope::Compose(QImage& target) const
+QImage Cscope::RenderView()
 {
-    if (target.size() != m_gridLayer.size() || target.format() != m_gridLayer.format())
-        target = QImage(m_gridLayer.size(), m_gridLayer.format());
-    if (target.isNull())
-        return;
-    const QRect traces = m_model.Plot().IsEmpty() ? QRect() : ClosedRect(m_model.Plot());
-    ComposeOr(target, m_gridLayer, m_traceLayer, traces);
-    if (m_model.IsZoomBoxActive())
-        OrInto(target, m_overlayLayer, target.rect());
-}
-
-QImage Cscope::RenderView() const
-{
-    QImage view;
-    Compose(view);
+    QImage view(size(), QImage::Format_RGB32);
     if (!view.isNull()) {
         QPainter painter(&view);
-        PaintCursors(painter);
+        PaintView(painter, view.rect());
     }
     return view;
 }
 
-void Cscope::paintEvent(QPaintEvent*)
+void Cscope::PaintView(QPainter& painter, const QRect& area)
 {
-    Compose(m_composition);
-    QPainter painter(this);
-    painter.drawImage(0, 0, m_composition);
+    PaintOutside(painter, area);
+    const QRect plot = m_layers.Area();
+    if (const QRect part = area & plot; !part.isEmpty())
+        painter.drawImage(part.topLeft(), m_layers.Image(), part.translated(-plot.topLeft()));
+    PaintZoomBox(painter);
     PaintCursors(painter);
+}
+
+// White around the plot, the window's frame, the labels and the titles.
+void Cscope::PaintOutside(QPainter& painter, const QRect& area)
+{
+    const QRegion outside = QRegion(area).subtracted(m_layers.Area());
+    for (const QRect& part : outside)
+        painter.fillRect(part, QColor::fromRgb(kOutside));
+    FillOutline(painter, rect(), kScopeMajorGrid);
+    for (const ScopeText& text : m_frame.texts) {
+        const QRgb colour = text.channel != 0 ? ChannelRgb(text.channel) : kAxisText;
+        const QImage& image = m_texts.Rendered(text.text, text.font, colour);
+        if (outside.intersects(QRect(text.topLeft, image.size())))
+            painter.drawImage(text.topLeft, image);
+    }
+}
+
+void Cscope::PaintZoomBox(QPainter& painter) const
+{
+    // The box's black inside, ORed over the view, leaves it as it was; its frame is white over all.
+    if (m_zoomBox.IsActive())
+        FillOutline(painter, m_zoomBox.Box(), kZoomBoxFrame);
 }
 
 void Cscope::PaintCursors(QPainter& painter) const
 {
-    const PixelRect& plot = m_model.Plot();
+    const ScopeProjection& projection = m_frame.projection;
+    const PixelRect& plot = projection.Plot();
     if (plot.IsEmpty())
         return;
     painter.setFont(m_texts.Font(ScopeText::Font::Label));
     const QFontMetrics metrics(painter.font());
     for (const ScopeCursor cursor : {ScopeCursor::A, ScopeCursor::B}) {
-        const std::optional<int> x = m_model.CursorColumn(cursor);
+        const std::optional<int> x = m_cursors.Column(cursor, projection);
         if (!x)
             continue;
         painter.setPen(QPen(Qt::white, 0, cursor == ScopeCursor::A ? Qt::SolidLine : Qt::DashLine));
@@ -244,16 +210,17 @@ void Cscope::PaintCursors(QPainter& painter) const
 
     std::optional<int> measured = m_measuredChannel;
     for (int channel = 1;
-         channel <= ScopeModel::kChannelCount && !(measured && m_model.IsChannelDrawn(*measured)); ++channel)
+         channel <= ScopeChannels::kChannelCount && !(measured && m_channels.IsChannelDrawn(*measured));
+         ++channel)
         measured = channel;
-    const std::vector<ReadoutLine> lines = CursorReadout(m_model, measured);
+    const std::vector<ReadoutLine> lines = CursorReadout(m_channels, m_cursors, m_zoom.Level(), measured);
     if (lines.empty())
         return;
     int width = 0;
     for (const ReadoutLine& line : lines)
         width = std::max(width, metrics.horizontalAdvance(line.text));
     const QRect panel = ReadoutPlace(QSize(width + 8, int(lines.size()) * metrics.height() + 6));
-    painter.setPen(QColor::fromRgb(kMajorGrid));
+    painter.setPen(QColor::fromRgb(kScopeMajorGrid));
     painter.setBrush(QColor(0, 0, 0, 200));
     painter.drawRect(panel);
     int baseline = panel.top() + 3 + metrics.ascent();
@@ -268,7 +235,7 @@ void Cscope::PaintCursors(QPainter& painter) const
 QRect Cscope::ReadoutPlace(QSize size) const
 {
     // The corner of the plot where the panel hides the fewest trace pixels.
-    const PixelRect& plot = m_model.Plot();
+    const PixelRect& plot = m_frame.projection.Plot();
     constexpr int kInset = 4;
     const QPoint corners[] = {{plot.left + kInset, plot.top + kInset},
                               {plot.right - kInset - size.width(), plot.top + kInset},
@@ -279,7 +246,8 @@ QRect Cscope::ReadoutPlace(QSize size) const
     for (const QPoint& corner : corners) {
         const QRect place(corner, size);
         int64_t hidden = 0;
-        for (const TraceColumns& trace : m_drawnTraces) {
+        for (const DrawnTrace& drawn : m_layers.Traces()) {
+            const TraceColumns& trace = drawn.columns;
             const std::vector<ColumnSpan>& spans = trace.Spans();
             for (int x = std::max(place.left(), trace.FirstColumn());
                  x <= std::min(place.right(), trace.FirstColumn() + int(spans.size()) - 1); ++x) {
@@ -314,43 +282,43 @@ void Cscope::mousePressEvent(QMouseEvent* event)
         PlaceCursor(event->modifiers() & Qt::ShiftModifier ? ScopeCursor::A : ScopeCursor::B, point.x());
         return;
     }
-    m_draggedCursor = m_model.Plot().Contains(point) ? m_model.CursorAt(point.x()) : std::nullopt;
+    const ScopeProjection& projection = m_frame.projection;
+    m_draggedCursor = projection.Plot().Contains(point) ? m_cursors.At(point.x(), projection) : std::nullopt;
     if (m_draggedCursor) {
         m_press = Press::CursorDragged;
         return;
     }
     m_press = Press::ZoomBox;
-    if (m_model.PressZoomBox(point)) {
+    if (m_zoomBox.Press(point, projection.Plot())) {
         setCursor(Qt::CrossCursor);
         m_zoomCursorShown = true;
-        DrawOverlay();
-        update();
+        update(m_zoomBox.Box());
     }
 }
 
 void Cscope::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint point = event->position().toPoint();
+    const PixelRect& plot = m_frame.projection.Plot();
     if (!(event->buttons() & Qt::LeftButton)) {
-        if (!m_model.Plot().Contains(point))
+        if (!plot.Contains(point))
             return;
-        const std::optional<int> nearest = m_model.ChannelNearest(point);
+        const std::optional<int> nearest = ChannelNearest(m_channels, m_frame.projection, point);
         if (nearest && nearest != m_measuredChannel) {
             m_measuredChannel = nearest;
-            if (m_model.Cursor(ScopeCursor::A) && m_model.Cursor(ScopeCursor::B))
+            if (m_cursors.Cursor(ScopeCursor::A) && m_cursors.Cursor(ScopeCursor::B))
                 update();
         }
         return;
     }
     if (m_press == Press::CursorDragged) {
-        const PixelRect& plot = m_model.Plot();
         PlaceCursor(*m_draggedCursor, std::clamp(point.x(), plot.left, plot.right));
         return;
     }
-    if (m_model.DragZoomBox(point)) {
-        DrawOverlay();
-        update();
-    }
+    // Only where the box was and where it is now needs painting again.
+    const QRect before = m_zoomBox.Box();
+    if (m_zoomBox.Drag(point, plot))
+        update(before.united(m_zoomBox.Box()));
 }
 
 void Cscope::mouseReleaseEvent(QMouseEvent* event)
@@ -364,17 +332,26 @@ void Cscope::mouseReleaseEvent(QMouseEvent* event)
         unsetCursor();
         m_zoomCursorShown = false;
     }
-    switch (m_model.ReleaseZoomBox(event->position().toPoint())) {
-    case ScopeModel::ZoomOutcome::ZoomedIn:
-    case ScopeModel::ZoomOutcome::SteppedBack:
+    ReleaseZoomBox(event->position().toPoint());
+}
+
+void Cscope::ReleaseZoomBox(QPoint point)
+{
+    const QRect drawn = m_zoomBox.IsActive() ? m_zoomBox.Box() : QRect();
+    const std::optional<QRect> box = m_zoomBox.Release(point, m_frame.projection.Plot());
+    const ZoomOutcome outcome =
+        box ? m_zoom.Select(*box, m_frame.projection, m_channels.TimePerSample()) : ZoomOutcome::None;
+    switch (outcome) {
+    case ZoomOutcome::ZoomedIn:
+    case ZoomOutcome::SteppedBack:
         Redraw();
         break;
-    case ScopeModel::ZoomOutcome::Refused:
+    case ZoomOutcome::Refused:
         ShowMessage(GetLangText(TextId::ZoomRefusedText), GetLangText(TextId::ZoomRefusedCaption));
         Redraw();
         break;
-    case ScopeModel::ZoomOutcome::None:
-        update();
+    case ZoomOutcome::None:
+        update(drawn);
         break;
     }
 }
@@ -406,7 +383,7 @@ QMenu* Cscope::CreateContextMenu(QPoint point)
     QAction* keep =
         menu->addAction(GetLangText(TextId::ScopeKeepPreviousItem), this, &Cscope::SetKeepPrevious);
     keep->setCheckable(true);
-    keep->setChecked(m_model.KeepsPrevious());
+    keep->setChecked(m_channels.KeepsPrevious());
     menu->addSeparator();
     menu->addAction(GetLangText(TextId::ScopeSaveCsvItem), this, [this] {
         const QString path =
@@ -466,25 +443,25 @@ void Cscope::SetColor(ColorRole role, const QColor& color)
 
 void Cscope::PlaceCursor(ScopeCursor cursor, int x)
 {
-    m_model.PlaceCursor(cursor, x);
+    m_cursors.Place(cursor, x, m_frame.projection, m_channels.PointCount());
     update();
 }
 
 void Cscope::RemoveCursors()
 {
-    m_model.RemoveCursors();
+    m_cursors.Remove();
     update();
 }
 
 void Cscope::SetKeepPrevious(bool keep)
 {
-    m_model.SetKeepPrevious(keep);
+    m_channels.SetKeepPrevious(keep);
     Redraw();
 }
 
 bool Cscope::SaveCsv(const QString& path)
 {
-    const QByteArray csv = CaptureCsv(m_model, GetLangText(TextId::CsvTimeHeading));
+    const QByteArray csv = CaptureCsv(m_channels, GetLangText(TextId::CsvTimeHeading));
     const QString failure =
         SaveAtomically(path, [&csv](QIODevice& device) { return device.write(csv) == csv.size(); });
     if (!failure.isEmpty())

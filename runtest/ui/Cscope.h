@@ -4,14 +4,19 @@
 // response between them, changes colours, keeps the previous capture for comparison and exports the
 // capture as CSV or the view as PNG, all from the context menu.
 //
-// Drawing happens in layers the size of the widget: the grid layer (grid, frames, labels, titles), the
-// trace layer and the zoom overlay. Painting composes them, the traces and the overlay combined with
-// the grid by OR, so that moving the zoom box redraws the overlay alone. The cursors and their readout
-// are painted over the composition.
+// The view holds the parts of the logic library (the channels, the zoom stack and box, the cursors)
+// and the layout of its last redraw, whose projection they all map through. The plot is kept in layers
+// the size of the plot rectangle (ScopePlotLayers); a paint puts the labels and titles around them and
+// the zoom box, the cursors and their readout over them.
 #pragma once
 
-#include "ScopeModel.h"
+#include "CaptureJobs.h"
+#include "ScopeChannels.h"
+#include "ScopeCursors.h"
+#include "ScopeLayers.h"
+#include "ScopeLayout.h"
 #include "ScopeTextCache.h"
+#include "ScopeZoom.h"
 
 #include <QColor>
 #include <QImage>
@@ -28,8 +33,6 @@ class Cscope : public QWidget
     Q_OBJECT
 
 public:
-    using tagDISFORCE = ScopeModel::tagDISFORCE;
-
     enum class ColorRole
     {
         Background,
@@ -39,40 +42,36 @@ public:
         Channel4
     };
 
-    // How many times each layer was drawn; a zoom box that moves must leave the grid and traces alone.
+    // How many times the grid was laid and the traces drawn; a zoom box that moves must leave both
+    // alone, and a redraw with the same grid must not lay it again.
     struct LayerDraws
     {
         int grid = 0;
         int traces = 0;
-        int overlay = 0;
     };
 
     explicit Cscope(QWidget* parent = nullptr);
     ~Cscope() override;
 
     // --- What the run-test page calls, channels 1 to 4 --------------------------------------------
-    void SetChannelCode(int channel, uint32_t code) { m_model.SetChannelCode(channel, code); }
-    uint32_t ChannelCode(int channel) const { return m_model.ChannelCode(channel); }
-    void SetChannelVisible(int channel, bool visible) { m_model.SetChannelVisible(channel, visible); }
-    bool IsChannelVisible(int channel) const { return m_model.IsChannelVisible(channel); }
-    void SetPointCount(uint16_t count) { m_model.SetPointCount(count); }
-    uint16_t PointCount() const { return m_model.PointCount(); }
-    void SetIndexRange(double minimum, double maximum) { m_model.SetIndexRange(minimum, maximum); }
+    void SetChannelVisible(int channel, bool visible) { m_channels.SetChannelVisible(channel, visible); }
+    bool IsChannelVisible(int channel) const { return m_channels.IsChannelVisible(channel); }
+    void SetPointCount(uint16_t count) { m_channels.SetPointCount(count); }
+    void SetIndexRange(double minimum, double maximum) { m_channels.SetIndexRange(minimum, maximum); }
     void SetChannelRange(int channel, double minimum, double maximum)
     {
-        m_model.SetChannelRange(channel, minimum, maximum);
+        m_channels.SetChannelRange(channel, minimum, maximum);
     }
-    void SetTimeRange(int64_t minimum, int64_t maximum) { m_model.SetTimeRange(minimum, maximum); }
-    void SetUnitTitle(const QString& title) { m_model.SetUnitTitle(title); }
-    int ZoomLevel() const { return m_model.Level(); }
-    // Appends a sample; after a channel's last sample the ranges are unified and the view redraws.
-    void AddPoint(int channel, int index, float value);
-    // Back to level 0 with empty traces, then Redraw.
+    void SetTimeRange(int64_t minimum, int64_t maximum) { m_channels.SetTimeRange(minimum, maximum); }
+    void SetUnitTitle(const QString& title) { m_channels.SetUnitTitle(title); }
+    int ZoomLevel() const { return m_zoom.Level(); }
+    // Shows a finished capture, taken over as it is (HandOverCapture), in the unzoomed view.
+    void HandOver(CapturedSamples capture, const std::array<bool, 4>& boxesChecked, int64_t timeSpanMs);
+    // Back to the unzoomed view with no traces, then Redraw.
     void ClearTraces();
-    // The page's set-up: level 0, empty traces and the layers made, without a redraw.
+    // The page's set-up: the unzoomed view with no traces, without a redraw.
     void SetUpTraces();
-    void UnifyRanges() { m_model.UnifyRanges(); }
-    // Lays out and draws the grid and trace layers anew for the widget's size, then repaints.
+    // Lays the view out anew for the widget's size and draws what changed, then repaints.
     void Redraw();
 
     // --- Colours, cursors, comparison, exports ------------------------------------------------------
@@ -85,11 +84,17 @@ public:
     // path and its reason, and false returned.
     bool SaveCsv(const QString& path);
     bool SavePng(const QString& path);
-    // The view as painted: the composed layers with the cursors and their readout.
-    QImage RenderView() const;
+    // The view as painted, with the cursors and their readout.
+    QImage RenderView();
 
-    const ScopeModel& Model() const { return m_model; }
+    const ScopeChannels& Channels() const { return m_channels; }
+    const ScopeZoom& Zoom() const { return m_zoom; }
+    const ScopeCursors& Cursors() const { return m_cursors; }
+    // How the last redraw maps samples to pixels.
+    const ScopeProjection& Projection() const { return m_frame.projection; }
     const LayerDraws& Draws() const { return m_draws; }
+    // The memory the plot's layers hold.
+    qsizetype LayerBytes() const { return m_layers.Bytes(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -107,32 +112,31 @@ protected:
     virtual QString ChooseSavePath(const QString& title, const QString& filter);
 
 private:
-    void EnsureLayers();
-    void DrawGrid(const ScopeFrame& frame);
-    void DrawTraces();
-    void DrawOverlay();
-    void Compose(QImage& target) const;
+    std::vector<DrawnTrace> TracesToDraw() const;
+    // Paints the view within the area: the outside of the plot with its labels and titles, the plot,
+    // the zoom box, the cursors and their readout.
+    void PaintView(QPainter& painter, const QRect& area);
+    void PaintOutside(QPainter& painter, const QRect& area);
+    void PaintZoomBox(QPainter& painter) const;
     void PaintCursors(QPainter& painter) const;
     // Where the cursor readout of that size goes.
     QRect ReadoutPlace(QSize size) const;
+    void ReleaseZoomBox(QPoint point);
     void ChooseColorFor(ColorRole role, const QColor& start, const QString& title);
     void ExportFailed(const QString& path, const QString& reason);
     QRgb ChannelRgb(int channel) const { return m_channelColors[size_t(channel - 1)].rgb(); }
 
-    ScopeModel m_model;
+    ScopeChannels m_channels;
+    ScopeZoom m_zoom;
+    ZoomBox m_zoomBox;
+    ScopeCursors m_cursors;
+    ScopeFrame m_frame;
     ScopeTextCache m_texts;
-    QColor m_background{0, 0, 0};
-    std::array<QColor, ScopeModel::kChannelCount> m_channelColors{
-        {QColor(255, 0, 0), QColor(0, 0, 255), QColor(255, 255, 0), QColor(0, 255, 0)}};
-
-    QImage m_gridLayer;
-    QImage m_traceLayer;
-    QImage m_overlayLayer;
-    mutable QImage m_composition;
+    ScopePlotLayers m_layers;
     LayerDraws m_draws;
-    // The traces now in the trace layer and the plot area they were drawn for.
-    std::vector<TraceColumns> m_drawnTraces;
-    QRect m_tracedArea;
+    QColor m_background{0, 0, 0};
+    std::array<QColor, ScopeChannels::kChannelCount> m_channelColors{
+        {QColor(255, 0, 0), QColor(0, 0, 255), QColor(255, 255, 0), QColor(0, 255, 0)}};
 
     // What the left button's press started: its move and release belong to it.
     enum class Press

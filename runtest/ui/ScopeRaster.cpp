@@ -18,99 +18,74 @@ struct Pixels
     qsizetype stride;
 };
 
+// Marks the lines that fall within [1, length - 1), the plot between its frame lines, as that kind; a
+// major line is drawn after the minor ones and covers them.
+template <typename Kind>
+void Mark(std::vector<Kind>& kinds, const std::vector<int>& lines, int origin, Kind kind)
+{
+    for (const int line : lines) {
+        const int at = line - origin;
+        if (at >= 1 && at + 1 < int(kinds.size()))
+            kinds[size_t(at)] = std::max(kinds[size_t(at)], kind);
+    }
+}
+
 } // namespace
 
-void FillRect(QImage& image, const QRect& rect, QRgb colour)
+GridRaster::GridRaster(const GridLines& lines)
+    : m_size(lines.plot.Width() + 1, lines.plot.Height() + 1),
+      m_rowKind(size_t(std::max(m_size.height(), 0)), Plain)
 {
-    const QRect area = rect & image.rect();
-    if (area.isEmpty())
+    if (lines.plot.IsEmpty())
         return;
-    const Pixels pixels(image);
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        std::fill_n(pixels.Row(y) + area.left(), area.width(), colour);
-}
+    const auto width = size_t(m_size.width());
+    std::vector<Kind> columnKind(width, Plain);
+    Mark(columnKind, lines.minorColumns, lines.plot.left, Minor);
+    Mark(columnKind, lines.majorColumns, lines.plot.left, Major);
+    columnKind.front() = columnKind.back() = Major; // the frame
+    Mark(m_rowKind, lines.minorRows, lines.plot.top, Minor);
+    Mark(m_rowKind, lines.majorRows, lines.plot.top, Major);
+    m_rowKind.front() = m_rowKind.back() = Major;
 
-void FillOutside(QImage& image, const QRect& rect, QRgb colour)
-{
-    const QRect inside = rect & image.rect();
-    if (inside.isEmpty()) {
-        image.fill(colour);
-        return;
+    const QRgb colours[3] = {lines.background, kScopeMinorGrid, kScopeMajorGrid};
+    for (int kind = Plain; kind <= Major; ++kind) {
+        m_rows[kind].resize(width);
+        for (size_t x = 0; x < width; ++x)
+            m_rows[kind][x] = colours[std::max(kind, int(columnKind[x]))];
     }
-    const int width = image.width();
-    FillRect(image, QRect(0, 0, width, inside.top()), colour);
-    FillRect(image, QRect(0, inside.bottom() + 1, width, image.height() - inside.bottom() - 1), colour);
-    FillRect(image, QRect(0, inside.top(), inside.left(), inside.height()), colour);
-    FillRect(image, QRect(inside.right() + 1, inside.top(), width - inside.right() - 1, inside.height()),
-             colour);
 }
 
-void DrawRow(QImage& image, int y, int x0, int x1, QRgb colour)
+void GridRaster::Lay(QImage& layer, QRgb bits) const
 {
-    FillRect(image, QRect(QPoint(std::min(x0, x1), y), QPoint(std::max(x0, x1), y)), colour);
+    Q_ASSERT(layer.size() == m_size);
+    std::vector<QRgb> rows[3];
+    for (int kind = Plain; kind <= Major; ++kind) {
+        rows[kind] = m_rows[kind];
+        for (QRgb& pixel : rows[kind])
+            pixel |= bits;
+    }
+    const Pixels pixels(layer);
+    const size_t bytes = rows[0].size() * sizeof(QRgb);
+    for (int y = 0; y < m_size.height(); ++y)
+        std::memcpy(pixels.Row(y), rows[m_rowKind[size_t(y)]].data(), bytes);
 }
 
-void DrawColumn(QImage& image, int x, int y0, int y1, QRgb colour)
+void OrSpans(QImage& layer, const GridRaster& grid, const TraceColumns& columns, QPoint origin, QRgb colour)
 {
-    FillRect(image, QRect(QPoint(x, std::min(y0, y1)), QPoint(x, std::max(y0, y1))), colour);
-}
-
-void DrawFrame(QImage& image, const PixelRect& rect, QRgb colour)
-{
-    DrawRow(image, rect.top, rect.left, rect.right, colour);
-    DrawRow(image, rect.bottom, rect.left, rect.right, colour);
-    DrawColumn(image, rect.left, rect.top, rect.bottom, colour);
-    DrawColumn(image, rect.right, rect.top, rect.bottom, colour);
-}
-
-void DrawColumns(QImage& image, const TraceColumns& columns, const QRect& clip, QRgb colour)
-{
-    const QRect area = clip & image.rect();
-    if (area.isEmpty())
-        return;
+    Q_ASSERT(layer.size() == grid.Size());
     const std::vector<ColumnSpan>& spans = columns.Spans();
-    const Pixels pixels(image);
-    const int first = std::max(area.left(), columns.FirstColumn());
-    const int last = std::min(area.right(), columns.FirstColumn() + int(spans.size()) - 1);
+    const Pixels pixels(layer);
+    const int first = std::max(origin.x(), columns.FirstColumn());
+    const int last = std::min(origin.x() + layer.width() - 1, columns.FirstColumn() + int(spans.size()) - 1);
     for (int x = first; x <= last; ++x) {
         const ColumnSpan& span = spans[size_t(x - columns.FirstColumn())];
-        const int top = std::max(span.top, area.top());
-        const int bottom = std::min(span.bottom, area.bottom());
-        for (int y = top; y <= bottom; ++y)
-            pixels.Row(y)[x] = colour;
-    }
-}
-
-void ComposeOr(QImage& destination, const QImage& base, const QImage& source, const QRect& area)
-{
-    Q_ASSERT(destination.size() == base.size() && destination.format() == base.format());
-    const QRect clipped = area & destination.rect() & source.rect();
-    const Pixels to(destination);
-    const auto bytes = size_t(base.bytesPerLine());
-    for (int y = 0; y < base.height(); ++y) {
-        QRgb* row = to.Row(y);
-        const auto* baseRow = reinterpret_cast<const QRgb*>(base.constScanLine(y));
-        if (y < clipped.top() || y > clipped.bottom()) {
-            std::memcpy(row, baseRow, bytes);
+        if (span.IsEmpty())
             continue;
-        }
-        const auto* sourceRow = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-        std::copy_n(baseRow, clipped.left(), row);
-        for (int x = clipped.left(); x <= clipped.right(); ++x)
-            row[x] = baseRow[x] | sourceRow[x];
-        std::copy(baseRow + clipped.right() + 1, baseRow + base.width(), row + clipped.right() + 1);
-    }
-}
-
-void OrInto(QImage& destination, const QImage& source, const QRect& area)
-{
-    const QRect clipped = area & destination.rect() & source.rect();
-    const Pixels to(destination);
-    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
-        QRgb* row = to.Row(y) + clipped.left();
-        const QRgb* from = reinterpret_cast<const QRgb*>(source.constScanLine(y)) + clipped.left();
-        for (int x = 0; x < clipped.width(); ++x)
-            row[x] |= from[x];
+        const int top = std::max(span.top, origin.y()) - origin.y();
+        const int bottom = std::min(span.bottom, origin.y() + layer.height() - 1) - origin.y();
+        const int column = x - origin.x();
+        for (int y = top; y <= bottom; ++y)
+            pixels.Row(y)[column] = grid.At(column, y) | colour;
     }
 }
 

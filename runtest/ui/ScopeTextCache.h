@@ -4,7 +4,7 @@
 // copying it afterwards keeps a redraw cheap.
 #pragma once
 
-#include "ScopeModel.h"
+#include "ScopeLayout.h"
 
 #include <QFont>
 #include <QFontMetrics>

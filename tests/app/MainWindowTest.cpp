@@ -474,7 +474,9 @@ TEST_F(MainWindowTest, ARunningTestKeepsTheRunTestPage)
     ASSERT_TRUE(shell.ConnectAndWait(drive.Port()));
     window.NavigationButton(CMainDlg::RunTestPage)->click();
     ASSERT_EQ(window.CurrentPage(), CMainDlg::RunTestPage);
-    window.RunTest().SetTestRunningForTesting(true);
+    QPushButton& start = Child<QPushButton>(window.RunTest(), "startButton");
+    start.click();
+    ASSERT_TRUE(window.RunTest().IsTestRunning());
 
     for (const int page : {CMainDlg::ConnectionPage, CMainDlg::ParametersPage, CMainDlg::RunTestPage,
                            CMainDlg::InformationPage, CMainDlg::AlarmsPage})
@@ -491,7 +493,8 @@ TEST_F(MainWindowTest, ARunningTestKeepsTheRunTestPage)
     EXPECT_EQ(window.CurrentPage(), CMainDlg::RunTestPage);
     EXPECT_EQ(window.Caption(), GetLangText(TextId::RunTestPageCaption));
 
-    window.RunTest().SetTestRunningForTesting(false);
+    start.click(); // Stop
+    ASSERT_TRUE(WaitUntil([&] { return !window.RunTest().IsTestRunning(); }, 10000));
     window.NavigationButton(CMainDlg::AlarmsPage)->click();
     EXPECT_EQ(window.CurrentPage(), CMainDlg::AlarmsPage);
 }

@@ -1,6 +1,7 @@
 // The main window as the start-up builds it, over a drive session of its own whose clock the test moves.
 #pragma once
 
+#include "CADO.h"
 #include "CMainDlg.h"
 #include "DesktopTest.h"
 #include "DriveSession.h"
@@ -13,7 +14,7 @@ struct TestWindow
 {
     explicit TestWindow(const TestSettings& testSettings, DriveSessionOptions options = {})
         : session(WithClock(std::move(options), clock)), settings(testSettings.Read()),
-          window(session, settings)
+          window(session, g_Ado, settings)
     {}
 
     static DriveSessionOptions WithClock(DriveSessionOptions options,

@@ -1,10 +1,13 @@
 // drovaext-cli capture against the simulated drive: the capture as CSV, sample for sample; the stop
-// register written at the end; refusals named; bad operands refused before the port is opened.
+// written and read back at the end, and before the tool ends on SIGINT or SIGTERM; a capture that
+// never completes given up after its duration and 5 s; refusals named; bad operands refused before the
+// port is opened.
 #include "CaptureTestSupport.h"
 #include "EventLoop.h"
 #include "ExeDir.h"
 
 #include <QProcess>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -20,14 +23,37 @@ struct CliResult
     QString err;
 };
 
+void StartCli(QProcess& process, const QStringList& arguments)
+{
+    process.start(GetExeDir() + QStringLiteral("/drovaext-cli"),
+                  QStringList{QStringLiteral("--lang"), QStringLiteral("9")} + arguments);
+}
+
+CliResult Finished(QProcess& process)
+{
+    EXPECT_TRUE(process.waitForFinished(60000)) << "drovaext-cli did not finish";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
 CliResult RunCli(const QStringList& arguments)
 {
     QProcess process;
-    process.start(GetExeDir() + QStringLiteral("/drovaext-cli"),
-                  QStringList{QStringLiteral("--lang"), QStringLiteral("9")} + arguments);
-    EXPECT_TRUE(process.waitForFinished(60000)) << "drovaext-cli did not finish";
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    StartCli(process, arguments);
+    return Finished(process);
+}
+
+// The first request of the log from `from` on that writes the value to the register.
+std::optional<RequestRecord> FirstWrite(const std::vector<RequestRecord>& requests, size_t from,
+                                        uint16_t address, uint16_t value)
+{
+    for (size_t i = from; i < requests.size(); ++i) {
+        if (requests[i].IsWrite() && requests[i].address == address &&
+            requests[i].values == std::vector<uint16_t>{value})
+            return requests[i];
+    }
+    return std::nullopt;
 }
 
 // Column `column` of the CSV's rows after the heading.
@@ -62,6 +88,86 @@ TEST(CaptureCommand, WritesTheDrivesSamplesAsCsvAndStopsTheMove)
     const std::vector<std::pair<uint16_t, uint16_t>> writes = Writes(drive.Requests());
     ASSERT_FALSE(writes.empty());
     EXPECT_EQ(writes.back(), (std::pair<uint16_t, uint16_t>{TestMove, 0}));
+    EXPECT_TRUE(ConfirmedStop(drive.Requests(), TestMove).has_value()) << "the stop was not read back";
+}
+
+// A capture of 1000 × 100 µs × 500 samples, interrupted while the drive takes it: the tool stops the
+// test, the stop read back, before it ends with 128 plus the signal; a drive that does not confirm the
+// stop is said, with status 4.
+TEST(CaptureCommand, AnInterruptStopsTheTestBeforeTheToolEnds)
+{
+    struct Case
+    {
+        const char* name;
+        int signalNumber;
+        const char* test;
+        uint16_t stopRegister;
+        bool silent;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"SIGINT, trapezoid", SIGINT, "trapezoid", TestMove, false, 130},
+        {"SIGTERM, current loop", SIGTERM, "current", CurrentTest, false, 143},
+        {"SIGINT, sampling", SIGINT, "sampling", Capture, false, 130},
+        {"SIGINT, a silent drive", SIGINT, "trapezoid", TestMove, true, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimDrive drive;
+        QProcess process;
+        QStringList arguments{QStringLiteral("--port"),  drive.Port(),
+                              QStringLiteral("capture"), QStringLiteral("--test"),
+                              QLatin1String(c.test),     QStringLiteral("--interval"),
+                              QStringLiteral("1000"),    QStringLiteral("--repeat"),
+                              QStringLiteral("1000")};
+        if (c.stopRegister != CurrentTest)
+            arguments << QStringLiteral("--ch") << QStringLiteral("speed-command");
+        StartCli(process, arguments);
+        const QString running = QStringLiteral("get %1").arg(c.stopRegister);
+        ASSERT_TRUE(WaitUntil([&] { return drive.Command(running) == QStringLiteral("OK 1"); }, 30000))
+            << "the drive never ran the test";
+        const size_t mark = drive.Requests().size();
+        if (c.silent)
+            drive.Command(QStringLiteral("silent on"));
+        ASSERT_EQ(kill(pid_t(process.processId()), c.signalNumber), 0);
+        const CliResult result = Finished(process);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err.toStdString();
+        EXPECT_TRUE(result.out.isEmpty()) << "no capture is written after an interrupt";
+        if (c.silent) {
+            EXPECT_TRUE(result.err.contains(QStringLiteral("did not confirm the stop")))
+                << result.err.toStdString();
+            drive.Command(QStringLiteral("silent off"));
+            EXPECT_EQ(drive.Command(running), QStringLiteral("OK 1"));
+            continue;
+        }
+        const std::vector<RequestRecord> requests = drive.Requests();
+        EXPECT_TRUE(
+            ConfirmedStop({requests.begin() + qsizetype(mark), requests.end()}, c.stopRegister).has_value());
+        EXPECT_EQ(drive.Command(running), QStringLiteral("OK 0"));
+    }
+}
+
+// 4 × 100 µs × 200 samples is 80 ms: a capture that never completes is given up 5.08 s after the start,
+// and the test stopped (between 5 and 7 s, by the drive's own clock of the requests).
+TEST(CaptureCommand, ACaptureThatNeverCompletesIsGivenUpAfterItsDurationAndFiveSeconds)
+{
+    SimDrive drive({.extraArgs = {QStringLiteral("--points"), QStringLiteral("200"),
+                                  QStringLiteral("--capture"), QStringLiteral("never")}});
+    const CliResult result =
+        RunCli({QStringLiteral("--port"), drive.Port(), QStringLiteral("capture"), QStringLiteral("--test"),
+                QStringLiteral("sampling"), QStringLiteral("--ch"), QStringLiteral("speed-command"),
+                QStringLiteral("--interval"), QStringLiteral("4")});
+    EXPECT_EQ(result.exitCode, 4);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("did not complete the capture within 5.1 s")))
+        << result.err.toStdString();
+    const std::vector<RequestRecord> requests = drive.Requests();
+    const std::optional<RequestRecord> started = FirstWrite(requests, 0, Capture, 1);
+    const std::optional<RequestRecord> stopped = FirstWrite(requests, 0, Capture, 0);
+    ASSERT_TRUE(started && stopped);
+    const int64_t givenUpAfterUs = stopped->timeUs - started->timeUs;
+    EXPECT_GE(givenUpAfterUs, 5'000'000);
+    EXPECT_LE(givenUpAfterUs, 7'000'000);
+    EXPECT_TRUE(ConfirmedStop(requests, Capture).has_value());
 }
 
 TEST(CaptureCommand, NamesAValueTheDriveRefuses)

@@ -18,24 +18,20 @@ protected:
     CaptureCsvTest()
     {
         // Four samples 0.5 ms apart; channel 2 hidden, channel 4 without a quantity.
-        m_model =
-            PreparedModel({Quantity::SpeedCommand, Quantity::SpeedFeedback, Quantity::BusVoltage}, 4, 2, 5);
-        m_model.SetChannelVisible(2, false);
-        AddTrace(m_model, 1, {0, 10.5f, -20, -20});
-        AddTrace(m_model, 2, {1, 2, 3, 3});
-        AddTrace(m_model, 3, {480, 479, 478, 478});
+        m_scope.channels.SetChannelVisible(2, false);
+        m_scope.Show({{0, 10, -20, -20}, {1, 2, 3, 3}, {480, 479, 478, 478}});
     }
 
     TestSettings m_english;
-    ScopeModel m_model;
+    TestScope m_scope{{Quantity::SpeedCommand, Quantity::SpeedFeedback, Quantity::BusVoltage}, 4, 2, 5};
 };
 
 TEST_F(CaptureCsvTest, OneColumnPerDrawnChannelHeadedByItsQuantity)
 {
-    EXPECT_EQ(CaptureCsv(m_model, QStringLiteral("Time(ms)")),
+    EXPECT_EQ(CaptureCsv(m_scope.channels, QStringLiteral("Time(ms)")),
               QByteArray("Time(ms),Speed Command(rpm),Bus Voltage(0.1V)\r\n"
                          "0,0,480\r\n"
-                         "0.5,10.5,479\r\n"
+                         "0.5,10,479\r\n"
                          "1,-20,478\r\n"
                          "1.5,-20,478\r\n"));
 }
@@ -44,19 +40,19 @@ TEST_F(CaptureCsvTest, NumbersKeepTheirPointUnderAnyLocaleAndOddHeadingsAreQuote
 {
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::German));
-    const QByteArray csv = CaptureCsv(m_model, QStringLiteral("Zeit, \"ms\""));
+    const QByteArray csv = CaptureCsv(m_scope.channels, QStringLiteral("Zeit, \"ms\""));
     QLocale::setDefault(previous);
     EXPECT_TRUE(csv.startsWith("\"Zeit, \"\"ms\"\"\",Speed Command(rpm),")) << csv.constData();
-    EXPECT_TRUE(csv.contains("\r\n0.5,10.5,479\r\n")) << csv.constData();
+    EXPECT_TRUE(csv.contains("\r\n0.5,10,479\r\n")) << csv.constData();
 }
 
-TEST_F(CaptureCsvTest, ChannelsOfDifferentLengthLeaveEmptyCells)
+TEST_F(CaptureCsvTest, AChannelWithoutSamplesLeavesEmptyCells)
 {
-    ScopeModel model = PreparedModel({Quantity::SpeedCommand, Quantity::SpeedFeedback}, 3, 3, 5);
-    AddTrace(model, 1, {1, 2, 3});
-    AddTrace(model, 2, {7});
-    EXPECT_EQ(CaptureCsv(model, QStringLiteral("t")),
-              QByteArray("t,Speed Command(rpm),Speed Feedback(rpm)\r\n0,1,7\r\n1,2,\r\n2,3,\r\n"));
+    // Channel 2 shows a quantity the capture did not take.
+    TestScope scope({Quantity::SpeedCommand, Quantity::SpeedFeedback}, 3, 3, 5);
+    scope.Show({{1, 2, 3}});
+    EXPECT_EQ(CaptureCsv(scope.channels, QStringLiteral("t")),
+              QByteArray("t,Speed Command(rpm),Speed Feedback(rpm)\r\n0,1,\r\n1,2,\r\n2,3,\r\n"));
 }
 
 TEST(SaveAtomically, WritesTheWholeFileOrLeavesTheOldOneAsItWas)

@@ -61,11 +61,14 @@ TEST(CaptureArithmetic, WaitAndSpanAreComputedWithoutLosingBits)
         int64_t allowanceMs;
         int64_t spanMs;
     };
+    // The capture lasts interval × base period × N µs: the allowance is that in whole ms, rounded up.
     const Case cases[] = {
-        {1, 100, 200, 20'000, 20},
-        // 6.55 s of capture: a 16-bit product would wrap to a wait of 0 + 5 s.
-        {32, 100, 2048, 6'553'600, 6553},
-        {32767, 32767, 2048, int64_t{32767} * 32767 * 2048, int64_t{32767} * 32767 * 2048 / 1000},
+        {1, 100, 200, 20, 20},
+        {4, 100, 200, 80, 80},
+        {3, 333, 201, 201, 200}, // 200.799 ms
+        // 6.55 s of capture: a 16-bit product would wrap.
+        {32, 100, 2048, 6554, 6553},
+        {32767, 32767, 2048, 2'198'889'040, 2'198'889'039},
         {-1, 100, 200, 0, -20}, // a negative interval waits only the grace
     };
     for (const Case& c : cases) {
@@ -244,15 +247,16 @@ TEST(CaptureEngine, AStopFollowedAtOnceByAStartRunsOneCaptureAtATime)
     EXPECT_LT(channel1.back().timeUs, channel2.front().timeUs);
 }
 
-// The completion wait is interval × base period × N milliseconds and 5 s more. For 700 samples of one
-// base period that is 75 s; a wait kept to 16 bits would end after 9.5 s and lose the capture.
+// The completion wait is the capture's interval × base period × N µs and 5 s more: for 700 samples of
+// 100 times 1 ms that is 75 s, which a wait kept to 16 bits of ms would cut to 9.5 s.
 TEST(CaptureEngine, ACompletionWaitBeyond16BitsIsWaitedOut)
 {
     auto clock = std::make_shared<ManualSessionClock>();
     ConnectedDrive drive(Drive(700), clock);
     drive.Command(QStringLiteral("capture never"));
     SamplingBlock block = Channels({Quantity::BusVoltage, 0, 0, 0});
-    block.sampleInterval = 1;
+    block.sampleInterval = 100;
+    block.basePeriod = 1000;
     const SessionClock::TimePoint start = clock->Now();
     const CaptureOutcome outcome = CaptureNow(drive.session, block, 700);
     EXPECT_TRUE(outcome.captures.empty());

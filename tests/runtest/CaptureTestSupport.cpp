@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 DriveSessionOptions WithClock(std::shared_ptr<SessionClock> clock)
@@ -47,7 +49,7 @@ std::vector<int16_t> SimSamples(SimDrive& sim, int channel)
 
 CaptureOutput Collect(CaptureOutcome& outcome)
 {
-    return {[&outcome](const CapturedSamples& capture) { outcome.captures.push_back(capture); },
+    return {[&outcome](CapturedSamples capture) { outcome.captures.push_back(std::move(capture)); },
             [&outcome](const LinkStatus& failure) { outcome.failures.push_back(failure); }};
 }
 
@@ -84,4 +86,27 @@ std::vector<int16_t> ChannelOf(const CapturedSamples& capture, int k)
 {
     const int16_t* first = capture.Channel(k);
     return std::vector<int16_t>(first, first + capture.samplesPerChannel);
+}
+
+std::optional<size_t> ConfirmedStop(const std::vector<RequestRecord>& requests, uint16_t stopRegister)
+{
+    bool written = false;
+    for (size_t i = 0; i < requests.size(); ++i) {
+        const RequestRecord& request = requests[i];
+        if (request.address != stopRegister || request.reply != ReplyKind::Ok)
+            continue;
+        if (request.IsWrite())
+            written = request.values == std::vector<uint16_t>{0};
+        else if (written && request.IsRead())
+            return i;
+    }
+    return std::nullopt;
+}
+
+size_t WritesOf(const std::vector<RequestRecord>& requests, uint16_t address, uint16_t value)
+{
+    return size_t(std::count_if(requests.begin(), requests.end(), [&](const RequestRecord& request) {
+        return request.IsWrite() && request.address == address &&
+               request.values == std::vector<uint16_t>{value};
+    }));
 }

@@ -7,6 +7,7 @@
 #include "SimDrive.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // A simulated drive and a session connected to it, the drive identified.
@@ -42,5 +43,11 @@ CaptureOutcome CaptureNow(DriveSession& session, const SamplingBlock& block, int
 std::vector<RequestRecord> ReadsIn(const std::vector<RequestRecord>& requests, uint16_t first, uint16_t end);
 // The writes of the log in order, as address and value.
 std::vector<std::pair<uint16_t, uint16_t>> Writes(const std::vector<RequestRecord>& requests);
+// Where the log shows a stop of the test confirmed: the index of the first answered read of
+// `stopRegister` after an answered write of 0 to it. Nothing when the log holds no such pair.
+std::optional<size_t> ConfirmedStop(const std::vector<RequestRecord>& requests, uint16_t stopRegister);
+// The writes of the log to the register with that value.
+size_t WritesOf(const std::vector<RequestRecord>& requests, uint16_t address, uint16_t value);
+
 // The samples of a capture's channel k (0 to 3).
 std::vector<int16_t> ChannelOf(const CapturedSamples& capture, int k);

@@ -1,5 +1,6 @@
-// The oscilloscope widget, offscreen: the composed pixels of traces over the grid, the zoom box that
-// redraws only its overlay, the context menu's colours, the previous capture, the cursors and the exports.
+// The oscilloscope widget, offscreen: the pixels of traces ORed onto the grid, the zoom box that leaves
+// grid and traces alone, the plot's layer sized to the plot, the context menu's colours, the previous
+// capture, the cursors and the exports.
 #include "Cscope.h"
 #include "CLanguageManager.h"
 #include "CaptureCsv.h"
@@ -46,34 +47,27 @@ protected:
     {
         m_scope.show();
         m_scope.SetUnitTitle(QStringLiteral("ms"));
-        m_scope.SetChannelCode(1, Quantity::SpeedCommand);
-        m_scope.SetChannelCode(2, Quantity::SpeedFeedback);
         m_scope.SetUpTraces();
         HandOver(50, -50);
     }
 
     // A capture handed over as the run-test page does: flat traces at the given values on channels 1
     // and 2, both visible.
-    void HandOver(float channel1, float channel2)
+    void HandOver(int16_t channel1, int16_t channel2)
     {
-        for (int channel = 1; channel <= 4; ++channel)
-            m_scope.SetChannelRange(channel, -5, 5);
-        m_scope.SetIndexRange(0, kPoints);
-        m_scope.SetPointCount(kPoints);
-        m_scope.SetTimeRange(0, 200);
-        m_scope.ClearTraces();
-        for (int channel = 1; channel <= 4; ++channel)
-            m_scope.SetChannelVisible(channel, channel <= 2);
-        for (int i = 0; i < kPoints; ++i)
-            m_scope.AddPoint(1, i, channel1);
-        for (int i = 0; i < kPoints; ++i)
-            m_scope.AddPoint(2, i, channel2);
+        CapturedSamples capture;
+        capture.samplesPerChannel = kPoints;
+        capture.block.channelCodes = {Quantity::SpeedCommand, Quantity::SpeedFeedback, 0, 0};
+        capture.samples.resize(4 * kPoints);
+        std::fill_n(capture.samples.begin(), kPoints, channel1);
+        std::fill_n(capture.samples.begin() + kPoints, kPoints, channel2);
+        m_scope.HandOver(std::move(capture), {true, true, false, false}, 200);
     }
 
     QRgb Pixel(int x, int y) const { return m_view.pixel(x, y); }
     void Render() { m_view = m_scope.RenderView().convertToFormat(QImage::Format_RGB32); }
-    const PixelRect& Plot() const { return m_scope.Model().Plot(); }
-    int Row(int channel, double value) const { return int(m_scope.Model().RowOf(channel, value)); }
+    const PixelRect& Plot() const { return m_scope.Projection().Plot(); }
+    int Row(int channel, double value) const { return int(m_scope.Projection().RowOf(channel, value)); }
 
     // Columns of the plot that show major grid lines, minor ones and none, read along a row that no
     // trace crosses and that is no grid row.
@@ -148,7 +142,7 @@ TEST_F(CscopeTest, AHiddenChannelIsNotDrawnAndResizingLaysTheViewOutAgain)
     EXPECT_EQ(Pixel(ReadGridColumns(ClearRow()).clear[5], Row(1, 50)), qRgb(255, 0, 0));
 }
 
-TEST_F(CscopeTest, MovingTheZoomBoxRedrawsOnlyTheOverlay)
+TEST_F(CscopeTest, MovingTheZoomBoxLeavesGridAndTracesAlone)
 {
     const QPoint start(Plot().left + 60, Plot().top + 20);
     const Cscope::LayerDraws before = m_scope.Draws();
@@ -163,22 +157,75 @@ TEST_F(CscopeTest, MovingTheZoomBoxRedrawsOnlyTheOverlay)
     }
     EXPECT_EQ(m_scope.Draws().grid, before.grid);
     EXPECT_EQ(m_scope.Draws().traces, before.traces);
-    EXPECT_EQ(m_scope.Draws().overlay, before.overlay + 11);
 
     // The box's frame is white over everything; its inside leaves the view as it was.
     Render();
     const QPoint end = start + QPoint(200, 80);
     EXPECT_EQ(Pixel(start.x() + 50, start.y()), qRgb(255, 255, 255));
     EXPECT_EQ(Pixel(end.x(), end.y() - 20), qRgb(255, 255, 255));
-    EXPECT_EQ(Pixel(start.x() + 50, Row(1, 50)), qRgb(255, 255, 255) & Pixel(start.x() + 50, Row(1, 50)));
+    EXPECT_EQ(Pixel(start.x() + 50, Row(1, 50)), qRgb(255, 0, 0));
 
     QMouseEvent release(QEvent::MouseButtonRelease, end, m_scope.mapToGlobal(end), Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&m_scope, &release);
     EXPECT_EQ(m_scope.ZoomLevel(), 1);
-    EXPECT_EQ(m_scope.Draws().grid, before.grid + 1);
+    EXPECT_EQ(m_scope.Draws().traces, before.traces + 1);
     Render();
     EXPECT_NE(Pixel(start.x() + 50, start.y()), qRgb(255, 255, 255)) << "the box is gone";
+}
+
+TEST_F(CscopeTest, ANewCaptureIsShownUnzoomed)
+{
+    const QPoint start(Plot().left + 10, Plot().top + 10);
+    const QPoint end(Plot().left + 300, Plot().top + 100);
+    QMouseEvent press(QEvent::MouseButtonPress, start, m_scope.mapToGlobal(start), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, end, m_scope.mapToGlobal(end), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&m_scope, &press);
+    QCoreApplication::sendEvent(&m_scope, &release);
+    ASSERT_EQ(m_scope.ZoomLevel(), 1);
+
+    HandOver(300, -50);
+    EXPECT_EQ(m_scope.ZoomLevel(), 0);
+    EXPECT_EQ(m_scope.Projection().Shown(), m_scope.Channels().Unzoomed());
+    EXPECT_EQ(m_scope.Channels().Unzoomed().channel[0], (ValueRange{-400, 400}));
+}
+
+TEST_F(CscopeTest, ThePlotsLayerIsSizedToThePlotAndOnlyGrows)
+{
+    const auto plotBytes = [this] { return qsizetype(Plot().Width() + 1) * (Plot().Height() + 1) * 4; };
+    // Channel 1's red, ORed onto whatever grid line it may run along at that size.
+    const auto traceShows = [this] {
+        Render();
+        return qRed(Pixel(ReadGridColumns(ClearRow()).clear[5], Row(1, 50))) == 255;
+    };
+    const qsizetype first = m_scope.LayerBytes();
+    EXPECT_GE(first, plotBytes());
+    EXPECT_LT(first, qsizetype(m_scope.width()) * m_scope.height() * 4) << "less than one full-frame image";
+
+    m_scope.resize(400, 200);
+    EXPECT_EQ(m_scope.LayerBytes(), first) << "kept when the plot shrinks";
+    EXPECT_TRUE(traceShows());
+    m_scope.resize(1200, 600);
+    EXPECT_GT(m_scope.LayerBytes(), first);
+    EXPECT_GE(m_scope.LayerBytes(), plotBytes());
+    EXPECT_TRUE(traceShows());
+}
+
+TEST_F(CscopeTest, TheGridIsLaidAgainOnlyWhenItChanges)
+{
+    Render();
+    const int x = ReadGridColumns(ClearRow()).clear[5];
+    const Cscope::LayerDraws before = m_scope.Draws();
+    m_scope.Redraw();
+    EXPECT_EQ(m_scope.Draws().grid, before.grid);
+    EXPECT_EQ(m_scope.Draws().traces, before.traces + 1);
+    m_scope.SetColor(Cscope::ColorRole::Background, QColor(0, 0, 40));
+    EXPECT_EQ(m_scope.Draws().grid, before.grid + 1);
+    Render();
+    EXPECT_EQ(Pixel(x, ClearRow()), qRgb(5, 0, 40));
+    EXPECT_EQ(Pixel(x, Row(1, 50)), qRgb(255, 0, 40));
 }
 
 TEST_F(CscopeTest, ARefusedZoomIsShownWithItsMessage)
@@ -238,7 +285,7 @@ TEST_F(CscopeTest, ThePreviousCaptureStaysDimmedUnderTheNewOne)
     }
     ASSERT_TRUE(keep && keep->isCheckable());
     keep->trigger();
-    EXPECT_TRUE(m_scope.Model().KeepsPrevious());
+    EXPECT_TRUE(m_scope.Channels().KeepsPrevious());
 
     HandOver(-20, -50);
     Render();
@@ -257,7 +304,7 @@ TEST_F(CscopeTest, CursorsAreDrawnOverTheView)
     const GridColumns grid = ReadGridColumns(ClearRow());
     const int x = grid.clear[grid.clear.size() - 5];
     m_scope.PlaceCursor(ScopeCursor::A, x);
-    const std::optional<int> column = m_scope.Model().CursorColumn(ScopeCursor::A);
+    const std::optional<int> column = m_scope.Cursors().Column(ScopeCursor::A, m_scope.Projection());
     ASSERT_TRUE(column);
     Render();
     EXPECT_EQ(Pixel(*column, Plot().bottom - 40), qRgb(255, 255, 255));
@@ -275,24 +322,23 @@ TEST_F(CscopeTest, ModifierClicksPlaceTheCursorsAndADragMovesOneWithoutZooming)
         QMouseEvent event(type, point, m_scope.mapToGlobal(point), button, held, modifiers);
         QCoreApplication::sendEvent(&m_scope, &event);
     };
-    const int columnA = int(m_scope.Model().ColumnOf(50));
-    const int columnB = int(m_scope.Model().ColumnOf(150));
+    const int columnA = int(m_scope.Projection().ColumnOf(50));
+    const int columnB = int(m_scope.Projection().ColumnOf(150));
     send(QEvent::MouseButtonPress, columnA, Qt::ShiftModifier);
     send(QEvent::MouseButtonRelease, columnA, Qt::ShiftModifier);
     send(QEvent::MouseButtonPress, columnB, Qt::ControlModifier);
     send(QEvent::MouseButtonRelease, columnB, Qt::ControlModifier);
-    EXPECT_EQ(m_scope.Model().Cursor(ScopeCursor::A), 50);
-    EXPECT_EQ(m_scope.Model().Cursor(ScopeCursor::B), 150);
+    EXPECT_EQ(m_scope.Cursors().Cursor(ScopeCursor::A), 50);
+    EXPECT_EQ(m_scope.Cursors().Cursor(ScopeCursor::B), 150);
 
     const Cscope::LayerDraws before = m_scope.Draws();
     send(QEvent::MouseButtonPress, columnA + 2);
-    send(QEvent::MouseMove, int(m_scope.Model().ColumnOf(80)));
-    send(QEvent::MouseButtonRelease, int(m_scope.Model().ColumnOf(80)));
-    EXPECT_EQ(m_scope.Model().Cursor(ScopeCursor::A), 80);
-    EXPECT_EQ(m_scope.Model().Cursor(ScopeCursor::B), 150);
+    send(QEvent::MouseMove, int(m_scope.Projection().ColumnOf(80)));
+    send(QEvent::MouseButtonRelease, int(m_scope.Projection().ColumnOf(80)));
+    EXPECT_EQ(m_scope.Cursors().Cursor(ScopeCursor::A), 80);
+    EXPECT_EQ(m_scope.Cursors().Cursor(ScopeCursor::B), 150);
     EXPECT_EQ(m_scope.ZoomLevel(), 0);
-    EXPECT_FALSE(m_scope.Model().HasZoomed());
-    EXPECT_EQ(m_scope.Draws().overlay, before.overlay);
+    EXPECT_FALSE(m_scope.Zoom().HasZoomed());
     EXPECT_EQ(m_scope.Draws().grid, before.grid);
 }
 
@@ -303,7 +349,7 @@ TEST_F(CscopeTest, ExportsWriteTheCaptureAndTheViewOrSayWhyNot)
     ASSERT_TRUE(m_scope.SaveCsv(csvPath));
     QFile csv(csvPath);
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
-    EXPECT_EQ(csv.readAll(), CaptureCsv(m_scope.Model(), GetLangText(TextId::CsvTimeHeading)));
+    EXPECT_EQ(csv.readAll(), CaptureCsv(m_scope.Channels(), GetLangText(TextId::CsvTimeHeading)));
 
     const QString pngPath = directory.filePath(QStringLiteral("view.png"));
     ASSERT_TRUE(m_scope.SavePng(pngPath));

@@ -1,6 +1,7 @@
 // The run-test page end to end against the simulated drive, offscreen: a test started, its capture on
 // the oscilloscope sample for sample, Stop; refusals while running; the current-loop test's channels;
 // what the page and its panels read from the drive; the shared panel behaviour; failures shown once.
+#include "CADO.h"
 #include "CLanguageManager.h"
 #include "CRunTest.h"
 #include "CaptureTestSupport.h"
@@ -30,8 +31,9 @@ SimDriveOptions WithArgs(QStringList args, int features = 6)
 class RunTestPage : public testing::Test
 {
 protected:
-    explicit RunTestPage(SimDriveOptions options = {})
-        : m_drive(std::move(options)), m_page(m_drive.session, m_settings.Read())
+    explicit RunTestPage(SimDriveOptions options = {}, std::shared_ptr<ManualSessionClock> clock = {})
+        : m_clock(std::move(clock)), m_drive(std::move(options), m_clock),
+          m_page(m_drive.session, g_Ado, m_settings.Read())
     {
         m_page.resize(1000, 560);
         m_page.show();
@@ -61,7 +63,8 @@ protected:
 
     bool WaitForTraces(int channel, size_t points)
     {
-        return WaitUntil([&] { return m_page.Scope().Model().Points(channel).size() == points; }, kWaitMs);
+        return WaitUntil([&] { return m_page.Scope().Channels().Samples(channel).size() == points; },
+                         kWaitMs);
     }
 
     std::vector<std::pair<uint16_t, uint16_t>> DriveWrites() { return Writes(m_drive.sim.Requests()); }
@@ -74,6 +77,7 @@ protected:
 
     TestSettings m_settings{QStringLiteral("[Language]\nLangCode=9\n[RunTest]\nTorqueMode=true\n")};
     MessageRecorder m_messages;
+    std::shared_ptr<ManualSessionClock> m_clock;
     ConnectedDrive m_drive;
     CRunTest m_page;
 };
@@ -81,7 +85,8 @@ protected:
 TEST_F(RunTestPage, ATrapezoidalTestShowsTheDrivesOwnSamplesAndStopEndsTheMove)
 {
     ASSERT_EQ(m_page.CurrentTest(), TestKind::Trapezoid);
-    ASSERT_EQ(m_page.ScopePoints(), 500);
+    // The page reads register 70 on entry; under load its answer can take longer than a settle.
+    ASSERT_TRUE(WaitUntil([&] { return m_page.ScopePoints() == 500; }, kWaitMs)) << m_page.ScopePoints();
     Shown<QLineEdit>("speedEdit").setText(QStringLiteral("1000"));
     Shown<QLineEdit>("sampleIntervalEdit").setText(QStringLiteral("4"));
     StartButton().click();
@@ -91,28 +96,31 @@ TEST_F(RunTestPage, ATrapezoidalTestShowsTheDrivesOwnSamplesAndStopEndsTheMove)
     ASSERT_TRUE(WaitForTraces(2, 500));
 
     // Speed command on channel 1, speed feedback on channel 2, as the simulator captured them.
-    const ScopeModel& scope = m_page.Scope().Model();
+    const ScopeChannels& scope = m_page.Scope().Channels();
     EXPECT_EQ(scope.ChannelCode(1), Quantity::SpeedCommand);
     EXPECT_EQ(scope.ChannelCode(2), Quantity::SpeedFeedback);
     for (int channel = 1; channel <= 2; ++channel) {
         const std::vector<int16_t> samples = m_drive.Samples(channel);
         ASSERT_EQ(samples.size(), 500u);
-        const ScopeModel::Trace& points = scope.Points(channel);
+        const std::span<const int16_t> shown = scope.Samples(channel);
+        ASSERT_EQ(shown.size(), 500u);
         for (size_t i = 0; i + 1 < 500; ++i)
-            ASSERT_EQ(points[i].value, samples[i]) << "channel " << channel << " sample " << i;
-        EXPECT_EQ(points.back().value, samples[498]);
+            ASSERT_EQ(shown[i], samples[i]) << "channel " << channel << " sample " << i;
+        EXPECT_EQ(shown.back(), samples[498]);
     }
-    EXPECT_EQ(scope.LevelAt(0).time, (ValueRange{0, 200})) << "4 × 100 µs × 500";
+    EXPECT_EQ(scope.Unzoomed().time, (ValueRange{0, 200})) << "4 × 100 µs × 500";
     const std::vector<std::pair<uint16_t, uint16_t>> started = DriveWrites();
     EXPECT_TRUE(Contains(started, {MoveSpeed, 1000}));
     EXPECT_TRUE(Contains(started, {SampleInterval, 4}));
     EXPECT_TRUE(Contains(started, {TestMove, 1}));
 
+    // The page is idle only once the drive has confirmed the stop and had its second.
     StartButton().click();
-    EXPECT_FALSE(m_page.IsTestRunning());
+    EXPECT_FALSE(StartButton().isEnabled()) << "no command while the stop is under way";
+    ASSERT_TRUE(WaitUntil([&] { return !m_page.IsTestRunning(); }, kWaitMs)) << "the stop never ended";
     EXPECT_EQ(StartButton().text(), GetLangText(TextId::StartButton));
-    ASSERT_TRUE(WaitUntil([&] { return !m_page.IsBusy(); }, kWaitMs)) << "the pause after Stop never ended";
-    EXPECT_EQ(DriveWrites().back(), (std::pair<uint16_t, uint16_t>{TestMove, 0}));
+    EXPECT_FALSE(m_page.IsBusy());
+    EXPECT_TRUE(ConfirmedStop(m_drive.sim.Requests(), TestMove).has_value());
     EXPECT_EQ(m_drive.session.ReadNow(TestMove).value, 0) << "the move goes on";
     EXPECT_TRUE(m_messages.Messages().empty());
 }
@@ -151,7 +159,7 @@ TEST_F(RunTestPage, TheCurrentLoopTestCapturesPhaseACurrentOnChannel1Alone)
     Shown<QLineEdit>("testCurrentEdit").setText(QStringLiteral("1.5"));
     StartButton().click();
     ASSERT_TRUE(WaitForTraces(1, 500));
-    EXPECT_TRUE(m_page.Scope().Model().Points(2).empty());
+    EXPECT_TRUE(m_page.Scope().Channels().Samples(2).empty());
     const std::vector<std::pair<uint16_t, uint16_t>> writes = DriveWrites();
     EXPECT_TRUE(Contains(writes, {CurrentLoopKp, 800}));
     EXPECT_TRUE(Contains(writes, {TestCurrent, 1500}));
@@ -189,33 +197,46 @@ TEST_F(RunTestPage, AValueTheDriveRefusesLeavesThePageIdleAndNamesIt)
     }
 }
 
-// A run whose capture fails: the failure is said once, and the page runs until Stop. The sample
-// memory failing reads of a block; the capture status going unanswered makes the run's job give up
-// without a sample read having failed.
+// A run whose capture fails: the failure is said once, and the page runs until Stop. A sample block
+// the drive refuses is a failed read; an unanswered block, or a drive gone silent, is the drive's
+// silence, said with what the drive reports of the test once asked again.
 TEST_F(RunTestPage, ACaptureFailureIsShownOnceAndThePageKeepsRunning)
 {
     struct Case
     {
         const char* failure;
-        uint16_t address;
+        QString fault;
+        QString clear;
+        QString message;
     };
-    const Case cases[] = {{"a sample block", SampleMemory::BlockAddress(0, 2)},
-                          {"the capture status", CaptureStatus}};
+    const QString block = QString::number(SampleMemory::BlockAddress(0, 2));
+    const QString silent = GetLangText(TextId::DriveSilentText) + u' ';
+    const Case cases[] = {
+        {"a refused sample block", QStringLiteral("fail read %1 exception 4").arg(block),
+         QStringLiteral("fail clear"), GetLangText(TextId::CaptureReadFailed)},
+        {"an unanswered sample block", QStringLiteral("fail read %1 noreply").arg(block),
+         QStringLiteral("fail clear"), silent + GetLangText(TextId::TestStillRunningText)},
+        {"a silent drive", QStringLiteral("silent on"), QStringLiteral("silent off"),
+         silent + GetLangText(TextId::TestMayBeRunningText)},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failure);
         m_messages.Clear();
-        m_drive.Command(QStringLiteral("fail read %1 noreply").arg(c.address));
         Find<QRadioButton>("cyclicRadio").click();
+        const size_t started = WritesOf(m_drive.sim.Requests(), TestMove, 1);
         StartButton().click();
+        ASSERT_TRUE(
+            WaitUntil([&] { return WritesOf(m_drive.sim.Requests(), TestMove, 1) > started; }, kWaitMs));
+        m_drive.Command(c.fault);
         ASSERT_TRUE(WaitUntil([&] { return !m_messages.Messages().empty(); }, kWaitMs));
         ProcessEventsFor(300);
         ASSERT_EQ(m_messages.Messages().size(), 1u);
-        EXPECT_EQ(m_messages.Messages().front().text, GetLangText(TextId::CaptureReadFailed));
+        EXPECT_EQ(m_messages.Messages().front().text, c.message);
+        EXPECT_EQ(Find<QLabel>("runStatusLabel").text(), c.message);
         EXPECT_TRUE(m_page.IsTestRunning()) << "the page runs until Stop";
-        m_drive.Command(QStringLiteral("fail clear"));
+        m_drive.Command(c.clear);
         StartButton().click();
-        EXPECT_FALSE(m_page.IsTestRunning());
-        ASSERT_TRUE(WaitUntil([&] { return !m_page.IsBusy(); }, kWaitMs));
+        ASSERT_TRUE(WaitUntil([&] { return !m_page.IsTestRunning(); }, kWaitMs));
     }
 }
 
@@ -228,7 +249,7 @@ TEST_F(RunTestPage, TheCaptureIsShownWithTheIntervalWrittenAtStart)
     // Changed before the capture can have arrived: it arrives through the event loop.
     Shown<QLineEdit>("sampleIntervalEdit").setText(QStringLiteral("7"));
     ASSERT_TRUE(WaitForTraces(1, 500));
-    EXPECT_EQ(m_page.Scope().Model().LevelAt(0).time, (ValueRange{0, 100})) << "2 × 100 µs × 500";
+    EXPECT_EQ(m_page.Scope().Channels().Unzoomed().time, (ValueRange{0, 100})) << "2 × 100 µs × 500";
 }
 
 TEST_F(RunTestPage, PanelsSwallowEnterAndRefuseASampleIntervalBelowOne)
@@ -341,6 +362,75 @@ TEST_F(ShapedDrive, ChannelCountPointsAndTriggerComeFromTheDrive)
     m_page.RefreshFromDrive();
     Settle();
     EXPECT_EQ(Find<QComboBox>("triggerTypeList").currentIndex(), 3) << "the selection stays";
+}
+
+// The session on a manual clock: its waits pass at once, and the test reads them off the clock.
+class PageOnTheSessionClock : public RunTestPage
+{
+protected:
+    PageOnTheSessionClock()
+        : RunTestPage(WithArgs({QStringLiteral("--points"), QStringLiteral("200")}),
+                      std::make_shared<ManualSessionClock>())
+    {}
+
+    QLabel& Status() { return Find<QLabel>("runStatusLabel"); }
+    static bool IsRed(const QLabel& label) { return label.styleSheet().contains(QLatin1String("color")); }
+};
+
+// 4 × 100 µs × 200 samples is 80 ms: a capture that never completes is given up 5.08 s after Start on
+// the session's clock, polled every 100 ms meanwhile, the wait shown with its remaining time.
+TEST_F(PageOnTheSessionClock, ACaptureThatNeverCompletesIsGivenUpAfterItsDurationAndFiveSeconds)
+{
+    m_drive.Command(QStringLiteral("capture never"));
+    Find<QPushButton>("waveformButton").click();
+    Settle();
+    Shown<QLineEdit>("sampleIntervalEdit").setText(QStringLiteral("4"));
+    QStringList shown;
+    QObject::connect(&m_page.Controller(), &RunTestSession::StatusChanged,
+                     [&](const RunStatus&) { shown << Status().text(); });
+    const size_t mark = m_drive.sim.Requests().size();
+    StartButton().click();
+    const QString gaveUp = FormatLangText(TextId::CaptureNotCompletedText, QStringLiteral("5.1"));
+    ASSERT_TRUE(WaitUntil([&] { return Status().text() == gaveUp; }, kWaitMs));
+    EXPECT_TRUE(IsRed(Status()));
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), FormatLangText(TextId::CaptureWaitText, QStringLiteral("5.1")));
+    EXPECT_TRUE(shown.contains(FormatLangText(TextId::CaptureWaitText, QStringLiteral("2.5"))))
+        << "the remaining time counts down";
+    const std::vector<RequestRecord> requests = m_drive.sim.Requests();
+    const size_t polls =
+        ReadsIn({requests.begin() + qsizetype(mark), requests.end()}, CaptureStatus, CaptureStatus + 1)
+            .size();
+    EXPECT_EQ(polls, 51u) << "a poll every 100 ms from Start until 5.08 s had passed";
+    EXPECT_TRUE(m_page.IsTestRunning()) << "the page runs until Stop";
+    EXPECT_TRUE(m_messages.Messages().empty());
+    StartButton().click();
+    ASSERT_TRUE(WaitUntil([&] { return !m_page.IsTestRunning(); }, kWaitMs));
+}
+
+// Against a silent drive the page does not go back to idle: the status says in red that the stop is not
+// confirmed and Stop stays, until the drive answers again and confirms it.
+TEST_F(PageOnTheSessionClock, StopAgainstASilentDriveStaysUntilTheDriveConfirmsIt)
+{
+    StartButton().click();
+    ASSERT_TRUE(WaitUntil([&] { return m_drive.session.ReadNow(TestMove).value == 1; }, kWaitMs));
+    m_drive.Command(QStringLiteral("silent on"));
+    StartButton().click();
+    ASSERT_TRUE(
+        WaitUntil([&] { return Status().text() == GetLangText(TextId::StopNotConfirmedText); }, kWaitMs));
+    EXPECT_TRUE(IsRed(Status()));
+    EXPECT_TRUE(m_page.IsTestRunning());
+    EXPECT_TRUE(m_page.IsBusy());
+    EXPECT_EQ(StartButton().text(), GetLangText(TextId::StopButton));
+    EXPECT_TRUE(StartButton().isEnabled()) << "Stop stays available";
+
+    m_drive.Command(QStringLiteral("silent off"));
+    ASSERT_TRUE(WaitUntil([&] { return !m_page.IsTestRunning(); }, kWaitMs));
+    EXPECT_EQ(StartButton().text(), GetLangText(TextId::StartButton));
+    EXPECT_TRUE(Status().text().isEmpty());
+    EXPECT_TRUE(ConfirmedStop(m_drive.sim.Requests(), TestMove).has_value());
+    EXPECT_EQ(m_drive.session.ReadNow(TestMove).value, 0);
+    EXPECT_TRUE(m_messages.Messages().empty());
 }
 
 TEST_F(RunTestPage, WithoutTriggerSamplingTheTriggerRadioFallsBackToCyclicSampling)

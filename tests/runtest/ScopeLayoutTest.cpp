@@ -1,8 +1,8 @@
 // The redraw arithmetic: subdivisions, label formats, margins, the grid and where labels and titles go.
+#include "ScopeLayout.h"
 #include "CLanguageManager.h"
 #include "DesktopTest.h"
 #include "Quantities.h"
-#include "ScopeModel.h"
 #include "ScopeTestSupport.h"
 
 #include <QLocale>
@@ -67,19 +67,19 @@ protected:
 
 TEST_F(Layout, MarginsMakeRoomForTheWidestLabelsAndTenEqualRows)
 {
-    ScopeModel model = PreparedModel({Quantity::SpeedCommand, Quantity::SpeedFeedback}, 200, 200, 100);
-    model.SetChannelRange(4, -10000, 10000); // channel 4's labels are 42 pixels wide
-    const ScopeFrame frame = model.Layout(FixedPitchMeasure(), kScopeSize);
+    TestScope scope({Quantity::SpeedCommand, Quantity::SpeedFeedback}, 200, 200, 100);
+    scope.channels.SetChannelRange(4, -10000, 10000); // channel 4's labels are 42 pixels wide
+    const ScopeFrame frame = scope.LayOut();
     // left 28 + 42 + 21, right 28 + 28 + 35; 290 - 42 - 14 = 234 rows, 4 + 10 of them above.
-    EXPECT_EQ(frame.plot, (PixelRect{91, 28, 609, 248}));
-    EXPECT_EQ(frame.plot.Height() % 10, 0);
+    EXPECT_EQ(frame.projection.Plot(), (PixelRect{91, 28, 609, 248}));
+    EXPECT_EQ(frame.projection.Plot().Height() % 10, 0);
 }
 
 TEST_F(Layout, GridHasNineMajorLinesEachWayAndMinorLinesPerSubdivision)
 {
-    ScopeModel model = PreparedModel({Quantity::SpeedCommand}, 200, 200, 200); // 5 and 5 subdivisions
-    const ScopeFrame frame = model.Layout(FixedPitchMeasure(), kScopeSize);
-    const PixelRect plot = frame.plot; // 532 × 220: divisions of 53 and 22 pixels
+    TestScope scope({Quantity::SpeedCommand}, 200, 200, 200); // 5 and 5 subdivisions
+    const ScopeFrame frame = scope.LayOut();
+    const PixelRect plot = frame.projection.Plot(); // 532 × 220: divisions of 53 and 22 pixels
     ASSERT_EQ(plot, (PixelRect{77, 28, 609, 248}));
     EXPECT_EQ(frame.majorColumns.size(), 9u);
     EXPECT_EQ(frame.majorColumns.front(), plot.left + 53);
@@ -90,21 +90,21 @@ TEST_F(Layout, GridHasNineMajorLinesEachWayAndMinorLinesPerSubdivision)
     EXPECT_EQ(frame.minorColumns[1], plot.left + 21);
     EXPECT_EQ(frame.minorRows.size(), 49u);
     EXPECT_EQ(frame.minorRows[0], plot.top + 4); // 22 / 5 = 4.4
-    EXPECT_EQ(model.VerticalSubdivisions(), 5);
+    EXPECT_EQ(frame.verticalSubdivisions, 5);
 }
 
 TEST_F(Layout, NoHorizontalMinorLinesBeforeAVerticalCountIsSet)
 {
-    ScopeModel model = PreparedModel({Quantity::SpeedCommand}, 200, 200, 55); // 11 tenths: no divisor
-    const ScopeFrame frame = model.Layout(FixedPitchMeasure(), kScopeSize);
+    TestScope scope({Quantity::SpeedCommand}, 200, 200, 55); // 11 tenths: no divisor
+    const ScopeFrame frame = scope.LayOut();
     EXPECT_TRUE(frame.minorRows.empty());
     EXPECT_EQ(frame.majorRows.size(), 9u);
 }
 
 TEST_F(Layout, TimeLabelsRunFromMinimumToMaximumInWholeMilliseconds)
 {
-    ScopeModel model = PreparedModel({Quantity::SpeedCommand}, 200, 200, 100);
-    const ScopeFrame frame = model.Layout(FixedPitchMeasure(), kScopeSize);
+    TestScope scope({Quantity::SpeedCommand}, 200, 200, 100);
+    const ScopeFrame frame = scope.LayOut();
     const std::vector<ScopeText> axis = TextsOf(frame, 0, ScopeText::Font::Label);
     ASSERT_EQ(axis.size(), 12u); // the unit and eleven labels
     EXPECT_EQ(axis[0].text, QStringLiteral("ms"));
@@ -120,11 +120,11 @@ TEST_F(Layout, TimeLabelsRunFromMinimumToMaximumInWholeMilliseconds)
 
 TEST_F(Layout, ChannelLabelsAndTitlesSitOnTheirSides)
 {
-    ScopeModel model = PreparedModel(
+    TestScope scope(
         {Quantity::SpeedCommand, Quantity::SpeedFeedback, Quantity::BusVoltage, Quantity::TotalCurrent}, 200,
         200, 100);
-    const ScopeFrame frame = model.Layout(FixedPitchMeasure(), kScopeSize);
-    const PixelRect plot = frame.plot;
+    const ScopeFrame frame = scope.LayOut();
+    const PixelRect plot = frame.projection.Plot();
     for (int channel = 1; channel <= 4; ++channel) {
         SCOPED_TRACE(channel);
         const std::vector<ScopeText> labels = TextsOf(frame, channel, ScopeText::Font::Label);
@@ -135,7 +135,7 @@ TEST_F(Layout, ChannelLabelsAndTitlesSitOnTheirSides)
         EXPECT_EQ(labels[5].topLeft.y(), plot.top + 5 * 22 - 7);
         const std::vector<ScopeText> titles = TextsOf(frame, channel, ScopeText::Font::Title);
         ASSERT_EQ(titles.size(), 1u);
-        EXPECT_EQ(titles[0].text, QuantityName(model.ChannelCode(channel)));
+        EXPECT_EQ(titles[0].text, QuantityName(scope.channels.ChannelCode(channel)));
     }
     const auto x = [&](int channel, int label) {
         return TextsOf(frame, channel, ScopeText::Font::Label)[size_t(label)].topLeft.x();
@@ -155,40 +155,39 @@ TEST_F(Layout, ChannelLabelsAndTitlesSitOnTheirSides)
 
 TEST_F(Layout, ChannelThreeMovesRightWhenChannelTwosLabelsAreWider)
 {
-    ScopeModel model =
-        PreparedModel({Quantity::SpeedCommand, Quantity::SpeedFeedback, Quantity::BusVoltage}, 200, 200, 100);
-    const auto channel3Left = [&model] {
-        const ScopeFrame frame = model.Layout(FixedPitchMeasure(), kScopeSize);
+    TestScope scope({Quantity::SpeedCommand, Quantity::SpeedFeedback, Quantity::BusVoltage}, 200, 200, 100);
+    const auto channel3Left = [&scope] {
+        const ScopeFrame frame = scope.LayOut();
         const auto first = std::find_if(frame.texts.begin(), frame.texts.end(),
                                         [](const ScopeText& text) { return text.channel == 3; });
-        return first->topLeft.x() - frame.plot.right;
+        return first->topLeft.x() - frame.projection.Plot().right;
     };
     EXPECT_EQ(channel3Left(), 28 + 18);
-    model.SetChannelRange(2, -20000, 20000);
+    scope.channels.SetChannelRange(2, -20000, 20000);
     EXPECT_EQ(channel3Left(), 42 + 18);
     // A narrow bottom label does not pull channel 3 over channel 2's wider top label.
-    model.SetChannelRange(2, 0, 20000);
+    scope.channels.SetChannelRange(2, 0, 20000);
     EXPECT_EQ(channel3Left(), 35 + 18);
 }
 
 TEST_F(Layout, HiddenChannelsAndChannelsWithoutAQuantityGetNoLabelsYetKeepTheirMargin)
 {
-    ScopeModel model = PreparedModel({Quantity::SpeedCommand, 0, Quantity::BusVoltage}, 200, 200, 100);
-    model.SetChannelVisible(3, false);
-    const ScopeFrame frame = model.Layout(FixedPitchMeasure(), kScopeSize);
+    TestScope scope({Quantity::SpeedCommand, 0, Quantity::BusVoltage}, 200, 200, 100);
+    scope.channels.SetChannelVisible(3, false);
+    const ScopeFrame frame = scope.LayOut();
     for (const ScopeText& text : frame.texts)
         EXPECT_TRUE(text.channel == 0 || text.channel == 1) << text.channel;
-    EXPECT_EQ(frame.plot.right, 609);
+    EXPECT_EQ(frame.projection.Plot().right, 609);
 }
 
 TEST_F(Layout, ZoomedLabelsShowTheLevelsDecimals)
 {
-    ScopeModel model = PreparedModel({Quantity::SpeedCommand}, 200, 200'000, 100);
+    TestScope scope({Quantity::SpeedCommand}, 200, 200'000, 100);
     for (int level = 1; level <= 4; ++level) {
-        const PixelRect plot = model.Plot();
-        ASSERT_EQ(model.ZoomIn(plot.left + 20, plot.top + 20, plot.right - 20, plot.bottom - 20),
-                  ScopeModel::ZoomOutcome::ZoomedIn);
-        const ScopeFrame frame = model.Layout(FixedPitchMeasure(), kScopeSize);
+        const PixelRect plot = scope.Plot();
+        ASSERT_EQ(scope.ZoomIn(plot.left + 20, plot.top + 20, plot.right - 20, plot.bottom - 20),
+                  ZoomOutcome::ZoomedIn);
+        const ScopeFrame frame = scope.LayOut();
         const auto label = std::find_if(frame.texts.begin(), frame.texts.end(),
                                         [](const ScopeText& text) { return text.channel == 1; });
         const qsizetype point = label->text.indexOf(QLatin1Char('.'));
@@ -200,16 +199,47 @@ TEST_F(Layout, ZoomedLabelsShowTheLevelsDecimals)
     }
 }
 
-TEST_F(Layout, AWindowTooSmallKeepsThePreviousScales)
+TEST_F(Layout, AWindowTooSmallHasNoPlotMapsNothingAndCarriesItsCountsOver)
 {
-    ScopeModel model = PreparedModel({Quantity::SpeedCommand}, 200, 200, 100);
-    AddTrace(model, 1, std::vector<float>(200, 50));
-    const double column = model.ColumnOf(100);
-    const ScopeFrame frame = model.Layout(FixedPitchMeasure(), QSize(60, 40));
-    EXPECT_TRUE(frame.plot.IsEmpty());
+    TestScope scope({Quantity::SpeedCommand}, 200, 200, 200); // 5 vertical subdivisions
+    scope.Show({std::vector<int16_t>(200, 50)});
+    ASSERT_EQ(scope.frame.verticalSubdivisions, 5);
+    const ScopeFrame frame = scope.LayOut(QSize(60, 40));
+    EXPECT_TRUE(frame.projection.Plot().IsEmpty());
     EXPECT_TRUE(frame.texts.empty());
-    EXPECT_EQ(model.ColumnOf(100) - model.Plot().left, column - 77);
-    EXPECT_TRUE(model.TraceOf(1).Spans().empty());
+    EXPECT_TRUE(frame.minorColumns.empty());
+    EXPECT_FALSE(frame.projection.MapsTime());
+    EXPECT_TRUE(frame.projection.TraceOf(1, scope.channels.Samples(1)).Spans().empty());
+    EXPECT_EQ(frame.verticalSubdivisions, 5) << "kept for the next layout";
+    EXPECT_EQ(scope.LayOut().projection.Plot(), (PixelRect{77, 28, 609, 248}));
+}
+
+TEST_F(Layout, TitlesAreNeverCutByTheWindowsEdges)
+{
+    // Labels of ±5 leave a narrow margin left of the plot, where a third of channel 1's long title
+    // would reach beyond the window's left edge.
+    TestScope scope(
+        {Quantity::AccelFeedback, Quantity::AccelCommand, Quantity::PhaseACurrent, Quantity::PhaseBCurrent},
+        200, 200, 5);
+    for (const QSize client : {kScopeSize, QSize(300, 200)}) {
+        const ScopeFrame frame = scope.LayOut(client);
+        ASSERT_FALSE(frame.projection.Plot().IsEmpty());
+        const std::vector<ScopeText> titles = [&] {
+            std::vector<ScopeText> found;
+            for (int channel = 1; channel <= 4; ++channel) {
+                const std::vector<ScopeText> texts = TextsOf(frame, channel, ScopeText::Font::Title);
+                found.insert(found.end(), texts.begin(), texts.end());
+            }
+            return found;
+        }();
+        ASSERT_EQ(titles.size(), 4u);
+        for (const ScopeText& title : titles) {
+            const QRect place(title.topLeft, FixedPitchMeasure().TitleSize(title.text));
+            EXPECT_TRUE(QRect(QPoint(2, 2), client - QSize(4, 4)).contains(place))
+                << title.text.toStdString() << " at " << place.x() << "," << place.y() << " in "
+                << client.width();
+        }
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "CLanguageManager.h"
 #include "DesktopTest.h"
 #include "Quantities.h"
+#include "ScopeCursors.h"
 #include "ScopeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,90 +17,108 @@ class Cursors : public testing::Test
 protected:
     Cursors()
     {
-        // 200 samples over 200 ms on 532 columns: channel 1 steps from 0 to 100 at sample 50 with a
+        // 200 samples over 200 ms on 532 columns: channel 1 steps from 0 to 1000 at sample 50 with a
         // first-order rise of 5 ms; channel 2 is a slow ramp.
-        m_model = PreparedModel({Quantity::SpeedCommand, Quantity::SpeedFeedback}, 200, 200, 100);
-        std::vector<float> step(200, 0);
-        std::vector<float> ramp(200, 0);
+        std::vector<int16_t> step(200, 0);
+        std::vector<int16_t> ramp(200, 0);
         for (int i = 0; i < 200; ++i) {
-            step[size_t(i)] = i < 50 ? 0.0f : float(100 * (1 - std::exp(-(i - 50) / 5.0)));
-            ramp[size_t(i)] = float(i) / 3;
+            step[size_t(i)] = int16_t(i < 50 ? 0 : std::lround(1000 * (1 - std::exp(-(i - 50) / 5.0))));
+            ramp[size_t(i)] = int16_t(std::lround(i / 3.0));
         }
-        AddTrace(m_model, 1, step);
-        AddTrace(m_model, 2, ramp);
-        m_model.Layout(FixedPitchMeasure(), kScopeSize);
+        m_scope.Show({step, ramp});
     }
 
-    int ColumnOfSample(int index) const { return int(m_model.ColumnOf(index)); }
+    int ColumnOfSample(int index) const { return int(Projection().ColumnOf(index)); }
+    const ScopeProjection& Projection() const { return m_scope.Projection(); }
+    void Place(ScopeCursor cursor, int x)
+    {
+        m_cursors.Place(cursor, x, Projection(), m_scope.channels.PointCount());
+    }
+    std::vector<ReadoutLine> Readout(std::optional<int> measured) const
+    {
+        return CursorReadout(m_scope.channels, m_cursors, m_scope.zoom.Level(), measured);
+    }
 
     TestSettings m_english;
-    ScopeModel m_model;
+    TestScope m_scope{{Quantity::SpeedCommand, Quantity::SpeedFeedback}, 200, 200, 100};
+    ScopeCursors m_cursors;
 };
 
 TEST_F(Cursors, PlacedOnTheNearestSampleAndFoundNearTheirLine)
 {
-    m_model.PlaceCursor(ScopeCursor::A, ColumnOfSample(50));
-    m_model.PlaceCursor(ScopeCursor::B, ColumnOfSample(150) + 1);
-    EXPECT_EQ(m_model.Cursor(ScopeCursor::A), 50);
-    EXPECT_EQ(m_model.Cursor(ScopeCursor::B), 150);
-    EXPECT_EQ(m_model.CursorAt(ColumnOfSample(50) + 3), ScopeCursor::A);
-    EXPECT_EQ(m_model.CursorAt(ColumnOfSample(150) - 2), ScopeCursor::B);
-    EXPECT_FALSE(m_model.CursorAt(ColumnOfSample(100)));
+    Place(ScopeCursor::A, ColumnOfSample(50));
+    Place(ScopeCursor::B, ColumnOfSample(150) + 1);
+    EXPECT_EQ(m_cursors.Cursor(ScopeCursor::A), 50);
+    EXPECT_EQ(m_cursors.Cursor(ScopeCursor::B), 150);
+    EXPECT_EQ(m_cursors.At(ColumnOfSample(50) + 3, Projection()), ScopeCursor::A);
+    EXPECT_EQ(m_cursors.At(ColumnOfSample(150) - 2, Projection()), ScopeCursor::B);
+    EXPECT_FALSE(m_cursors.At(ColumnOfSample(100), Projection()));
     // Beyond the capture a cursor stays on its last sample.
-    m_model.PlaceCursor(ScopeCursor::B, m_model.Plot().right + 50);
-    EXPECT_EQ(m_model.Cursor(ScopeCursor::B), 199);
-    m_model.RemoveCursors();
-    EXPECT_FALSE(m_model.Cursor(ScopeCursor::A));
-    EXPECT_TRUE(CursorReadout(m_model, 1).empty());
+    Place(ScopeCursor::B, m_scope.Plot().right + 50);
+    EXPECT_EQ(m_cursors.Cursor(ScopeCursor::B), 199);
+    m_cursors.Remove();
+    EXPECT_FALSE(m_cursors.Cursor(ScopeCursor::A));
+    EXPECT_TRUE(Readout(1).empty());
 }
 
 TEST_F(Cursors, ACursorOutsideAZoomedViewIsNotDrawn)
 {
-    m_model.PlaceCursor(ScopeCursor::A, ColumnOfSample(20));
-    const PixelRect plot = m_model.Plot();
-    ASSERT_EQ(m_model.ZoomIn(ColumnOfSample(100), plot.top + 10, ColumnOfSample(180), plot.bottom - 10),
-              ScopeModel::ZoomOutcome::ZoomedIn);
-    m_model.Layout(FixedPitchMeasure(), kScopeSize);
-    EXPECT_EQ(m_model.Cursor(ScopeCursor::A), 20);
-    EXPECT_FALSE(m_model.CursorColumn(ScopeCursor::A));
+    Place(ScopeCursor::A, ColumnOfSample(20));
+    const PixelRect plot = m_scope.Plot();
+    ASSERT_EQ(m_scope.ZoomIn(ColumnOfSample(100), plot.top + 10, ColumnOfSample(180), plot.bottom - 10),
+              ZoomOutcome::ZoomedIn);
+    m_scope.LayOut();
+    EXPECT_EQ(m_cursors.Cursor(ScopeCursor::A), 20);
+    EXPECT_FALSE(m_cursors.Column(ScopeCursor::A, Projection()));
+}
+
+TEST_F(Cursors, NothingIsPlacedWithoutAPlot)
+{
+    m_scope.LayOut(QSize(60, 40));
+    Place(ScopeCursor::A, 30);
+    EXPECT_FALSE(m_cursors.Cursor(ScopeCursor::A));
+    EXPECT_FALSE(ChannelNearest(m_scope.channels, Projection(), {30, 20}));
 }
 
 TEST_F(Cursors, TheChannelNearestThePointerIsMeasured)
 {
     const int x = ColumnOfSample(120);
-    EXPECT_EQ(m_model.ChannelNearest({x, int(m_model.RowOf(1, 100)) + 3}), 1);
-    EXPECT_EQ(m_model.ChannelNearest({x, int(m_model.RowOf(2, 40)) + 2}), 2);
-    m_model.SetChannelVisible(2, false);
-    EXPECT_EQ(m_model.ChannelNearest({x, int(m_model.RowOf(2, 30))}), 1);
+    const ScopeChannels& channels = m_scope.channels;
+    EXPECT_EQ(ChannelNearest(channels, Projection(), {x, int(Projection().RowOf(1, 1000)) + 3}), 1);
+    EXPECT_EQ(ChannelNearest(channels, Projection(), {x, int(Projection().RowOf(2, 40)) + 2}), 2);
+    m_scope.channels.SetChannelVisible(2, false);
+    EXPECT_EQ(ChannelNearest(channels, Projection(), {x, int(Projection().RowOf(2, 30))}), 1);
 }
 
 TEST_F(Cursors, ReadoutGivesTimesValuesAndTheStepResponseBetweenTheCursors)
 {
-    m_model.PlaceCursor(ScopeCursor::A, ColumnOfSample(50));
-    m_model.PlaceCursor(ScopeCursor::B, ColumnOfSample(150));
-    const std::vector<ReadoutLine> lines = CursorReadout(m_model, 1);
+    Place(ScopeCursor::A, ColumnOfSample(50));
+    Place(ScopeCursor::B, ColumnOfSample(150));
+    const std::vector<ReadoutLine> lines = Readout(1);
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0].text, QStringLiteral("A 50.00 ms   B 150.00 ms   \u0394 100.00 ms"));
     EXPECT_EQ(lines[0].channel, 0);
-    EXPECT_EQ(lines[1].text, QStringLiteral("\u25B8 Speed Command(rpm)   A 0   B 100   \u0394 100"));
+    EXPECT_EQ(lines[1].text, QStringLiteral("\u25B8 Speed Command(rpm)   A 0   B 1000   \u0394 1000"));
     EXPECT_EQ(lines[1].channel, 1);
     EXPECT_EQ(lines[2].text, QStringLiteral("Speed Feedback(rpm)   A 17   B 50   \u0394 33"));
     // A first-order rise of 5 ms sampled every millisecond.
-    const std::optional<StepResponse> step = MeasureStep(SamplesBetweenCursors(m_model, 1), 1);
+    const std::vector<double> between = SamplesBetweenCursors(m_scope.channels, m_cursors, 1);
+    ASSERT_EQ(between.size(), 101u);
+    const std::optional<StepResponse> step = MeasureStep(between, 1);
     ASSERT_TRUE(step && step->riseTime && step->settlingTime);
     EXPECT_NEAR(*step->riseTime, 5 * std::log(9.0), 0.2);
     EXPECT_EQ(lines[3].text,
               QStringLiteral("\u25B8 Rise time %1 ms   Overshoot 0.0 %").arg(*step->riseTime, 0, 'f', 2));
     EXPECT_EQ(lines[3].channel, 1);
     EXPECT_TRUE(lines[4].text.startsWith(
-        QStringLiteral("\u25B8 Settling time %1 ms   Peak 100   Mean ").arg(*step->settlingTime, 0, 'f', 2)))
+        QStringLiteral("\u25B8 Settling time %1 ms   Peak 1000   Mean ").arg(*step->settlingTime, 0, 'f', 2)))
         << lines[4].text.toStdString();
 }
 
 TEST_F(Cursors, OneCursorShowsItsTimeAndValuesOnly)
 {
-    m_model.PlaceCursor(ScopeCursor::B, ColumnOfSample(40));
-    const std::vector<ReadoutLine> lines = CursorReadout(m_model, 1);
+    Place(ScopeCursor::B, ColumnOfSample(40));
+    const std::vector<ReadoutLine> lines = Readout(1);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].text, QStringLiteral("B 40.00 ms"));
     EXPECT_EQ(lines[2].text, QStringLiteral("Speed Feedback(rpm)   B 13"));

@@ -125,8 +125,8 @@ RanTest RunOnDrive(ConnectedDrive& drive, const TestRun& run)
     RanTest ran;
     TestRunOutput output;
     static_cast<CaptureOutput&>(output) = Collect(ran.capture);
-    output.startFailed = [&ran](const QString& field, const LinkStatus& failure) {
-        ran.startFailures.emplace_back(field, failure);
+    output.startFailed = [&ran](const RegisterWrite& write, const LinkStatus& failure) {
+        ran.startFailures.emplace_back(write.field, failure);
     };
     drive.session.RunNow(JobKind::Exclusive, [&](JobContext& job) { RunTest(job, run, output); });
     ran.writes = Writes(drive.sim.Requests());
