@@ -88,6 +88,7 @@ void ParameterPage::FollowDrive()
 {
     m_driveChangePending = false;
     m_tableLoaded = false;
+    m_singleReads.clear(); // no job runs: none reads it
     LookUpTraits();
     if (m_listFromFile || HasUnsavedEdits())
         m_model.ForgetDrive();
@@ -256,10 +257,10 @@ void ParameterPage::ReadIntoList(
     const std::vector<TransferRow> transferRows = TransferRowsOf(rows, m_model.FlagNames(), m_limits);
     RunJob<TransferOutcome>(
         [this, apply, transferRows](JobContext& job) {
-            return ReadRows(job, transferRows,
-                            [this, apply, &job](const std::vector<int>& rows, const RegisterRead& read) {
-                                job.Post([this, apply, rows, read] { (m_model.*apply)(rows, read); });
-                            });
+            const auto post = [this, apply, &job](const std::vector<int>& rows, const RegisterRead& read) {
+                job.Post([this, apply, rows, read] { (m_model.*apply)(rows, read); });
+            };
+            return ReadRows(job, transferRows, post, &m_singleReads);
         },
         [rows, finished = std::move(finished)](const std::optional<TransferOutcome>& outcome) {
             if (outcome)
@@ -329,7 +330,8 @@ std::optional<BackupRequest> ParameterPage::PrepareBackup(const QString& caption
     return BackupRequest{.rows = m_table,
                          .flagNames = m_model.FlagNames(),
                          .folder = BackupFolder(),
-                         .time = QDateTime::currentDateTime()};
+                         .time = QDateTime::currentDateTime(),
+                         .singleReads = &m_singleReads};
 }
 
 bool ParameterPage::ReportGuard(const GuardOutcome& guard, const BackupRequest& backup,

@@ -156,6 +156,8 @@ private:
     DriveSession& m_session;
     CADO& m_database;
     DriveTraits m_traits;
+    // The connected drive's registers that blocks cannot hold; only the running job touches it.
+    SingleReadRegisters m_singleReads;
     MessageSink& m_messages;
     ParameterModel m_model;
     QStringList m_classes;

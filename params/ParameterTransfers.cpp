@@ -57,36 +57,151 @@ std::optional<RowFailure> WriteRow(JobContext& job, const TransferRow& row, Flag
     return std::nullopt;
 }
 
-// The rows of each register, in the order of its first row: a register that several rows share (the
+// The rows of each register, in the order of their addresses: a register that several rows share (the
 // three flag rows of register 255) is read once for all of them.
 struct RegisterRows
 {
-    struct Register
-    {
-        uint16_t address = 0;
-        std::vector<int> rows;
-    };
-    std::vector<Register> registers;
+    uint16_t address = 0;
+    std::vector<int> rows;
 };
 
 // Rows without a register address are failures at once: they are never read.
-RegisterRows GroupByRegister(const std::vector<TransferRow>& rows, TransferOutcome& outcome)
+std::vector<RegisterRows> GroupByRegister(const std::vector<TransferRow>& rows, TransferOutcome& outcome)
 {
-    RegisterRows grouped;
-    std::map<uint16_t, size_t> indexOf;
+    std::map<uint16_t, std::vector<int>> byAddress;
     for (const TransferRow& row : rows) {
-        if (!row.address) {
+        if (row.address) {
+            byAddress[*row.address].push_back(row.row);
+        } else {
             outcome.failures.push_back({row.row, RowProblem::NoAddress, {}});
             ++outcome.handled;
-            continue;
         }
-        const auto [found, added] = indexOf.emplace(*row.address, grouped.registers.size());
-        if (added)
-            grouped.registers.push_back({*row.address, {}});
-        grouped.registers[found->second].rows.push_back(row.row);
     }
+    std::vector<RegisterRows> grouped;
+    grouped.reserve(byAddress.size());
+    for (auto& [address, registerRows] : byAddress)
+        grouped.push_back({address, std::move(registerRows)});
     return grouped;
 }
+
+// A drive refuses a block it cannot serve with an illegal function, address or value.
+bool RefusesBlock(const LinkStatus& status)
+{
+    return status.error == LinkError::Exception && status.exceptionCode >= 1 && status.exceptionCode <= 3;
+}
+
+// Reads the grouped registers in blocks of contiguous addresses (see ReadRows).
+class BlockReader
+{
+public:
+    BlockReader(JobContext& job, const std::vector<RegisterRows>& registers, TransferOutcome& outcome,
+                const RowReadSink& onRead, SingleReadRegisters* singleReads)
+        : m_job(job), m_registers(registers), m_outcome(outcome), m_onRead(onRead), m_singleReads(singleReads)
+    {}
+
+    void ReadAll()
+    {
+        size_t first = 0;
+        while (first < m_registers.size() && !m_stopped) {
+            const size_t count = RunFrom(first);
+            ReadSpan(first, count, false);
+            first += count;
+        }
+    }
+
+    const DriveGoneRule& Gone() const { return m_gone; }
+
+private:
+    bool ReadSingly(uint16_t address) const { return m_singleReads && m_singleReads->contains(address); }
+
+    // The registers from `first` that one block may read: contiguous addresses, none read singly.
+    size_t RunFrom(size_t first) const
+    {
+        if (ReadSingly(m_registers[first].address))
+            return 1;
+        size_t count = 1;
+        while (first + count < m_registers.size() && count < MaxBlockRegisters) {
+            const uint16_t address = m_registers[first + count].address;
+            if (address != m_registers[first + count - 1].address + 1 || ReadSingly(address))
+                break;
+            ++count;
+        }
+        return count;
+    }
+
+    // `refused`: the drive refused a block that held these registers.
+    void ReadSpan(size_t first, size_t count, bool refused)
+    {
+        if (m_stopped || !m_job.Stopped().Ok()) {
+            m_stopped = true;
+            return;
+        }
+        if (count == 1)
+            return ReadSingle(first, refused);
+        const uint16_t address = m_registers[first].address;
+        const BlockRead block = m_job.ReadBlock(address, uint16_t(count));
+        if (block.status.error == LinkError::Cancelled) {
+            m_stopped = true;
+            return;
+        }
+        if (block.Ok() && block.WordCount() == count) {
+            m_gone.Note(address, uint16_t(count), block.status);
+            for (size_t i = 0; i < count; ++i)
+                Deliver(m_registers[first + i], RegisterRead{block.Word(i), {}});
+            return;
+        }
+        if (m_gone.Note(address, uint16_t(count), block.status)) {
+            m_stopped = true;
+            return;
+        }
+        // A refusal may concern only part of the block: halves find the part. A block that failed
+        // otherwise is read again register by register.
+        if (RefusesBlock(block.status)) {
+            const size_t half = count / 2;
+            ReadSpan(first, half, true);
+            ReadSpan(first + half, count - half, true);
+        } else {
+            for (size_t i = 0; i < count && !m_stopped; ++i)
+                ReadSpan(first + i, 1, false);
+        }
+    }
+
+    // A register that fails alone, or that a refused block held, is read singly from now on.
+    void ReadSingle(size_t index, bool refused)
+    {
+        const RegisterRows& reg = m_registers[index];
+        const RegisterRead read = m_job.Read(reg.address);
+        if (read.status.error == LinkError::Cancelled) {
+            m_stopped = true;
+            return;
+        }
+        if ((refused || !read.Ok()) && m_singleReads)
+            m_singleReads->insert(reg.address);
+        Deliver(reg, read);
+        if (m_gone.Note(reg.address, 1, read.status))
+            m_stopped = true;
+    }
+
+    void Deliver(const RegisterRows& reg, const RegisterRead& read)
+    {
+        if (!read.Ok()) {
+            for (const int row : reg.rows)
+                m_outcome.failures.push_back({row, RowProblem::ReadFailed, read.status});
+        }
+        if (m_onRead)
+            m_onRead(reg.rows, read);
+        m_outcome.handled += int(reg.rows.size());
+        m_job.Progress(m_outcome.handled, m_outcome.total);
+    }
+
+    JobContext& m_job;
+    const std::vector<RegisterRows>& m_registers;
+    TransferOutcome& m_outcome;
+    const RowReadSink& m_onRead;
+    SingleReadRegisters* m_singleReads;
+    DriveGoneRule m_gone;
+    bool m_stopped = false;
+};
 
 // How the transfer ended, and its failures in the order of the rows.
 void Finish(TransferOutcome& outcome, const JobContext& job, const DriveGoneRule& gone)
@@ -138,46 +253,32 @@ std::vector<TransferRow> TransferRowsOf(const std::vector<ParameterListRow>& row
     return transferRows;
 }
 
-TransferOutcome ReadRows(JobContext& job, const std::vector<TransferRow>& rows, const RowReadSink& onRead)
+TransferOutcome ReadRows(JobContext& job, const std::vector<TransferRow>& rows, const RowReadSink& onRead,
+                         SingleReadRegisters* singleReads)
 {
     TransferOutcome outcome;
     outcome.total = int(rows.size());
     job.Progress(0, outcome.total);
-    const RegisterRows registers = GroupByRegister(rows, outcome);
+    const std::vector<RegisterRows> registers = GroupByRegister(rows, outcome);
     const OwnGoneRule ownRule(job);
-    DriveGoneRule gone;
-    for (const RegisterRows::Register& reg : registers.registers) {
-        if (!job.Stopped().Ok())
-            break;
-        const RegisterRead read = job.Read(reg.address);
-        if (read.status.error == LinkError::Cancelled)
-            break;
-        for (const int row : reg.rows) {
-            if (!read.Ok())
-                outcome.failures.push_back({row, RowProblem::ReadFailed, read.status});
-        }
-        if (onRead)
-            onRead(reg.rows, read);
-        outcome.handled += int(reg.rows.size());
-        job.Progress(outcome.handled, outcome.total);
-        if (gone.Note(reg.address, 1, read.status))
-            break;
-    }
-    Finish(outcome, job, gone);
+    BlockReader reader(job, registers, outcome, onRead, singleReads);
+    reader.ReadAll();
+    Finish(outcome, job, reader.Gone());
     return outcome;
 }
 
 TransferOutcome ReadValuesInto(JobContext& job, std::vector<ParameterListRow>& rows,
-                               const FlagCatalogueTexts& flagNames)
+                               const FlagCatalogueTexts& flagNames, SingleReadRegisters* singleReads)
 {
     const std::vector<TransferRow> transferRows = TransferRowsOf(rows, flagNames, ParameterLimits());
-    return ReadRows(job, transferRows, [&](const std::vector<int>& readRows, const RegisterRead& read) {
+    const auto setValues = [&](const std::vector<int>& readRows, const RegisterRead& read) {
         for (const int row : readRows) {
             const TransferRow& target = transferRows[size_t(row)];
             rows[size_t(row)].value =
                 read.Ok() ? FormatParamValue(*target.address, target.flag, read.value) : QString();
         }
-    });
+    };
+    return ReadRows(job, transferRows, setValues, singleReads);
 }
 
 TransferOutcome DownloadRows(JobContext& job, const std::vector<TransferRow>& rows)
@@ -258,7 +359,7 @@ GuardOutcome GuardChange(JobContext& job, const BackupRequest& backup)
 
     ParameterFileContent content{
         .driverCode = drive.driverCode, .driverType = drive.driverTypeName, .rows = backup.rows};
-    outcome.backupRead = ReadValuesInto(job, content.rows, backup.flagNames);
+    outcome.backupRead = ReadValuesInto(job, content.rows, backup.flagNames, backup.singleReads);
     if (!outcome.backupRead.Complete() || !outcome.backupRead.failures.empty()) {
         outcome.result = GuardOutcome::BackupIncomplete;
         return outcome;

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <set>
 #include <vector>
 
 // A row as a transfer sees it, taken from the list before the job starts: a job never touches the list.
@@ -80,17 +81,32 @@ std::optional<RowFailure> CheckRowToWrite(const TransferRow& row);
 // The outcome of one register's read and the rows (list indexes) that show it.
 using RowReadSink = std::function<void(const std::vector<int>& rows, const RegisterRead& read)>;
 
-// Reads every row's register in order with no pause between them, handing each register's outcome with
-// its rows to `onRead` (on the job's thread) and reporting progress in rows. A register that several
-// rows share (the three flag rows of register 255, or a long file's repeated rows) is read once for all
-// of them; a row without a register address is not read.
+// At most this many registers are read in one block (function 3).
+inline constexpr uint16_t MaxBlockRegisters = 125;
+
+// The registers of the connected drive that a block could not hold (the drive refused blocks over
+// them with exception 1, 2 or 3): read singly for the rest of the connection. Whoever keeps it forgets
+// it when the drive changes.
+using SingleReadRegisters = std::set<uint16_t>;
+
+// Reads every row's register with no pause between exchanges, handing each register's outcome with its
+// rows to `onRead` (on the job's thread) and reporting progress in rows. A register that several rows
+// share (the three flag rows of register 255, or a long file's repeated rows) is read once for all of
+// them; a row without a register address is not read.
+//
+// Registers of contiguous addresses are read in blocks of at most MaxBlockRegisters. A block that fails
+// or that the drive refuses is split in halves, down to single reads, so that a failed block never
+// gives values and only what fails singly is marked failed; a failed block counts as one failure of
+// DriveGoneRule. The registers read singly because blocks over them were refused go into `singleReads`
+// (when given), and are read singly from the start next time.
 TransferOutcome ReadRows(JobContext& job, const std::vector<TransferRow>& rows,
-                         const RowReadSink& onRead = {});
+                         const RowReadSink& onRead = {}, SingleReadRegisters* singleReads = nullptr);
 
 // Reads every row's register into its value cell: the word as the list shows it, or no value at all
 // when the read failed (see ReadRows).
 TransferOutcome ReadValuesInto(JobContext& job, std::vector<ParameterListRow>& rows,
-                               const FlagCatalogueTexts& flagNames);
+                               const FlagCatalogueTexts& flagNames,
+                               SingleReadRegisters* singleReads = nullptr);
 
 // Writes every row's value in order and reports progress; nothing is read back. A row is not written,
 // and is named, when CheckRowToWrite refuses it (a row without a value is skipped). A row
@@ -138,6 +154,7 @@ struct BackupRequest
     FlagCatalogueTexts flagNames{};
     QString folder{};
     QDateTime time{};
+    SingleReadRegisters* singleReads = nullptr; // the connection's, when kept (see ReadRows)
 };
 
 // The guard before a change to the drive (download, store, factory reset).

@@ -439,7 +439,7 @@ TEST(OpenWorkflow, TheComparisonOfALongFileShowsProgressAndCancelEndsItWithinOne
     PageWorkflows fixture;
     fixture.Read();
     const QString path = WriteLongFile(fixture, 600, 0);
-    fixture.drive.Command(QStringLiteral("faults delay=30"));
+    fixture.drive.Command(QStringLiteral("faults delay=300")); // a block reads many registers at once
     std::vector<int> progress;
     QObject::connect(&fixture.page, &ParameterPage::ProgressChanged, [&](int done, int total) {
         if (total > 0)
@@ -447,7 +447,7 @@ TEST(OpenWorkflow, TheComparisonOfALongFileShowsProgressAndCancelEndsItWithinOne
     });
     std::optional<WorkflowEnd> opened;
     fixture.page.OpenFile(path, [&](WorkflowEnd end) { opened = end; });
-    ASSERT_TRUE(WaitUntil([&] { return progress.size() >= 4; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return progress.size() >= 2; }, 20000));
     const size_t requestsAtCancel = fixture.RequestsSinceStart().size();
     fixture.page.Cancel();
     ASSERT_TRUE(WaitUntil([&] { return opened.has_value(); }, 10000));

@@ -10,7 +10,9 @@
 #include "TransferReport.h"
 
 #include <QDir>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 
 namespace {
@@ -26,18 +28,47 @@ struct ReadResults
     std::map<int, RegisterRead> reads; // by row
 };
 
-ReadResults ReadAll(DriveSession& session, const std::vector<ParameterListRow>& rows)
+ReadResults ReadAll(DriveSession& session, const std::vector<ParameterListRow>& rows,
+                    SingleReadRegisters* singleReads = nullptr)
 {
     ReadResults results;
     const std::vector<TransferRow> transferRows = TransferRowsFor(rows);
+    const auto keep = [&](const std::vector<int>& readRows, const RegisterRead& read) {
+        for (const int row : readRows)
+            results.reads[row] = read;
+    };
     session.RunNow(JobKind::Exclusive, [&](JobContext& job) {
-        results.outcome =
-            ReadRows(job, transferRows, [&](const std::vector<int>& rows, const RegisterRead& read) {
-                for (const int row : rows)
-                    results.reads[row] = read;
-            });
+        results.outcome = ReadRows(job, transferRows, keep, singleReads);
     });
     return results;
+}
+
+// The table's registers as runs of contiguous addresses, each [first, first + count) of at most
+// MaxBlockRegisters.
+std::vector<std::pair<uint16_t, uint16_t>> RunsOf(const std::vector<ParameterListRow>& rows)
+{
+    std::set<uint16_t> addresses;
+    for (const ParameterListRow& row : rows)
+        addresses.insert(ListedAddressOf(row.address));
+    std::vector<std::pair<uint16_t, uint16_t>> runs;
+    for (const uint16_t address : addresses) {
+        if (!runs.empty() && runs.back().first + runs.back().second == address &&
+            runs.back().second < MaxBlockRegisters)
+            ++runs.back().second;
+        else
+            runs.push_back({address, 1});
+    }
+    return runs;
+}
+
+std::vector<std::pair<uint16_t, uint16_t>> ReadRequests(const std::vector<RequestRecord>& requests)
+{
+    std::vector<std::pair<uint16_t, uint16_t>> reads;
+    for (const RequestRecord& request : requests) {
+        if (request.function == ReadFunction)
+            reads.push_back({request.address.value_or(0), request.count.value_or(0)});
+    }
+    return reads;
 }
 
 TransferOutcome Download(DriveSession& session, const std::vector<ParameterListRow>& rows)
@@ -159,7 +190,11 @@ TEST(ReadingTheTable, ARegisterThatNeverAnswersIsReadOnceAndTheRestOfTheTableAll
     const ReadResults results = ReadAll(drive.session, rows);
     EXPECT_TRUE(results.outcome.Complete());
     EXPECT_TRUE(results.outcome.stopped.Ok());
-    EXPECT_EQ(drive.CountRequests(ReadFunction, DriveRegister::FlagWord), 1);
+    // Once singly, after the block that held it failed.
+    int singleReads = 0;
+    for (const RequestRecord& request : drive.RequestsSinceConnection())
+        singleReads += request.address == DriveRegister::FlagWord && request.count == 1;
+    EXPECT_EQ(singleReads, 1);
     const std::map<int, RowProblem> expected = {
         {int(FlagRow(rows, ParameterFlag::Edge)), RowProblem::ReadFailed},
         {int(FlagRow(rows, ParameterFlag::Mode)), RowProblem::ReadFailed},
@@ -174,61 +209,124 @@ TEST(ReadingTheTable, DifferentRegistersFailingInARowEndTheReadAndTheReportNames
 {
     ConnectedDrive drive;
     const std::vector<ParameterListRow> rows = drive.Table();
-    // Three registers of rows that follow each other, none answering: the drive is taken as gone.
-    const uint16_t silent[] = {ListedAddressOf(rows[1].address), ListedAddressOf(rows[2].address),
-                               ListedAddressOf(rows[3].address)};
+    // Three registers that follow each other within a run, none answering: the drive is taken as gone.
+    const std::vector<std::pair<uint16_t, uint16_t>> runs = RunsOf(rows);
+    const auto run = std::ranges::find_if(runs, [](const auto& r) { return r.second >= 5; });
+    ASSERT_NE(run, runs.end());
+    const uint16_t silent[] = {uint16_t(run->first + 1), uint16_t(run->first + 2), uint16_t(run->first + 3)};
     drive.Command(QStringLiteral("fail read %1,%2,%3 noreply").arg(silent[0]).arg(silent[1]).arg(silent[2]));
+    int readBefore = 0; // the rows of registers up to the third silent one
+    for (const ParameterListRow& row : rows)
+        readBefore += ListedAddressOf(row.address) <= silent[2];
 
     const ReadResults results = ReadAll(drive.session, rows);
     EXPECT_FALSE(results.outcome.Complete());
     EXPECT_EQ(results.outcome.stopped.error, LinkError::NoAnswer);
-    EXPECT_EQ(results.outcome.handled, 4);
+    EXPECT_EQ(results.outcome.handled, readBefore);
     const std::vector<RequestRecord> requests = drive.RequestsSinceConnection();
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.back().address, silent[2]); // nothing after the third register without a reply
     const QString report = DescribeTransfer(results.outcome, rows, TextId::ReadRowsFailed).text;
-    EXPECT_TRUE(report.startsWith(
-        QStringLiteral("The drive does not answer. The work stopped after 4 of %1 rows.").arg(rows.size())))
+    EXPECT_TRUE(
+        report.startsWith(QStringLiteral("The drive does not answer. The work stopped after %1 of %2 rows.")
+                              .arg(readBefore)
+                              .arg(rows.size())))
         << report.toStdString();
-    for (int row = 1; row <= 3; ++row)
-        EXPECT_TRUE(report.contains(QStringLiteral("%1 %2: the drive did not reply")
-                                        .arg(rows[size_t(row)].number, rows[size_t(row)].name)))
+    for (const uint16_t address : silent) {
+        const ParameterListRow& row = rows[RowAt(rows, address)];
+        EXPECT_TRUE(
+            report.contains(QStringLiteral("%1 %2: the drive did not reply").arg(row.number, row.name)))
             << report.toStdString();
+    }
 }
 
 TEST(ReadingTheTable, ACancelEndsTheReadWithinOneExchange)
 {
     ConnectedDrive drive;
-    const std::vector<TransferRow> rows = TransferRowsFor(drive.Table());
+    const std::vector<ParameterListRow> table = drive.Table();
+    const std::vector<TransferRow> rows = TransferRowsFor(table);
     QObject receiver;
     std::atomic<bool> cancelled{false};
-    std::set<uint16_t> readAfterCancel; // registers: the flag rows share one read
+    std::optional<uint16_t> cancelledAt; // the register whose outcome came with the cancel
+    int delivered = 0;
     TransferOutcome outcome;
     std::optional<LinkStatus> finished;
     DriveJob job;
-    job = drive.session.Submit(JobKind::Exclusive,
-                               [&](JobContext& context) {
-                                   outcome = ReadRows(
-                                       context, rows, [&](const std::vector<int>& read, const RegisterRead&) {
-                                           if (cancelled)
-                                               readAfterCancel.insert(*rows[size_t(read[0])].address);
-                                       });
-                               },
-                               &receiver,
-                               {.progress =
-                                    [&](int done, int) {
-                                        if (done >= 5 && !cancelled) {
-                                            job.Cancel();
-                                            cancelled = true;
-                                        }
-                                    },
-                                .finished = [&](const LinkStatus& status) { finished = status; }});
+    // The cancel comes from the job's own thread, halfway through a block's registers.
+    const auto cancelAtTheFifth = [&](const std::vector<int>& read, const RegisterRead&) {
+        if (++delivered == 5) {
+            job.Cancel();
+            cancelled = true;
+            cancelledAt = *rows[size_t(read[0])].address;
+        }
+    };
+    job = drive.session.Submit(
+        JobKind::Exclusive, [&](JobContext& context) { outcome = ReadRows(context, rows, cancelAtTheFifth); },
+        &receiver, {.progress = {}, .finished = [&](const LinkStatus& status) { finished = status; }});
     ASSERT_TRUE(WaitUntil([&] { return finished.has_value(); }, 20000));
     EXPECT_EQ(finished->error, LinkError::Cancelled);
     EXPECT_EQ(outcome.stopped.error, LinkError::Cancelled);
     EXPECT_FALSE(outcome.Complete());
-    EXPECT_LE(readAfterCancel.size(), 1u);
     EXPECT_LT(outcome.handled, int(rows.size()));
+    ASSERT_TRUE(cancelledAt.has_value());
+    const std::vector<RequestRecord> requests = drive.RequestsSinceConnection();
+    const auto holdsIt = [&](const RequestRecord& request) {
+        return request.address && *cancelledAt >= *request.address &&
+               *cancelledAt < *request.address + request.RegisterCount();
+    };
+    const auto last = std::find_if(requests.rbegin(), requests.rend(), holdsIt);
+    ASSERT_NE(last, requests.rend());
+    EXPECT_LE(std::distance(requests.rbegin(), last), 1); // at most one exchange after it
+}
+
+TEST(ReadingInBlocks, EachRunOfContiguousRegistersIsOneExchangeAndGivesTheDrivesValues)
+{
+    ConnectedDrive drive;
+    const std::vector<ParameterListRow> rows = drive.Table();
+    const ReadResults results = ReadAll(drive.session, rows);
+    EXPECT_TRUE(results.outcome.failures.empty());
+    EXPECT_EQ(ReadRequests(drive.RequestsSinceConnection()), RunsOf(rows));
+    EXPECT_LT(RunsOf(rows).size(), rows.size() / 2);
+    for (const auto& [row, read] : results.reads) {
+        const uint16_t address = ListedAddressOf(rows[size_t(row)].address);
+        EXPECT_EQ(read.value, drive.Get(address)) << address;
+    }
+}
+
+TEST(ReadingInBlocks, ARefusedBlockIsSplitAndTheRegisterThatRefusesIsReadSinglyForTheConnection)
+{
+    ConnectedDrive drive;
+    const std::vector<ParameterListRow> rows = drive.Table();
+    const std::vector<std::pair<uint16_t, uint16_t>> runs = RunsOf(rows);
+    const auto longest = *std::ranges::max_element(runs, {}, &std::pair<uint16_t, uint16_t>::second);
+    ASSERT_GE(longest.second, 6);
+    const uint16_t refusing = uint16_t(longest.first + longest.second / 2);
+    drive.Command(QStringLiteral("fail read %1 exception 2").arg(refusing));
+
+    SingleReadRegisters singleReads;
+    const ReadResults first = ReadAll(drive.session, rows, &singleReads);
+    const std::map<int, RowProblem> expected = {{int(RowAt(rows, refusing)), RowProblem::ReadFailed}};
+    EXPECT_EQ(Problems(first.outcome), expected);
+    for (const auto& [row, read] : first.reads) {
+        const uint16_t address = ListedAddressOf(rows[size_t(row)].address);
+        if (address != refusing) {
+            EXPECT_EQ(read.value, drive.Get(address)) << address;
+        }
+    }
+    EXPECT_TRUE(singleReads.contains(refusing));
+    EXPECT_LT(singleReads.size(), size_t(longest.second));
+
+    // Next time the run is read around it at once: the registers before and after it in blocks.
+    const size_t mark = drive.RequestsSinceConnection().size();
+    const ReadResults second = ReadAll(drive.session, rows, &singleReads);
+    EXPECT_EQ(Problems(second.outcome), expected);
+    std::vector<RequestRecord> requests = drive.RequestsSinceConnection();
+    requests.erase(requests.begin(), requests.begin() + qsizetype(mark));
+    int refusals = 0;
+    for (const RequestRecord& request : requests)
+        refusals += request.reply == ReplyKind::Exception;
+    EXPECT_EQ(refusals, 1); // its own single read only
+    EXPECT_LE(ReadRequests(requests).size(), runs.size() + singleReads.size() * 2);
 }
 
 TEST(Downloading, RowsThatMustNotBeWrittenAreNamedAndRefusedWritesCounted)
