@@ -263,7 +263,7 @@ TEST(ParameterPage, SavingReadsEveryClassFirstAndWritesWhatTheDriveHolds)
 TEST(ParameterPage, WhileBusyTheControlsRestAndCancelEndsTheTransfer)
 {
     PageOverSim fixture;
-    fixture.Command(QStringLiteral("faults delay=30"));
+    fixture.Command(QStringLiteral("faults delay=300")); // a block reads many registers at once
     fixture.Button("readButton").click();
     ASSERT_TRUE(fixture.page.IsBusy());
     for (const char* name :
@@ -272,7 +272,7 @@ TEST(ParameterPage, WhileBusyTheControlsRestAndCancelEndsTheTransfer)
     EXPECT_FALSE(Child<QComboBox>(fixture.page, "classBox").isEnabled());
     QPushButton& cancel = fixture.Button("cancelButton");
     EXPECT_TRUE(cancel.isVisible());
-    ASSERT_TRUE(WaitUntil([&] { return Child<QProgressBar>(fixture.page, "progress").value() >= 3; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return Child<QProgressBar>(fixture.page, "progress").value() >= 1; }, 10000));
     cancel.click();
     fixture.Wait();
     EXPECT_FALSE(cancel.isVisible());
