@@ -3,8 +3,8 @@
 // becomes the rows of its entries in the alarm table of the catalogue's language (AlarmTable, or
 // AlarmTable_EN), one row per possible cause.
 //
-//     const AlarmCodes codes = ReadAlarmCodes(job, AlarmList::History);    // on the session's thread
-//     const AlarmListing listing = ListAlarms(g_Ado, AlarmList::History, codes); // where g_Ado lives
+//     const AlarmCodes codes = ReadAlarmCodes(job, AlarmList::History);       // on the session's thread
+//     const AlarmListing listing = ListAlarms(database, AlarmList::History, codes); // where it is used
 //
 // A read that failed is said as such; it never turns into a code or into "no alarm".
 #pragma once

@@ -1,6 +1,7 @@
 #include "CMainDlg.h"
 
 #include "CADO.h"
+#include "CBusMonitor.h"
 #include "CLanguageManager.h"
 #include "DialogUnits.h"
 #include "DriveSession.h"
@@ -75,11 +76,11 @@ QFont CaptionFont()
 CMainDlg::CMainDlg(DriveSession& session, CADO& database, const AppSettings& settings, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
-      m_session(session), m_connect(session, settings, this), m_parameters(session, database, settings, this),
-      m_runTest(session, database, settings, this), m_alarms(session, settings, this),
-      m_info(session, settings, this), m_objectDictionary(session, settings, this),
-      m_registerMonitor(session, settings, this), m_menuBar(this),
-      m_caption(GetLangText(TextId::ConnectPageCaption)), m_captionFont(CaptionFont())
+      m_session(session), m_database(database), m_connect(session, settings, this),
+      m_parameters(session, database, settings, this), m_runTest(session, database, settings, this),
+      m_alarms(session, database, settings, this), m_info(session, settings, this),
+      m_objectDictionary(session, settings, this), m_registerMonitor(session, settings, this),
+      m_menuBar(this), m_caption(GetLangText(TextId::ConnectPageCaption)), m_captionFont(CaptionFont())
 {
     setFont(DialogFont());
     QIcon icon(QStringLiteral(":/icon/drovaext.png"));
@@ -147,6 +148,7 @@ void CMainDlg::CreateMenu()
     AddMenuCommand(display, MenuCommand::Alarm, text("Alarm", "报警"));
     AddMenuCommand(display, MenuCommand::ObjectDictionary, text("Object Dictionary", "对象字典读写"));
     AddMenuCommand(display, MenuCommand::RegisterTool, text("Register Tool", "寄存器读取"));
+    AddMenuCommand(display, MenuCommand::BusMonitor, text("Bus Monitor", "总线监视"));
     QMenu* information = m_menuBar.addMenu(text("Information", "信息"));
     AddMenuCommand(information, MenuCommand::Help, text("Help", "帮助信息"));
 }
@@ -182,10 +184,23 @@ void CMainDlg::OnMenuCommand(MenuCommand command)
     case MenuCommand::RegisterTool:
         SwitchToOptionalPage(RegisterToolPage, DriveFeature::RegisterTool);
         break;
+    case MenuCommand::BusMonitor:
+        ShowBusMonitor();
+        break;
     case MenuCommand::Help:
         SwitchPage(InformationPage);
         break;
     }
+}
+
+// The monitor stands beside the pages, so that the traffic of any page can be watched.
+void CMainDlg::ShowBusMonitor()
+{
+    if (!m_busMonitor)
+        m_busMonitor = new CBusMonitor(m_session, m_database, this);
+    m_busMonitor->show();
+    m_busMonitor->raise();
+    m_busMonitor->activateWindow();
 }
 
 // Pages 6 and 7 serve only drives that announce them in their feature bits.

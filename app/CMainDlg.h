@@ -22,11 +22,13 @@
 #include <QFont>
 #include <QMap>
 #include <QMenuBar>
+#include <QPointer>
 #include <array>
 #include <chrono>
 
 class QAction;
 class CADO;
+class CBusMonitor;
 class DriveSession;
 struct AppSettings;
 struct DriveContext;
@@ -58,6 +60,7 @@ public:
         Alarm = 32777,
         ObjectDictionary = 32779,
         RegisterTool = 32780,
+        BusMonitor = 32781,
         Help = 57670,
     };
 
@@ -105,6 +108,7 @@ private:
     void AddMenuCommand(QMenu* menu, MenuCommand command, const QString& text);
     void OnMenuCommand(MenuCommand command);
     void SwitchToOptionalPage(int page, int32_t featureBit);
+    void ShowBusMonitor();
     bool RefuseSwitchFromBusyPage();
     void OnContextChanged(const DriveContext& context);
     void OnOtherDriveFound(const Identification& identification);
@@ -120,6 +124,7 @@ private:
     void EndWith(int signalNumber, const QString& outcome);
 
     DriveSession& m_session;
+    CADO& m_database; // for the windows opened later, such as the bus monitor
 
     // Pages, created in this order and shown one at a time.
     CConnect m_connect;
@@ -135,6 +140,7 @@ private:
     std::array<CButtonExt, 5> m_navigationButtons;
     QMenuBar m_menuBar;
     QMap<MenuCommand, QAction*> m_menuActions;
+    QPointer<CBusMonitor> m_busMonitor; // a window of its own, made when first asked for
 
     QString m_caption;
     QFont m_captionFont;

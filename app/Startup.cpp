@@ -58,13 +58,15 @@ CommandLine ParseCommandLine(const QStringList& arguments)
 int InitInstance(const StartupOptions& options)
 {
     InstallMessageBoxHandler();
+    // The program's one database, handed down to what reads it; it outlives the window and the session.
+    CADO database;
     // The database comes first: the catalogue, which the rest needs, is read from it.
-    OpenDatabase();
+    OpenDatabase(database);
     InstallQtTranslation(GetLangCode());
     const AppSettings settings = ReadAppSettings(EnvSettingPath());
 
     DriveSession session;
-    CMainDlg mainWindow(session, g_Ado, settings);
+    CMainDlg mainWindow(session, database, settings);
     if (!options.port.isEmpty())
         mainWindow.Connection().PreselectPort(options.port);
     // A logout, a closed terminal or Ctrl+C ends the program only after a running test is stopped.

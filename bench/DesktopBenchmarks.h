@@ -3,6 +3,7 @@
 // application opens it.
 #pragma once
 
+#include "BenchmarkDatabase.h"
 #include "Database.h"
 
 #include <QApplication>
@@ -13,7 +14,7 @@ inline int RunDesktopBenchmarks(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    OpenDatabase();
+    OpenDatabase(BenchmarkDatabase());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

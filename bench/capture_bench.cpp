@@ -8,8 +8,10 @@
 //   In both, the direct reads go to a second simulated drive with the same capture, in turns with the
 //   uploads, so that both meet the same load of the machine.
 //   (c) The longest stall of the UI's event loop while the run-test page starts a capture of that size
-//       on the paced drive and shows it; the goal is at most 20 ms.
+//       on the paced drive and shows it; the goal is at most 20 ms. The same with the bus monitor
+//       window open beside the page, taking in every frame of the upload.
 #include "CADO.h"
+#include "CBusMonitor.h"
 #include "CRunTest.h"
 #include "CVXCOM.h"
 #include "CaptureJobs.h"
@@ -193,7 +195,7 @@ BENCHMARK(UploadUnpacedBesideRawExchanges)->Iterations(20)->Unit(benchmark::kMil
 // sampling of four channels.
 struct PageOnDrive
 {
-    PageOnDrive() : drive(true), page(drive.session, g_Ado, settings.Read())
+    PageOnDrive() : drive(true), page(drive.session, BenchmarkDatabase(), settings.Read())
     {
         page.resize(1000, 560);
         page.show();
@@ -215,10 +217,19 @@ struct PageOnDrive
     CRunTest page;
 };
 
-void UiDuringAPacedUpload(benchmark::State& state)
+// The longest gap of the event loop from the start of the capture until it is shown, with the bus
+// monitor window open beside the page when `withMonitor`.
+void MeasureUiDuringAPacedUpload(benchmark::State& state, bool withMonitor)
 {
     for (auto _ : state) {
         PageOnDrive desktop;
+        std::optional<CBusMonitor> monitor;
+        if (withMonitor) {
+            monitor.emplace(desktop.drive.session, BenchmarkDatabase());
+            monitor->show();
+            if (!QTest::qWaitForWindowExposed(&*monitor))
+                throw std::runtime_error("the bus monitor was never shown");
+        }
         GapMeter meter;
         desktop.page.findChild<QPushButton*>(QStringLiteral("startButton"))->click();
         meter.RunUntil([&] { return desktop.page.Scope().Channels().Samples(4).size() == kPoints; },
@@ -226,11 +237,27 @@ void UiDuringAPacedUpload(benchmark::State& state)
         if (desktop.page.Scope().Channels().Samples(4).size() != kPoints)
             state.SkipWithError("the capture never arrived");
         state.counters["longest_gap_ms"] = meter.LongestMs();
+        if (monitor)
+            state.counters["monitor_rows"] = monitor->Table().model()->rowCount();
         desktop.page.findChild<QPushButton*>(QStringLiteral("startButton"))->click();
         meter.RunUntil([&] { return !desktop.page.IsBusy(); }, std::chrono::seconds(10));
     }
 }
+
+void UiDuringAPacedUpload(benchmark::State& state)
+{
+    MeasureUiDuringAPacedUpload(state, false);
+}
 BENCHMARK(UiDuringAPacedUpload)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void UiDuringAPacedUploadWithTheMonitorOpen(benchmark::State& state)
+{
+    MeasureUiDuringAPacedUpload(state, true);
+}
+BENCHMARK(UiDuringAPacedUploadWithTheMonitorOpen)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

@@ -5,6 +5,7 @@
 // first minute, and fails when there was a failure or memory grew by more than 2 MB.
 //
 //   drovaext-capture-soak [--minutes M] [--points N] [--interval I]     (10 minutes, 2048, 1)
+#include "BenchmarkDatabase.h"
 #include "CADO.h"
 #include "CRunTest.h"
 #include "Database.h"
@@ -84,7 +85,7 @@ int Soak(const Options& options)
         std::fprintf(stderr, "drovaext-capture-soak: the simulated drive was not found\n");
         return 1;
     }
-    CRunTest page(session, g_Ado, settings.Read());
+    CRunTest page(session, BenchmarkDatabase(), settings.Read());
     page.resize(1000, 560);
     page.show();
     QTest::qWait(300);
@@ -145,6 +146,6 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const Options options = ParseOptions(application);
-    OpenDatabase();
+    OpenDatabase(BenchmarkDatabase());
     return Soak(options);
 }

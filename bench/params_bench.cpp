@@ -83,14 +83,14 @@ struct TableDrive
             throw std::runtime_error("the simulated drive was not identified");
         const DriveContext& drive = connected.identification->context;
         std::vector<ParameterListRow> table;
-        LoadListRows(g_Ado, drive.paramTableName, std::nullopt, table);
+        LoadListRows(BenchmarkDatabase(), drive.paramTableName, std::nullopt, table);
         rows = TransferRowsOf(table, CatalogueFlagNames(), ParameterLimits(table, CatalogueFlagNames()));
     }
 
     static DriveSessionOptions WithDatabase()
     {
         DriveSessionOptions options;
-        options.database = &g_Ado; // used by the session only while this thread waits
+        options.database = &BenchmarkDatabase(); // used by the session only while this thread waits
         return options;
     }
 
@@ -258,7 +258,7 @@ BENCHMARK(ReadTableUnpaced)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTi
 // 38400 baud; backups go to a folder of the benchmark.
 struct PageOnScreen
 {
-    PageOnScreen() : sim(Dvs258(true)), page(session, g_Ado, settings.Read())
+    PageOnScreen() : sim(Dvs258(true)), page(session, BenchmarkDatabase(), settings.Read())
     {
         qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
         sim.Command(QStringLiteral("log off"));

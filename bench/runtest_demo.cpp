@@ -3,6 +3,7 @@
 // gain does.
 //
 //   drovaext-runtest-demo [--speed-kp N] [--lang 4|9]     (the drive's speed-loop KP, register 31: 800)
+#include "BenchmarkDatabase.h"
 #include "CADO.h"
 #include "CMainDlg.h"
 #include "Database.h"
@@ -50,7 +51,7 @@ int main(int argc, char** argv)
                                   QStringLiteral("CODE"), QStringLiteral("9"));
     parser.addOptions({speedKp, lang});
     parser.process(application);
-    OpenDatabase();
+    OpenDatabase(BenchmarkDatabase());
 
     TestSettings settings(
         QStringLiteral("[Language]\nLangCode=%1\n[RunTest]\nTorqueMode=true\n").arg(parser.value(lang)));
@@ -58,7 +59,7 @@ int main(int argc, char** argv)
     sim.Command(QStringLiteral("log off"));
     sim.Command(QStringLiteral("set %1 %2").arg(DriveRegister::SpeedKp).arg(parser.value(speedKp)));
     DriveSession session;
-    CMainDlg window(session, g_Ado, settings.Read());
+    CMainDlg window(session, BenchmarkDatabase(), settings.Read());
     window.show();
 
     Control<QComboBox>(window.Connection(), "portBox").setEditText(sim.Port());

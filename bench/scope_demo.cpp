@@ -5,6 +5,7 @@
 //
 //   drovaext-scope-demo [--zoom] [--size WIDTHxHEIGHT]
 //     --zoom also zooms into the overshoot; --size sets the window's size (700x290)
+#include "BenchmarkDatabase.h"
 #include "CLanguageManager.h"
 #include "Cscope.h"
 #include "Database.h"
@@ -37,7 +38,7 @@ void Drag(Cscope& scope, QPoint from, QPoint to)
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    OpenDatabase();
+    OpenDatabase(BenchmarkDatabase());
     InstallMessageBoxHandler();
     InstallQtTranslation(GetLangCode());
 

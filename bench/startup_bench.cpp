@@ -4,6 +4,7 @@
 //
 // Run from the build directory: bin/drovaext-bench-startup. The settings are those of
 // bin/Init/EnvSetting.ini (missing: defaults), or of the file named by DROVAEXT_ENV_SETTING.
+#include "CADO.h"
 #include "CIni.h"
 #include "CLanguageManager.h"
 #include "Database.h"
@@ -27,9 +28,11 @@ void ReadSettings()
     benchmark::DoNotOptimize(ini.GetBool("RunTest", "TorqueMode"));
 }
 
-void LoadCatalogue(benchmark::State& state)
+// Drops the catalogue and loads it again, as a fresh start would.
+void LoadCatalogue(benchmark::State& state, CADO& database)
 {
     CLanguageManager::ResetForTesting();
+    CLanguageManager::Load(database);
     if (GetLangText(TextId::ConnectPageCaption).isEmpty())
         state.SkipWithError("the catalogue did not load: is DATA.db built beside the benchmark?");
 }
@@ -38,8 +41,11 @@ void BM_ColdStartup(benchmark::State& state)
 {
     for (auto _ : state) {
         ReadSettings();
-        OpenDatabase();
-        LoadCatalogue(state);
+        CADO database;
+        CLanguageManager::ResetForTesting();
+        OpenDatabase(database); // and the catalogue from it
+        if (GetLangText(TextId::ConnectPageCaption).isEmpty())
+            state.SkipWithError("the catalogue did not load: is DATA.db built beside the benchmark?");
     }
 }
 BENCHMARK(BM_ColdStartup)->Unit(benchmark::kMillisecond);
@@ -53,16 +59,19 @@ BENCHMARK(BM_ReadSettings)->Unit(benchmark::kMicrosecond);
 
 void BM_OpenDatabase(benchmark::State& state)
 {
+    CADO database;
+    const QString connection = DatabaseConnectionString();
     for (auto _ : state)
-        OpenDatabase();
+        database.OpenConnection(connection);
 }
 BENCHMARK(BM_OpenDatabase)->Unit(benchmark::kMillisecond);
 
 void BM_LoadCatalogue(benchmark::State& state)
 {
-    OpenDatabase();
+    CADO database;
+    database.OpenConnection(DatabaseConnectionString());
     for (auto _ : state)
-        LoadCatalogue(state);
+        LoadCatalogue(state, database);
 }
 BENCHMARK(BM_LoadCatalogue)->Unit(benchmark::kMillisecond);
 

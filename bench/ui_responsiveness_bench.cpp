@@ -27,7 +27,7 @@ namespace {
 struct Desktop
 {
     // The window is shown and painted before anything is measured: its first paint is no wait on the link.
-    Desktop() : window(session, g_Ado, settings.Read())
+    Desktop() : window(session, BenchmarkDatabase(), settings.Read())
     {
         window.show();
         if (!QTest::qWaitForWindowExposed(&window))

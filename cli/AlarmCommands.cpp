@@ -1,54 +1,54 @@
 #include "AlarmCommands.h"
 
-#include "AlarmList.h"
+#include "AlarmPage.h"
 #include "CLanguageManager.h"
-#include "DriveSession.h"
+
+#include <QEventLoop>
 
 namespace {
 
-// Prints the list under its heading, one row a line with its columns separated by " | ", and
-// returns the exit code: the link's failure, else the database's, else success.
-int PrintAlarmList(AlarmList list, const AlarmCodes& codes)
+// Runs the workflow on the alarm page's controller, as the page does, and waits for its list.
+AlarmOutcome RunWorkflow(CliRun& run, AlarmList list, bool (AlarmPage::*workflow)(AlarmList))
 {
-    const AlarmListing listing = ListAlarms(g_Ado, list, codes);
+    AlarmPage alarms(run.Session(), run.Database(), PrintMessage);
+    AlarmOutcome outcome;
+    QEventLoop loop;
+    QObject::connect(&alarms, &AlarmPage::ListShown, &loop, [&](const AlarmOutcome& shown) {
+        outcome = shown;
+        loop.quit();
+    });
+    if ((alarms.*workflow)(list))
+        loop.exec();
+    return outcome;
+}
+
+// Prints the list under its heading, one row a line with its columns separated by " | ", and
+// returns the exit code: the link's failure, else the database's, else success. The controller has
+// said the failures that need saying.
+int PrintAlarmList(const AlarmOutcome& outcome)
+{
     CliRun::Print(
-        GetLangText(list == AlarmList::Current ? TextId::CurrentAlarmTab : TextId::AlarmHistoryTab));
-    for (const AlarmRow& row : listing.rows) {
+        GetLangText(outcome.list == AlarmList::Current ? TextId::CurrentAlarmTab : TextId::AlarmHistoryTab));
+    for (const AlarmRow& row : outcome.rows) {
         QStringList columns{row.code, row.name, row.grade, row.dispose};
         while (!columns.isEmpty() && columns.last().isEmpty())
             columns.removeLast();
         CliRun::Print(QStringLiteral("  ") + columns.join(QStringLiteral(" | ")));
     }
-    if (!codes.Ok())
-        return CliRun::Fail(ExitLinkFailure, codes.status.text);
-    if (listing.databaseFailure)
-        return CliRun::Fail(ExitDatabaseFailure, listing.databaseFailure->text);
+    if (!outcome.read.Ok())
+        return CliRun::Fail(ExitLinkFailure, outcome.read.text);
+    if (outcome.clear && !outcome.clear->Ok())
+        return ExitLinkFailure;
+    if (outcome.databaseFailed)
+        return ExitDatabaseFailure;
     return ExitSuccess;
-}
-
-AlarmCodes ReadNow(DriveSession& session, AlarmList list)
-{
-    AlarmCodes codes;
-    session.RunNow(JobKind::Shared, [&](JobContext& job) { codes = ReadAlarmCodes(job, list); });
-    return codes;
 }
 
 int ShowAlarms(CliRun& run)
 {
-    const int current = PrintAlarmList(AlarmList::Current, ReadNow(run.Session(), AlarmList::Current));
-    const int history = PrintAlarmList(AlarmList::History, ReadNow(run.Session(), AlarmList::History));
+    const int current = PrintAlarmList(RunWorkflow(run, AlarmList::Current, &AlarmPage::Read));
+    const int history = PrintAlarmList(RunWorkflow(run, AlarmList::History, &AlarmPage::Read));
     return current != ExitSuccess ? current : history;
-}
-
-int Clear(CliRun& run, AlarmList list)
-{
-    AlarmClearResult result;
-    run.Session().RunNow(JobKind::Exclusive, [&](JobContext& job) { result = ClearAlarms(job, list); });
-    if (!result.write.Ok())
-        CliRun::Fail(ExitLinkFailure,
-                     QStringLiteral("the clear command was not written: %1").arg(result.write.text));
-    const int shown = PrintAlarmList(list, result.after);
-    return result.write.Ok() ? shown : ExitLinkFailure;
 }
 
 } // namespace
@@ -79,7 +79,7 @@ std::vector<CliCommand> AlarmCommands()
                  operands.Refuse(
                      QStringLiteral("alarms clear takes current or history, not \"%1\"").arg(which));
              const AlarmList list = which == u"history" ? AlarmList::History : AlarmList::Current;
-             return [list](CliRun& run) { return Clear(run, list); };
+             return [list](CliRun& run) { return PrintAlarmList(RunWorkflow(run, list, &AlarmPage::Clear)); };
          }});
     return commands;
 }

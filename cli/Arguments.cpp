@@ -2,6 +2,7 @@
 
 #include "CVXCOM.h"
 #include "TextConvert.h"
+#include "TraceFile.h"
 
 #include <algorithm>
 
@@ -39,6 +40,12 @@ QString ApplyOption(const QString& name, const QString& value, CliOptions& optio
         return CheckedOption(name, value, 1, 247, options.station); // 0 is broadcast: never sent
     if (name == u"--timeout")
         return CheckedOption(name, value, 1, 0xFFFF, options.timeoutMs);
+    if (name == u"--trace") {
+        options.tracePath = value;
+        if (!TraceFormatOf(value))
+            return QStringLiteral("--trace \"%1\" must end in %2").arg(value, TraceExtensionsText());
+        return {};
+    }
     if (name == u"--lang") {
         if (value != u"4" && value != u"9")
             return QStringLiteral("--lang \"%1\" must be 4 (Chinese) or 9 (English)").arg(value);
@@ -113,7 +120,7 @@ void ReadCommandOption(const CommandOption& option, const QStringList& arguments
 bool IsToolOption(QStringView name)
 {
     return name == u"--port" || name == u"--baud" || name == u"--station" || name == u"--timeout" ||
-           name == u"--lang";
+           name == u"--lang" || name == u"--trace";
 }
 
 // Splits the arguments into options (applied) and words (returned).
@@ -185,8 +192,9 @@ ParsedArguments ParseArguments(const QStringList& arguments)
     Operands operands(name, words.mid(parsed.command->words.size()), parsed.commandOptions);
     parsed.action = parsed.command->prepare(operands);
     parsed.error = operands.Error();
-    if (parsed.error.isEmpty() && parsed.command->needs != CommandNeeds::Nothing &&
-        parsed.options.port.isEmpty())
+    const bool needsPort =
+        parsed.command->needs == CommandNeeds::Link || parsed.command->needs == CommandNeeds::Drive;
+    if (parsed.error.isEmpty() && needsPort && parsed.options.port.isEmpty())
         parsed.error = QStringLiteral("no port given; use --port PATH");
     return parsed;
 }
@@ -224,6 +232,8 @@ QString HelpText()
             "  --lang 4|9                language of names and texts: 4 Chinese, 9 English (default: the\n"
             "                            language of Init/EnvSetting.ini, as the application reads it)\n"
             "  --stats                   at the end, the link's statistics as one line on standard error\n"
+            "  --trace FILE              at the end, every frame of the link saved to FILE: .pcapng for\n"
+            "                            Wireshark, .txt or .log as text, .csv as a table\n"
             "  --list-ports              the serial ports present now, as the application lists them\n"
             "  --list-commands           the commands' words, one command a line (for shell completion)\n"
             "  --version                 the tool's version\n"
@@ -236,10 +246,12 @@ QString HelpText()
             "  1  params diff found differences\n"
             "  2  bad arguments (unknown command or option, a number out of range, no --port, bad baud),\n"
             "     or a parameter file that cannot be read or written, or is of another drive\n"
-            "  3  the port is missing, is no serial device, is busy or may not be opened\n"
+            "  3  the port is missing, is no serial device, is busy or may not be opened; doctor found a\n"
+            "     cause\n"
             "  4  no reply or a bad reply from the drive, a refused request, no drive of a known kind, or\n"
             "     a failed item of a command that works on many (the failures are named)\n"
             "  5  DATA.db cannot be read\n"
+            "  74 the --trace file cannot be written\n"
             "Every failure prints one line on standard error.\n")
             .arg(QString::fromStdString(SupportedBaudRatesText()));
     return text;

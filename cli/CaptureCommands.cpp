@@ -282,13 +282,6 @@ CaptureRunOutcome TakeOneCapture(RunTestSession& controller, TestRun test)
     return outcome;
 }
 
-// The controller's messages, each on a line of standard error.
-MessageAnswer PrintMessage(const Message& message)
-{
-    CliRun::Fail(ExitLinkFailure, message.text);
-    return MessageAnswer::Ok;
-}
-
 int ExitCodeOf(const CaptureRunOutcome& outcome)
 {
     if (outcome.stopConfirmed == false)
@@ -334,7 +327,7 @@ int RunCapture(CliRun& run, const CaptureRequest& request)
     const std::vector<RegisterWrite> writes = TestWrites(request, modern);
     test.writes.insert(test.writes.end(), writes.begin(), writes.end());
 
-    RunTestSession controller(session, g_Ado, PrintMessage);
+    RunTestSession controller(session, run.Database(), PrintMessage);
     CaptureRunOutcome outcome = TakeOneCapture(controller, std::move(test));
     if (const int code = ExitCodeOf(outcome); code != ExitSuccess)
         return code;

@@ -16,6 +16,12 @@ int CliRun::Fail(ExitCode code, const QString& text)
     return code;
 }
 
+MessageAnswer PrintMessage(const Message& message)
+{
+    CliRun::Fail(ExitLinkFailure, message.text);
+    return MessageAnswer::Ok;
+}
+
 QString HexDigits(uint32_t value, int digits)
 {
     return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();

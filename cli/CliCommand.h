@@ -3,6 +3,8 @@
 // command is one more entry there.
 #pragma once
 
+#include "Message.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -21,9 +23,11 @@ enum ExitCode
     ExitSuccess = 0,
     ExitDifferences = 1,     // a comparison found differences (params diff)
     ExitBadArguments = 2,    // unknown command or option, a number out of range, no --port
-    ExitPortUnavailable = 3, // the port is missing, no serial device, busy, or not permitted
+    ExitPortUnavailable = 3, // the port is missing, no serial device, busy, or not permitted (or the
+                             // doctor found a cause)
     ExitLinkFailure = 4,     // no reply, a bad reply, a refused request, an unknown drive, a failed row
     ExitDatabaseFailure = 5, // DATA.db cannot be read
+    ExitOutputFailure = 74,  // an output file (the --trace file) could not be written
 };
 
 struct CliOptions
@@ -34,21 +38,22 @@ struct CliOptions
     int timeoutMs = 500;
     std::optional<int> langCode; // --lang; the settings file's language otherwise
     bool stats = false;          // --stats: the link's statistics at the end
+    QString tracePath;           // --trace: the link's frames saved here at the end
 };
 
-// What a running command has: the session with the link open at the station, the drive's
-// identification when the command asked for one, and its output.
+// What a running command has: the session with the link open at the station, the database (open when
+// the command needs a drive), the drive's identification when the command asked for one, and its
+// output.
 class CliRun
 {
 public:
-    CliRun(DriveSession& session, const CliOptions& options, const Identification* identification,
-           CADO* database = nullptr)
-        : m_session(session), m_options(options), m_identification(identification), m_database(database)
+    CliRun(DriveSession& session, CADO& database, const CliOptions& options,
+           const Identification* identification)
+        : m_session(session), m_database(database), m_options(options), m_identification(identification)
     {}
 
     DriveSession& Session() const { return m_session; }
-    // The open database, for commands that need an identified drive.
-    CADO& Database() const { return *m_database; }
+    CADO& Database() const { return m_database; }
     const CliOptions& Options() const { return m_options; }
     // Set for commands that need an identified drive.
     const Identification* Drive() const { return m_identification; }
@@ -59,10 +64,14 @@ public:
 
 private:
     DriveSession& m_session;
+    CADO& m_database;
     const CliOptions& m_options;
     const Identification* m_identification;
-    CADO* m_database;
 };
+
+// The message sink of the workflows' controllers: each message on a line of standard error, answered
+// with Ok.
+MessageAnswer PrintMessage(const Message& message);
 
 // The value in upper-case hexadecimal, zero-padded to `digits`, without "0x".
 QString HexDigits(uint32_t value, int digits);
@@ -106,9 +115,10 @@ private:
 // What a command needs before it runs.
 enum class CommandNeeds
 {
-    Nothing, // no port: the command works on local files
-    Link,    // the port opened at the station
-    Drive,   // the port opened and a drive of a known kind identified
+    Nothing,   // no port: the command works on local files
+    Catalogue, // no port, but the texts of DATA.db's catalogue
+    Link,      // the port opened at the station
+    Drive,     // the port opened and a drive of a known kind identified
 };
 
 using CommandAction = std::function<int(CliRun&)>;

@@ -3,6 +3,7 @@
 #include "CaptureCommands.h"
 #include "CliCommand.h"
 #include "DiagCommands.h"
+#include "DoctorCommands.h"
 #include "LinkCommands.h"
 #include "ParamsCommands.h"
 
@@ -11,7 +12,7 @@ const std::vector<CliCommand>& AllCommands()
     static const std::vector<CliCommand> commands = [] {
         std::vector<CliCommand> all;
         for (std::vector<CliCommand> (*list)() :
-             {LinkCommands, ParamsCommands, CaptureCommands, AlarmCommands, DiagCommands})
+             {LinkCommands, ParamsCommands, CaptureCommands, AlarmCommands, DiagCommands, DoctorCommands})
             for (CliCommand& command : list())
                 all.push_back(std::move(command));
         return all;

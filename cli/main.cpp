@@ -2,6 +2,7 @@
 // drive session as the desktop application, used through its blocking facade.
 #include "Arguments.h"
 
+#include "BusMonitorController.h"
 #include "CADO.h"
 #include "CLanguageManager.h"
 #include "Database.h"
@@ -21,17 +22,17 @@ int OpenFailure(const ConnectResult& result)
 }
 
 // The database serves the text catalogue and DriverTable; a command about an identified drive needs it.
-int OpenDatabaseFor(const CliOptions& options)
+int OpenDatabaseFor(CADO& database, const CliOptions& options)
 {
     try {
-        g_Ado.OpenConnection(DatabaseConnectionString());
+        database.OpenConnection(DatabaseConnectionString());
     } catch (const CDbError& error) {
         return CliRun::Fail(ExitDatabaseFailure,
                             QStringLiteral("cannot read %1: %2").arg(DatabasePath(), error.Description()));
     }
     if (options.langCode)
         CLanguageManager::ChooseLangCode(*options.langCode);
-    GetLangCode(); // loads the catalogue here, before the session's thread reads from it
+    CLanguageManager::Load(database); // here, before the session's thread reads from it
     return ExitSuccess;
 }
 
@@ -71,21 +72,28 @@ void PrintStatistics(const LinkStatistics& statistics)
         static_cast<unsigned long long>(statistics.strayBytesDrained));
 }
 
-int Run(const ParsedArguments& parsed)
+// Saves the link's frames when --trace asked for them, whatever the command's outcome; a trace that
+// cannot be written fails the command.
+int SaveTraceOf(DriveSession& session, const CliOptions& options, CADO& database, const DriveContext& drive,
+                int result)
+{
+    if (options.tracePath.isEmpty())
+        return result;
+    const QString failure = SaveMonitorTrace(options.tracePath, session, RegisterNamesOf(database, drive));
+    if (!failure.isEmpty())
+        return CliRun::Fail(ExitOutputFailure, QStringLiteral("cannot write the trace: %1").arg(failure));
+    const BusMonitor& monitor = session.Monitor();
+    if (monitor.Recorded() > monitor.Size())
+        std::fprintf(stderr, "drovaext-cli: the trace holds the last %zu of %llu frames\n", monitor.Size(),
+                     static_cast<unsigned long long>(monitor.Recorded()));
+    return result;
+}
+
+int RunOnLink(DriveSession& session, CADO& database, const ParsedArguments& parsed,
+              std::optional<Identification>& identification)
 {
     const CliOptions& options = parsed.options;
     const bool needsDrive = parsed.command->needs == CommandNeeds::Drive;
-    if (needsDrive) {
-        if (const int opened = OpenDatabaseFor(options); opened != ExitSuccess)
-            return opened;
-    }
-    DriveSessionOptions sessionOptions;
-    sessionOptions.database = &g_Ado; // this thread waits for every job and never uses it meanwhile
-    DriveSession session(sessionOptions);
-    if (parsed.command->needs == CommandNeeds::Nothing) {
-        CliRun run(session, options, nullptr);
-        return parsed.action(run);
-    }
     ConnectRequest request;
     request.port = options.port;
     request.baud = options.baud;
@@ -95,17 +103,37 @@ int Run(const ParsedArguments& parsed)
     const ConnectResult connection = session.ConnectNow(request);
     if (!connection.Opened())
         return OpenFailure(connection);
+    identification = connection.identification;
     if (needsDrive) {
         if (const int identified = CheckIdentification(*connection.identification, options);
             identified != ExitSuccess)
             return identified;
     }
-    CliRun run(session, options, connection.identification ? &*connection.identification : nullptr,
-               needsDrive ? &g_Ado : nullptr);
+    CliRun run(session, database, options, identification ? &*identification : nullptr);
     const int result = parsed.action(run);
     if (options.stats)
         PrintStatistics(session.Statistics());
     return result;
+}
+
+int Run(const ParsedArguments& parsed, CADO& database)
+{
+    const CliOptions& options = parsed.options;
+    if (parsed.command->needs == CommandNeeds::Drive || parsed.command->needs == CommandNeeds::Catalogue) {
+        if (const int opened = OpenDatabaseFor(database, options); opened != ExitSuccess)
+            return opened;
+    }
+    DriveSessionOptions sessionOptions;
+    sessionOptions.database = &database; // this thread waits for every job and never uses it meanwhile
+    DriveSession session(sessionOptions);
+    if (parsed.command->needs == CommandNeeds::Nothing || parsed.command->needs == CommandNeeds::Catalogue) {
+        CliRun run(session, database, options, nullptr);
+        return parsed.action(run);
+    }
+    std::optional<Identification> identification;
+    const int result = RunOnLink(session, database, parsed, identification);
+    return SaveTraceOf(session, options, database, identification ? identification->context : DriveContext{},
+                       result);
 }
 
 } // namespace
@@ -133,5 +161,7 @@ int main(int argc, char** argv)
         std::printf("drovaext-cli %s\n", DROVAEXT_VERSION);
         return ExitSuccess;
     }
-    return Run(parsed);
+    // The tool's one database, handed to every command.
+    CADO database;
+    return Run(parsed, database);
 }

@@ -1,17 +1,17 @@
 // Read-only access to the program's SQLCipher database DATA.db: one connection and one recordset per
-// instance. g_Ado is the instance shared by every reader on the user-interface thread; it is not safe
-// for concurrent use.
+// instance. An instance is not safe for concurrent use: the program's start-up owns one and hands it
+// by reference to the readers on the user-interface thread; the drive session has its own.
 //
 // Every reader follows one pattern, inside a handler for CDbError:
 //
-//     g_Ado.OpenRecordset(sql, {parameters});
-//     if (!g_Ado.IsOpenSet()) { report; return; }
-//     while (!g_Ado.IsEOF()) {
-//         const QString name = CADO::VariantToText(g_Ado.GetField("Name"));
+//     database.OpenRecordset(sql, {parameters});
+//     if (!database.IsOpenSet()) { report; return; }
+//     while (!database.IsEOF()) {
+//         const QString name = CADO::VariantToText(database.GetField("Name"));
 //         ...
-//         g_Ado.MoveNext();
+//         database.MoveNext();
 //     }
-//     g_Ado.Close();
+//     database.Close();
 #pragma once
 
 #include <QString>
@@ -114,5 +114,3 @@ private:
     QStringList m_columns; // column names of the open recordset
     bool m_atEnd = true;
 };
-
-extern CADO g_Ado;

@@ -12,10 +12,11 @@
 
 namespace {
 
-// The catalogue is never destroyed: it must outlive every object that may still ask for a text
-// while the process ends, and it owns nothing but memory. Tests replace it through ResetForTesting.
-std::atomic<CLanguageManager*> g_catalogue{nullptr};
-std::mutex g_catalogueLock; // guards the creation of the catalogue only
+// The catalogues are never destroyed: they must outlive every object that may still ask for a text
+// while the process ends, and they own nothing but memory. Tests replace them through ResetForTesting.
+std::atomic<CLanguageManager*> g_catalogue{nullptr}; // the loaded one
+std::atomic<CLanguageManager*> g_unloaded{nullptr};  // answers before the load, without texts
+std::mutex g_catalogueLock;                          // guards the creation of both
 
 std::optional<int32_t> g_chosenLangCode; // guarded by g_catalogueLock
 
@@ -26,7 +27,7 @@ int32_t ConfiguredLangCode()
 
 } // namespace
 
-CLanguageManager& CLanguageManager::Instance()
+CLanguageManager& CLanguageManager::Load(CADO& database)
 {
     if (CLanguageManager* catalogue = g_catalogue.load(std::memory_order_acquire))
         return *catalogue;
@@ -38,9 +39,8 @@ CLanguageManager& CLanguageManager::Instance()
         catalogue = g_catalogue.load(std::memory_order_relaxed);
         if (catalogue)
             return *catalogue;
-        catalogue = new CLanguageManager;
-        catalogue->m_langCode = ConfiguredLangCode();
-        loadFailure = catalogue->LoadLanguageTable();
+        catalogue = new CLanguageManager(ConfiguredLangCode());
+        loadFailure = catalogue->LoadLanguageTable(database);
         g_catalogue.store(catalogue, std::memory_order_release);
     }
     // Shown outside the lock: a message box runs an event loop, and anything it dispatches may ask
@@ -49,6 +49,28 @@ CLanguageManager& CLanguageManager::Instance()
         ShowMessage(loadFailure, QStringLiteral("CLanguageManager::LoadLanguageTable failed"),
                     MessageIcon::Warning);
     return *catalogue;
+}
+
+CLanguageManager& CLanguageManager::Instance()
+{
+    if (CLanguageManager* catalogue = g_catalogue.load(std::memory_order_acquire))
+        return *catalogue;
+    if (CLanguageManager* unloaded = g_unloaded.load(std::memory_order_acquire))
+        return *unloaded;
+    std::lock_guard lock(g_catalogueLock);
+    if (CLanguageManager* catalogue = g_catalogue.load(std::memory_order_relaxed))
+        return *catalogue;
+    CLanguageManager* unloaded = g_unloaded.load(std::memory_order_relaxed);
+    if (!unloaded) {
+        unloaded = new CLanguageManager(ConfiguredLangCode());
+        g_unloaded.store(unloaded, std::memory_order_release);
+    }
+    return *unloaded;
+}
+
+bool CLanguageManager::IsLoaded()
+{
+    return g_catalogue.load(std::memory_order_acquire) != nullptr;
 }
 
 void CLanguageManager::ChooseLangCode(int32_t langCode)
@@ -62,6 +84,7 @@ void CLanguageManager::ResetForTesting()
     std::lock_guard lock(g_catalogueLock);
     g_chosenLangCode.reset();
     delete g_catalogue.exchange(nullptr, std::memory_order_acq_rel);
+    delete g_unloaded.exchange(nullptr, std::memory_order_acq_rel);
 }
 
 QString CLanguageManager::LangName(bool shortForm) const
@@ -72,21 +95,22 @@ QString CLanguageManager::LangName(bool shortForm) const
 }
 
 // The two failure messages are fixed English texts: the catalogue cannot supply texts while it loads.
-QString CLanguageManager::LoadLanguageTable()
+QString CLanguageManager::LoadLanguageTable(CADO& database)
 {
     m_texts.clear();
     const QString textColumn = LangName(false);
     try {
-        g_Ado.OpenRecordset(QStringLiteral("Select * from LanguageTable"));
-        if (!g_Ado.IsOpenSet())
+        database.OpenRecordset(QStringLiteral("Select * from LanguageTable"));
+        if (!database.IsOpenSet())
             return QStringLiteral("g_Ado.IsOpenSet error!");
-        while (!g_Ado.IsEOF()) {
+        while (!database.IsEOF()) {
             // An id that is empty or no number lands on 0; "039003" is 39003.
-            const auto id = uint32_t(TextToInt(CADO::VariantToText(g_Ado.GetField(QStringLiteral("LanId")))));
-            m_texts.insert(id, CADO::VariantToText(g_Ado.GetField(textColumn)));
-            g_Ado.MoveNext();
+            const auto id =
+                uint32_t(TextToInt(CADO::VariantToText(database.GetField(QStringLiteral("LanId")))));
+            m_texts.insert(id, CADO::VariantToText(database.GetField(textColumn)));
+            database.MoveNext();
         }
-        g_Ado.Close();
+        database.Close();
     } catch (const CDbError&) {
         return QStringLiteral("Exception!");
     }

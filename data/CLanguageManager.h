@@ -1,9 +1,11 @@
 // The text catalogue: every user-visible text by numeric id, in the language chosen at start.
 //
-// The catalogue is created on the first call of any accessor: the language code comes from
-// [Language] LangCode of EnvSetting.ini (default by the user's locale), and the texts of that
-// language are read from LanguageTable through g_Ado. It is loaded once; the language cannot change
-// while the program runs. After creation it is only read, so lookups from any thread need no lock.
+// The program's start-up loads the catalogue once from the database it opened (Load): the language
+// code comes from [Language] LangCode of EnvSetting.ini (default by the user's locale), and the texts
+// of that language are read from LanguageTable. The language cannot change while the program runs.
+// After loading it is only read, so lookups from any thread need no lock. An accessor called before
+// the load answers from a catalogue without texts in the configured language, so that a window may
+// paint its frame while the database is still being opened.
 #pragma once
 
 #include "TextFormat.h"
@@ -13,20 +15,26 @@
 #include <QString>
 #include <cstdint>
 
+class CADO;
+
 class CLanguageManager
 {
 public:
-    // The one instance, created and loaded on first use under the catalogue lock. A failed load
-    // shows its message once the instance is published and leaves the catalogue empty.
+    // Creates the one catalogue from the database under the catalogue lock, once: a later call returns
+    // the catalogue already loaded. A failed load shows its message once the catalogue is published
+    // and leaves it empty.
+    static CLanguageManager& Load(CADO& database);
+    // The loaded catalogue; before Load, one without texts in the configured language.
     static CLanguageManager& Instance();
+    static bool IsLoaded();
 
     // Takes this language code instead of the settings file's, for a catalogue created from now on
     // (the command-line tool's --lang).
     static void ChooseLangCode(int32_t langCode);
 
-    // For tests and benchmarks only: drops the instance and a chosen language code, so that the next
-    // accessor creates a new catalogue from the current settings and database. No other thread may use the
-    // catalogue then.
+    // For tests and benchmarks only: drops the catalogue and a chosen language code, so that the next
+    // Load creates a new catalogue from the current settings and the database given. No other thread may
+    // use the catalogue then.
     static void ResetForTesting();
 
     int32_t LangCode() const { return m_langCode; }
@@ -34,11 +42,11 @@ public:
     QString Text(uint32_t id) const { return m_texts.value(id); }
 
 private:
-    CLanguageManager() = default;
+    explicit CLanguageManager(int32_t langCode) : m_langCode(langCode) {}
 
     // Reads every row of LanguageTable into the map; a later row of the same id replaces an earlier
     // one. Returns the failure message to show, or an empty text when the table was read.
-    QString LoadLanguageTable();
+    QString LoadLanguageTable(CADO& database);
 
     int32_t m_langCode = 4;
     QHash<uint32_t, QString> m_texts;

@@ -37,22 +37,24 @@ QString DatabaseConnectionString()
     return DatabaseConnectionString(DatabasePath());
 }
 
-void OpenDatabase(const QString& connectionString)
+bool OpenDatabase(CADO& database, const QString& connectionString)
 {
     bool opened = false;
     try {
-        opened = g_Ado.OpenConnection(connectionString) && g_Ado.IsConnectionOpen();
+        opened = database.OpenConnection(connectionString) && database.IsConnectionOpen();
     } catch (const CDbError&) {
         // Reported below, like a connection that did not open.
     }
+    CLanguageManager::Load(database);
     if (opened)
-        return;
+        return true;
     const QString text = GetLangText(TextId::DbAccessFailed);
     const QString caption = GetLangText(TextId::DbOpenFailedCaption);
     ShowMessage(text, caption, MessageIcon::Warning);
+    return false;
 }
 
-void OpenDatabase()
+bool OpenDatabase(CADO& database)
 {
-    OpenDatabase(DatabaseConnectionString());
+    return OpenDatabase(database, DatabaseConnectionString());
 }

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+class CADO;
+
 QString DatabasePath();        // GetExeDir() + "/DATA.db"
 QString DatabaseSettingPath(); // GetExeDir() + "/Init/Database.ini"
 QString DatabasePassword();    // DROVAEXT_DB_PASSWORD, else the setting in Init/Database.ini
@@ -17,9 +19,9 @@ QString DatabasePassword();    // DROVAEXT_DB_PASSWORD, else the setting in Init
 QString DatabaseConnectionString(const QString& databasePath);
 QString DatabaseConnectionString(); // of DatabasePath()
 
-// Opens g_Ado. When the database cannot be opened (missing, damaged, another password), shows the
-// catalogue's texts 39003 with caption 39004 and returns: the program goes on without database
-// access. Never throws. Loading those two texts is the catalogue's first use, so a failure of the
-// catalogue's own load is shown before them.
-void OpenDatabase(const QString& connectionString);
-void OpenDatabase(); // of DatabaseConnectionString()
+// Opens the database and loads the text catalogue from it. When the database cannot be opened
+// (missing, damaged, another password), shows the catalogue's texts 39003 with caption 39004 and
+// returns false: the program goes on without database access. Never throws. The catalogue is loaded
+// before those two texts are looked up, so a failure of the catalogue's own load is shown first.
+bool OpenDatabase(CADO& database, const QString& connectionString);
+bool OpenDatabase(CADO& database); // of DatabaseConnectionString()

@@ -309,7 +309,123 @@
     X(ListAllPortsCheck, 43981)                                                                              \
     X(TriggerModeRisingEdge, 44078)                                                                          \
     X(TriggerModeFallingEdge, 44079)                                                                         \
-    X(FilterTimeLabel, 44302)
+    X(FilterTimeLabel, 44302)                                                                                \
+    /* bus monitor */                                                                                        \
+    X(MonitorWindowTitle, 46000)                                                                             \
+    X(MonitorSequenceColumn, 46001)                                                                          \
+    X(MonitorTimeColumn, 46002)                                                                              \
+    X(MonitorGapColumn, 46003)                                                                               \
+    X(MonitorDirectionColumn, 46004)                                                                         \
+    X(MonitorStationColumn, 46005)                                                                           \
+    X(MonitorFunctionColumn, 46006)                                                                          \
+    X(MonitorAddressColumn, 46007)                                                                           \
+    X(MonitorRegisterColumn, 46008)                                                                          \
+    X(MonitorValuesColumn, 46009)                                                                            \
+    X(MonitorVerdictColumn, 46010)                                                                           \
+    X(MonitorLatencyColumn, 46011)                                                                           \
+    X(MonitorBytesColumn, 46012)                                                                             \
+    X(MonitorSent, 46013)                                                                                    \
+    X(MonitorReceived, 46014)                                                                                \
+    X(MonitorVerdictOk, 46015)                                                                               \
+    X(MonitorVerdictBadCrc, 46016)                                                                           \
+    X(MonitorVerdictMalformed, 46017)                                                                        \
+    X(MonitorVerdictException, 46018)                                                                        \
+    X(MonitorVerdictTimeout, 46019)                                                                          \
+    X(MonitorMark, 46020)                                                                                    \
+    X(MonitorAllFilter, 46021)                                                                               \
+    X(MonitorProblemsFilter, 46022)                                                                          \
+    X(MonitorPauseButton, 46023)                                                                             \
+    X(MonitorClearButton, 46024)                                                                             \
+    X(MonitorSaveButton, 46025)                                                                              \
+    X(MonitorFreezeLabel, 46026)                                                                             \
+    X(MonitorAlarmTrigger, 46027)                                                                            \
+    X(MonitorFramesAfterLabel, 46028)                                                                        \
+    X(MonitorResumeButton, 46029)                                                                            \
+    X(MonitorCountStatus, 46030)  /* format: %d kept, %d recorded */                                         \
+    X(MonitorFrozenStatus, 46031) /* format: %d entry, %s what happened, %d frames after it */               \
+    X(MonitorPausedStatus, 46032)                                                                            \
+    X(MonitorSaveDialogCaption, 46033)                                                                       \
+    X(MonitorSaveFilter, 46034)                                                                              \
+    X(MonitorSaveFailed, 46035) /* format: %s reason */                                                      \
+    X(MonitorFilterLabel, 46036)                                                                             \
+    X(FunctionReadCoils, 46040)                                                                              \
+    X(FunctionReadDiscreteInputs, 46041)                                                                     \
+    X(FunctionReadHoldingRegisters, 46042)                                                                   \
+    X(FunctionReadInputRegisters, 46043)                                                                     \
+    X(FunctionWriteSingleCoil, 46044)                                                                        \
+    X(FunctionWriteSingleRegister, 46045)                                                                    \
+    X(FunctionWriteMultipleCoils, 46046)                                                                     \
+    X(FunctionWriteMultipleRegisters, 46047)                                                                 \
+    X(ExceptionIllegalFunction, 46051)                                                                       \
+    X(ExceptionIllegalDataAddress, 46052)                                                                    \
+    X(ExceptionIllegalDataValue, 46053)                                                                      \
+    X(ExceptionServerDeviceFailure, 46054)                                                                   \
+    X(ExceptionAcknowledge, 46055)                                                                           \
+    X(ExceptionServerDeviceBusy, 46056)                                                                      \
+    X(ExceptionNegativeAcknowledge, 46057)                                                                   \
+    X(ExceptionMemoryParityError, 46058)                                                                     \
+    X(ExceptionGatewayPathUnavailable, 46060)                                                                \
+    X(ExceptionGatewayTargetFailed, 46061)                                                                   \
+    /* port doctor */                                                                                        \
+    X(DoctorNoSuchPort, 46100) /* format: %s port */                                                         \
+    X(DoctorNoSuchPortFix, 46101)                                                                            \
+    X(DoctorNoPermission, 46102) /* format: %s port, %s owner, %s group */                                   \
+    X(DoctorRuleCovers, 46103)   /* format: %s adapter */                                                    \
+    X(DoctorRuleDoesNotCover, 46104)                                                                         \
+    X(DoctorApplyRuleFix, 46105) /* format: %s rule file */                                                  \
+    X(DoctorJoinGroupFix, 46106) /* format: %s group, %s group */                                            \
+    X(DoctorOwnerOnlyFix, 46107)                                                                             \
+    X(DoctorHeldByProcess, 46110)         /* format: %s port, %s program, %d process id */                   \
+    X(DoctorHeldByProcessFix, 46111)      /* format: %d process id */                                        \
+    X(DoctorHeldUnseen, 46112)            /* format: %s port */                                              \
+    X(DoctorHeldUnseenFix, 46113)         /* format: %s port */                                              \
+    X(DoctorModemManager, 46120)          /* format: %d process id, %s port */                               \
+    X(DoctorModemManagerIgnoreFix, 46121) /* format: %s vendor, %s product, %s file name part */             \
+    X(DoctorBrltty, 46130)                /* format: %d process id, %s adapter */                            \
+    X(DoctorBrlttyFix, 46131)                                                                                \
+    X(DoctorFtdiLatency, 46140)    /* format: %s port, %d milliseconds */                                    \
+    X(DoctorFtdiLatencyFix, 46141) /* format: %s sysfs file */                                               \
+    X(DoctorNothingFound, 46150)   /* format: %s port */                                                     \
+    X(DoctorFixLabel, 46151)       /* format: %s fix */                                                      \
+    X(DoctorHeading, 46152)        /* format: %s port */                                                     \
+    X(DoctorCheckButton, 46153)                                                                              \
+    /* register names of the bus monitor */                                                                  \
+    X(RegisterCurrentLoopTest, 46200)                                                                        \
+    X(RegisterCurrentLoopSamplesLegacy, 46201)                                                               \
+    X(RegisterTestMove, 46202)                                                                               \
+    X(RegisterStoreParameters, 46203)                                                                        \
+    X(RegisterCurrentAlarm, 46204)                                                                           \
+    X(RegisterCapture, 46205)                                                                                \
+    X(RegisterChannel1Quantity, 46206)                                                                       \
+    X(RegisterChannel2Quantity, 46207)                                                                       \
+    X(RegisterChannel3Quantity, 46208)                                                                       \
+    X(RegisterChannel4Quantity, 46209)                                                                       \
+    X(RegisterChannelCount, 46210)                                                                           \
+    X(RegisterSamplesPerChannel, 46211)                                                                      \
+    X(RegisterProtocolVersion, 46212)                                                                        \
+    X(RegisterFeatureBits, 46213)                                                                            \
+    X(RegisterFirmwareVersion, 46214)                                                                        \
+    X(RegisterPositionReadOut, 46215)                                                                        \
+    X(RegisterSampleInterval, 46216)                                                                         \
+    X(RegisterBaseSamplingPeriod, 46217)                                                                     \
+    X(RegisterCaptureStatus, 46218)                                                                          \
+    X(RegisterTriggerSource, 46219)                                                                          \
+    X(RegisterTriggerMode, 46220)                                                                            \
+    X(RegisterTriggerLevel, 46221)                                                                           \
+    X(RegisterTriggerStatus, 46222)                                                                          \
+    X(RegisterFactoryReset, 46223)                                                                           \
+    X(RegisterDriveCode, 46224)                                                                              \
+    X(RegisterFlagWord, 46225)                                                                               \
+    X(RegisterRegisterWindowAddress, 46226)                                                                  \
+    X(RegisterRegisterWindowValue, 46227)                                                                    \
+    X(RegisterObjectWrite, 46230)                                                                            \
+    X(RegisterObjectRead1, 46231)                                                                            \
+    X(RegisterObjectRead2, 46232)                                                                            \
+    X(RegisterWindowIndex, 46233)                                                                            \
+    X(RegisterWindowSubindex, 46234)                                                                         \
+    X(RegisterWindowValueHigh, 46235)                                                                        \
+    X(RegisterWindowValueLow, 46236)                                                                         \
+    X(RegisterSampleMemory, 46237) /* format: %d channel */
 
 enum class TextId : quint32
 {

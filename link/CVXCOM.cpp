@@ -1,6 +1,8 @@
 #include "CVXCOM.h"
 
+#include "BusMonitor.h"
 #include "RtuFrame.h"
+#include "SerialLine.h"
 
 #include <modbus.h>
 
@@ -184,25 +186,6 @@ uint64_t DrainLine(int fd, Clock::time_point quietSince, milliseconds quiet)
 
 } // namespace
 
-std::span<const int> SupportedBaudRates()
-{
-    static constexpr int rates[] = {9600, 19200, 38400, 57600, 115200, 230400};
-    return rates;
-}
-
-bool IsSupportedBaudRate(int baud)
-{
-    return std::ranges::find(SupportedBaudRates(), baud) != SupportedBaudRates().end();
-}
-
-std::string SupportedBaudRatesText()
-{
-    std::string text;
-    for (int rate : SupportedBaudRates())
-        text += (text.empty() ? "" : ", ") + std::to_string(rate);
-    return text;
-}
-
 const char* LinkErrorText(LinkError error)
 {
     switch (error) {
@@ -345,6 +328,7 @@ struct CVXCOM::Impl
     // Held for a whole exchange (request and reply), and while the port is opened or closed.
     std::mutex exchangeLock;
     modbus_t* context = nullptr;
+    BusMonitor* monitor = nullptr;
     uint16_t appliedTimeoutMs = 0;
     // The line is drained before the next request: after opening, after a failure and after stray
     // bytes. Nothing has been read from it since quietSince.
@@ -364,6 +348,7 @@ struct CVXCOM::Impl
     LinkStatistics statistics;
 
     std::atomic<bool> open{false};
+    std::atomic<bool> lowLatency{false};
     std::atomic<uint16_t> timeoutMs{500};
     std::atomic<int> openingDrainMs{-1}; // negative: the receive timeout
     std::atomic<int> useMode{0};
@@ -489,6 +474,7 @@ bool CVXCOM::Impl::OpenLocked(const SerialSettings& wanted)
         return false;
     }
     context = candidate;
+    lowLatency = RequestLowLatency(modbus_get_socket(candidate));
     appliedTimeoutMs = 0;
     lineNeedsDraining = openingDrainDue = true;
     quietSince = Clock::now();
@@ -541,11 +527,17 @@ Outcome CVXCOM::Impl::Transact(const Request& request, uint8_t* reply)
 {
     Count(&LinkStatistics::exchanges);
     errno = 0;
+    if (monitor)
+        monitor->RecordRequest(request);
     if (modbus_send_raw_request(context, request.data(), int(request.size())) < 0)
         return OutcomeOfSystemError(errno);
     const int length = modbus_receive_confirmation(context, reply);
+    const int error = errno;
+    if (monitor)
+        monitor->RecordReceived(reply, length, length < 0 && error == ETIMEDOUT,
+                                length < 0 && error == EMBBADCRC);
     if (length < 0)
-        return OutcomeOfSystemError(errno);
+        return OutcomeOfSystemError(error);
     // A reply from another station comes back as length 0; CheckReply names the station.
     Outcome outcome = CheckReply(request, reply, length);
     if (outcome.error != LinkError::None && outcome.error != LinkError::Exception)
@@ -694,6 +686,17 @@ void CVXCOM::SetCurrentUseMode(int mode)
 int CVXCOM::GetCurrentUseMode() const
 {
     return d->useMode;
+}
+
+void CVXCOM::SetMonitor(BusMonitor* monitor)
+{
+    std::lock_guard exchange(d->exchangeLock);
+    d->monitor = monitor;
+}
+
+bool CVXCOM::LowLatency() const
+{
+    return d->lowLatency;
 }
 
 bool CVXCOM::ReadRegister(uint8_t station, uint16_t address, uint16_t& value)

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class BusMonitor;
+
 // Why the last exchange failed. Every failure is reported precisely; none is ever turned into data.
 enum class LinkError
 {
@@ -81,6 +83,12 @@ public:
     void SetOpeningDrainTime(std::optional<uint16_t> milliseconds);
     void SetCurrentUseMode(int mode); // 1 once connected to a drive, 0 at start and offline
     int GetCurrentUseMode() const;
+    // Every frame sent and received from now on goes to `monitor` (none: to no monitor), which must
+    // outlive the link or be replaced first.
+    void SetMonitor(BusMonitor* monitor);
+    // Whether the serial driver took the request for low latency when the port was opened: USB adapters
+    // then hand over each reply at once; a pseudo-terminal refuses it, and the link goes on without.
+    bool LowLatency() const;
 
     // A reply counts only as the whole answer to its request: from the station asked, of the function
     // and length asked (a write's echo equal to the request), with nothing right behind it (a reply

@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "SerialPorts.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <condition_variable>
 #include <deque>
@@ -303,8 +304,10 @@ private:
 DriveSession::Worker::Worker(DriveSession& session, DriveSessionOptions options)
     : m_session(session), m_options(std::move(options)),
       m_clock(m_options.clock ? m_options.clock : std::make_shared<SteadySessionClock>()),
-      m_supervisor(*this, m_options.scanPorts ? m_options.scanPorts : LinkSupervisor::PortScanner(ScanPorts))
+      m_supervisor(*this, m_options.scanPorts ? m_options.scanPorts : LinkSupervisor::PortScanner(ScanPorts),
+                   m_options.portIdentity)
 {
+    m_link.SetMonitor(&session.Monitor());
     m_clock->SetWaker([this] {
         std::lock_guard guard(m_lock);
         m_wake.notify_all();
@@ -578,7 +581,8 @@ BlockRead DriveSession::Worker::ReadBlockDirect(uint16_t first, uint16_t count)
 // --- DriveSession ---------------------------------------------------------------------------------
 
 DriveSession::DriveSession(DriveSessionOptions options, QObject* parent)
-    : QObject(parent), m_worker(std::make_unique<Worker>(*this, std::move(options)))
+    : QObject(parent), m_monitor(options.monitorCapacity),
+      m_worker(std::make_unique<Worker>(*this, std::move(options)))
 {}
 
 DriveSession::~DriveSession()
@@ -609,6 +613,13 @@ LinkSupervisor::State DriveSession::LinkWatchState() const
 void DriveSession::PostToOwner(std::function<void()> action)
 {
     QMetaObject::invokeMethod(this, std::move(action), Qt::QueuedConnection);
+}
+
+// The blocking facade returns with this thread's view of the drive current: the context changed by the
+// call is set, and announced, before the caller goes on.
+void DriveSession::DeliverPostedToOwner()
+{
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 void DriveSession::SetContext(const DriveContext& context)
@@ -667,9 +678,12 @@ void DriveSession::Disconnect(QObject* receiver, std::function<void(bool closed)
 {
     Worker* worker = m_worker.get();
     Enqueue(JobKind::Shared,
-            [worker, done = std::move(done)](JobContext& job) {
+            [this, worker, done = std::move(done)](JobContext& job) {
                 worker->Close();
-                job.Post([closed = !worker->IsOpen(), done] { done(closed); });
+                const bool closed = !worker->IsOpen();
+                if (closed)
+                    PostToOwner([this] { emit LinkClosed(); });
+                job.Post([closed, done] { done(closed); });
             },
             receiver, {});
 }
@@ -724,6 +738,7 @@ ConnectResult DriveSession::ConnectNow(const ConnectRequest& request)
     ConnectResult result;
     Worker* worker = m_worker.get();
     RunAndWait(JobKind::Shared, [&](JobContext& job) { result = worker->Connect(request, job); }, {});
+    DeliverPostedToOwner();
     return result;
 }
 
@@ -737,6 +752,8 @@ bool DriveSession::DisconnectNow()
                    closed = !worker->IsOpen();
                },
                {});
+    if (closed)
+        emit LinkClosed();
     return closed;
 }
 
@@ -745,6 +762,7 @@ Identification DriveSession::GoOfflineNow()
     Identification identification;
     Worker* worker = m_worker.get();
     RunAndWait(JobKind::Shared, [&](JobContext&) { identification = worker->GoOffline(); }, {});
+    DeliverPostedToOwner();
     return identification;
 }
 

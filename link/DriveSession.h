@@ -10,6 +10,7 @@
 //     });
 #pragma once
 
+#include "BusMonitor.h"
 #include "CVXCOM.h"
 #include "DriveContext.h"
 #include "DriveJob.h"
@@ -36,6 +37,11 @@ struct DriveSessionOptions
     std::shared_ptr<SessionClock> clock;
     // The serial ports present now, as the link watch compares them; ScanPorts when none is given.
     LinkSupervisor::PortScanner scanPorts;
+    // The identity of a port, by which the link watch knows the lost one again; PortIdentity when none
+    // is given.
+    LinkSupervisor::PortIdentifier portIdentity;
+    // The entries the bus monitor keeps.
+    size_t monitorCapacity = BusMonitor::DefaultCapacity;
 };
 
 struct ConnectRequest
@@ -79,6 +85,8 @@ public:
     QString PortName() const;
     // What the link has seen on the wire since the session began.
     LinkStatistics Statistics() const;
+    // Every frame of the link, as the bus monitor keeps them; safe to use from any thread.
+    BusMonitor& Monitor() { return m_monitor; }
 
     // --- Asynchronous: `done` runs on this thread, unless `receiver` is gone by then. ---
 
@@ -119,6 +127,8 @@ signals:
     void LinkLost();
     // The link watch reopened the link and the same drive answers.
     void LinkBack(const QString& port);
+    // The user closed the link (Disconnect).
+    void LinkClosed();
     // The link watch reopened the link on a drive of another drive code, which has been identified
     // anew: the context has changed to it.
     void OtherDriveFound(const Identification& identification);
@@ -131,8 +141,10 @@ private:
     LinkStatus RunAndWait(JobKind kind, JobFunction work, JobCallbacks callbacks);
     // Runs on this thread, from the session thread.
     void PostToOwner(std::function<void()> action);
+    void DeliverPostedToOwner();
     void SetContext(const DriveContext& context);
 
     DriveContext m_context;
+    BusMonitor m_monitor; // outlives the worker, whose link records into it
     std::unique_ptr<Worker> m_worker;
 };

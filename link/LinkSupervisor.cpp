@@ -1,14 +1,17 @@
 #include "LinkSupervisor.h"
 
+#include "SerialDevices.h"
 #include "SerialPorts.h"
 
-LinkSupervisor::LinkSupervisor(Link& link, PortScanner scanPorts)
-    : m_link(link), m_scanPorts(std::move(scanPorts))
+LinkSupervisor::LinkSupervisor(Link& link, PortScanner scanPorts, PortIdentifier identify)
+    : m_link(link), m_scanPorts(std::move(scanPorts)),
+      m_identify(identify ? std::move(identify) : PortIdentity)
 {}
 
 void LinkSupervisor::Start(TimePoint now)
 {
     m_presentPorts = m_scanPorts();
+    m_identity = m_identify(m_link.Port());
     m_state = State::Watching;
     m_deadline = now + WatchInterval;
 }
@@ -96,7 +99,30 @@ LinkSupervisor::Event LinkSupervisor::LoseLink(TimePoint now, QStringList portsA
     return {Event::Lost};
 }
 
-// A port that has appeared since the loss is preferred over one that has gone since.
+// The lost adapter wherever it came back; without an identity to know it by, a port of unknown
+// identity that has appeared since the loss (preferred) or gone since.
+QString LinkSupervisor::FindLostPort(const QStringList& ports) const
+{
+    if (!m_identity.isEmpty()) {
+        for (const QString& port : ports) {
+            if (m_identify(port) == m_identity)
+                return port;
+        }
+        return {};
+    }
+    QStringList unknownNow;
+    for (const QString& port : ports) {
+        if (m_identify(port).isEmpty())
+            unknownNow << port;
+    }
+    QStringList unknownAtLoss;
+    for (const QString& port : m_lostPorts) {
+        if (!ports.contains(port) || unknownNow.contains(port))
+            unknownAtLoss << port;
+    }
+    return FindChangedPort(unknownNow, unknownAtLoss);
+}
+
 LinkSupervisor::Event LinkSupervisor::Reconnect(TimePoint now)
 {
     m_deadline = now + ReconnectInterval;
@@ -106,7 +132,7 @@ LinkSupervisor::Event LinkSupervisor::Reconnect(TimePoint now)
         return {};
     }
     const QStringList ports = m_scanPorts();
-    const QString port = FindChangedPort(ports, m_lostPorts);
+    const QString port = FindLostPort(ports);
     if (port.isEmpty() || !m_link.Reopen(port))
         return {};
     const RegisterRead probe = m_link.ProbeDriveCode();

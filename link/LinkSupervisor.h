@@ -1,9 +1,15 @@
 // The link watch: while a link is believed established it probes the drive every 2 s; when a probe
 // fails and the set of serial ports has changed (an adapter unplugged, a simulated drive ended), or the
-// probe fails with an input/output error, it closes the link and searches every 500 ms for a port
-// that has appeared (or gone) since, reopening there at 38400 baud until a drive with a drive code
-// above 0 answers. A probe that fails while the ports stay as they were is repeated at the next tick,
-// without end. It reports one change per cycle: the link lost, and the link back.
+// probe fails with an input/output error, it closes the link and searches every 500 ms for the lost
+// port, reopening it at 38400 baud until a drive with a drive code above 0 answers. A probe that fails
+// while the ports stay as they were is repeated at the next tick, without end. It reports one change
+// per cycle: the link lost, and the link back.
+//
+// The search opens only the lost adapter: when the lost port had an identity (a USB adapter's vendor,
+// product, serial number and interface; a simulated drive's published name), only a port of that
+// identity, wherever it came back; a port of unknown identity only when the lost one had none, and
+// then one that has appeared (or gone) since the loss. Opening another program's port would reset a
+// board through DTR or take over another drive.
 //
 // A plain state machine: the drive session calls Tick at the deadlines it announces, on the session's
 // thread, with its clock; tests drive it with their own clock and port lists.
@@ -42,6 +48,8 @@ public:
         ~Link() = default;
     };
     using PortScanner = std::function<QStringList()>;
+    // The identity of the port at that path (SerialDevice::identity); empty when unknown.
+    using PortIdentifier = std::function<QString(const QString& path)>;
 
     enum class State
     {
@@ -63,7 +71,8 @@ public:
         QString port{};         // with Back
     };
 
-    LinkSupervisor(Link& link, PortScanner scanPorts);
+    // Without an identifier, the ports' identities come from the system (PortIdentity).
+    LinkSupervisor(Link& link, PortScanner scanPorts, PortIdentifier identify = {});
 
     // A connection was made (or offline mode chosen): the present ports are noted and the watch starts
     // over, its first probe one interval from now.
@@ -84,9 +93,12 @@ private:
     Event CheckLoss(TimePoint now);
     Event Reconnect(TimePoint now);
     Event LoseLink(TimePoint now, QStringList portsAtLoss);
+    QString FindLostPort(const QStringList& ports) const;
 
     Link& m_link;
     PortScanner m_scanPorts;
+    PortIdentifier m_identify;
+    QString m_identity; // of the port the link was established on
     State m_state = State::Idle;
     TimePoint m_deadline{};
     QStringList m_presentPorts; // when the link was last established

@@ -1,7 +1,9 @@
 # The USB-serial adapters through which a drive is reached, as vendor id, product id and name. The
-# udev rule gives the user at the desktop access to each of them, and the AppStream metadata offers
-# the package for them, both made from this one list. Adapters of the USB communications class
-# (CDC-ACM, /dev/ttyACM*) are matched by their driver in the rule instead.
+# udev rule gives the user at the desktop access to each of them and keeps ModemManager off them, the
+# AppStream metadata offers the package for them, and the port doctor (link/) tells whether the rule
+# covers an adapter, all made from this one list. Adapters of the USB communications class (CDC-ACM,
+# /dev/ttyACM*) are matched by their driver in the rule instead.
+set(DROVAEXT_UDEV_RULE_NAME 70-drovaext-serial.rules)
 set(DROVAEXT_SERIAL_ADAPTERS
   "0403:6001:FTDI FT232R and FT245R"
   "0403:6010:FTDI FT2232"

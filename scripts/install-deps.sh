@@ -11,7 +11,7 @@ packages=(
   libsqlcipher-dev sqlcipher
   libgtest-dev googletest libbenchmark-dev
   libqcustomplot-dev
-  socat mbpoll
+  socat mbpoll tshark
   fonts-noto-cjk fonts-dejavu-core
   xvfb xauth
   qt6-svg-dev
@@ -28,5 +28,8 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+# tshark reads the bus monitor's pcapng files in the tests. Its package asks whether ordinary users may
+# capture network traffic; the answer is given here (no), so that the installation asks nothing.
+echo "wireshark-common wireshark-common/install-setuid boolean false" | $sudo debconf-set-selections
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -47,6 +47,7 @@
 
 #include "AlarmLog.h"
 #include "CaptureEngine.h"
+#include "DriveIdentity.h"
 #include "DriveRegisters.h"
 #include "MotorModel.h"
 #include "NonVolatileStore.h"
@@ -58,17 +59,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-
-// What the drive is, and the shape of its capture memory (registers 69 and 70).
-struct DriveIdentity
-{
-    uint16_t driveCode = 257;
-    uint16_t protocol = 310;
-    uint16_t features = 6;
-    uint16_t firmware = 123;
-    uint16_t channels = 4;
-    uint16_t samplesPerChannel = 500;
-};
 
 // The commands that keep the drive busy for a while.
 enum class DriveCommand

@@ -3,8 +3,13 @@
 #include "CLanguageManager.h"
 #include "DialogUnits.h"
 
-CAlarm::CAlarm(DriveSession& session, const AppSettings&, QWidget* parent)
-    : CPage(parent), m_tabs(this), m_currentAlarm(session), m_alarmHistory(session), m_readButton(this),
+CAlarm::CAlarm(DriveSession& session, CADO& database, const AppSettings&, QWidget* parent)
+    : CPage(parent),
+      m_controller(session, database,
+                   [](const Message& message) {
+                       return ShowMessage(message.text, message.caption, message.icon, message.buttons);
+                   }),
+      m_tabs(this), m_currentAlarm(m_controller), m_alarmHistory(m_controller), m_readButton(this),
       m_clearButton(this)
 {
     setFont(DialogFont());
@@ -24,7 +29,19 @@ CAlarm::CAlarm(DriveSession& session, const AppSettings&, QWidget* parent)
 
     connect(&m_readButton, &QPushButton::clicked, this, &CAlarm::OnReadClicked);
     connect(&m_clearButton, &QPushButton::clicked, this, &CAlarm::OnClearClicked);
+    connect(&m_tabs, &QTabWidget::currentChanged, this, &CAlarm::UpdateButtons);
+    connect(&m_controller, &AlarmPage::ListEmptied, this, &CAlarm::UpdateButtons);
+    connect(&m_controller, &AlarmPage::ListShown, this, &CAlarm::UpdateButtons);
+    WatchDrive(session);
+    AddLinkAction(&m_readButton);
+    AddLinkAction(&m_clearButton);
     LayOut();
+}
+
+// The lists leave the tab control before it goes, which would otherwise ask them about their buttons.
+CAlarm::~CAlarm()
+{
+    disconnect(&m_tabs, nullptr, this, nullptr);
 }
 
 CAlarmListPage& CAlarm::SelectedList()
@@ -45,6 +62,14 @@ void CAlarm::OnReadClicked()
 void CAlarm::OnClearClicked()
 {
     SelectedList().Clear();
+}
+
+// The buttons rest while the selected list is on its way.
+void CAlarm::UpdateButtons()
+{
+    const bool idle = !SelectedList().IsWorking();
+    SetLinkActionWanted(&m_readButton, idle);
+    SetLinkActionWanted(&m_clearButton, idle);
 }
 
 void CAlarm::resizeEvent(QResizeEvent* event)

@@ -1,15 +1,12 @@
 #include "CAlarmListPage.h"
 
 #include "CLanguageManager.h"
-#include "DriveSession.h"
-#include "LinkFailureText.h"
-#include "Message.h"
 
 #include <QHeaderView>
 #include <QStyle>
 
-CAlarmListPage::CAlarmListPage(DriveSession& session, AlarmList list, QWidget* parent)
-    : QWidget(parent), m_session(session), m_kind(list), m_list(this)
+CAlarmListPage::CAlarmListPage(AlarmPage& alarms, AlarmList list, QWidget* parent)
+    : QWidget(parent), m_alarms(alarms), m_kind(list), m_list(this)
 {
     m_list.setObjectName(QStringLiteral("alarmList"));
     m_list.setColumnCount(ColumnCount);
@@ -29,57 +26,30 @@ CAlarmListPage::CAlarmListPage(DriveSession& session, AlarmList list, QWidget* p
     m_list.setTextElideMode(Qt::ElideNone);
     connect(m_list.horizontalHeader(), &QHeaderView::sectionResized, &m_list,
             &QTableWidget::resizeRowsToContents);
-}
-
-void CAlarmListPage::Refresh()
-{
-    Submit(JobKind::Shared, [this, list = m_kind](JobContext& job) {
-        const AlarmCodes codes = ReadAlarmCodes(job, list);
-        job.Post([this, codes] { Show(codes); });
+    connect(&m_alarms, &AlarmPage::ListEmptied, this, [this](AlarmList emptied) {
+        if (emptied == m_kind)
+            Show({});
+    });
+    connect(&m_alarms, &AlarmPage::ListShown, this, [this](const AlarmOutcome& outcome) {
+        if (outcome.list == m_kind)
+            Show(outcome.rows);
     });
 }
 
-// Exclusive, so that the drive's time to clear is spent while other requests use the link.
-void CAlarmListPage::Clear()
+void CAlarmListPage::Show(const std::vector<AlarmRow>& rows)
 {
-    Submit(JobKind::Exclusive, [this, list = m_kind](JobContext& job) {
-        const AlarmClearResult result = ClearAlarms(job, list);
-        job.Post([this, result] {
-            if (!result.write.Ok())
-                ShowMessage(FormatLangText(TextId::WriteFailedText, LinkFailureText(result.write)),
-                            GetLangText(TextId::WriteFailedCaption));
-            Show(result.after);
-        });
-    });
-}
-
-void CAlarmListPage::Submit(JobKind kind, JobFunction work)
-{
-    if (m_job.IsPending())
-        return;
     m_list.clearSpans();
-    m_list.setRowCount(0);
-    m_job = m_session.Submit(kind, std::move(work), this);
-}
-
-// The database is read here, on the user-interface thread, where g_Ado lives.
-void CAlarmListPage::Show(const AlarmCodes& codes)
-{
-    const AlarmListing listing = ListAlarms(g_Ado, m_kind, codes);
-    m_list.clearSpans();
-    m_list.setRowCount(int(listing.rows.size()));
-    for (int i = 0; i < int(listing.rows.size()); ++i) {
-        const AlarmRow& row = listing.rows[size_t(i)];
+    m_list.setRowCount(int(rows.size()));
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const AlarmRow& row = rows[size_t(i)];
         const QString columns[ColumnCount] = {row.code, row.name, row.grade, row.dispose};
         for (int column = 0; column < ColumnCount; ++column)
             m_list.setItem(i, column, new QTableWidgetItem(columns[column]));
         if (row.singleText)
             m_list.setSpan(i, 0, 1, ColumnCount);
     }
-    FitColumns(listing.rows);
+    FitColumns(rows);
     m_list.resizeRowsToContents();
-    if (listing.databaseFailure)
-        ShowMessage(listing.databaseFailure->text, listing.databaseFailure->caption);
 }
 
 // Code, name and grade keep their widths unless a text of the list needs more; the advice fills the rest.
@@ -104,14 +74,14 @@ void CAlarmListPage::resizeEvent(QResizeEvent* event)
     m_list.setGeometry(-1, 1, width(), height() - 2);
 }
 
-CCurrentAlarm::CCurrentAlarm(DriveSession& session, QWidget* parent)
-    : CAlarmListPage(session, AlarmList::Current, parent)
+CCurrentAlarm::CCurrentAlarm(AlarmPage& alarms, QWidget* parent)
+    : CAlarmListPage(alarms, AlarmList::Current, parent)
 {
     setObjectName(QStringLiteral("currentAlarmPage"));
 }
 
-CHistroryAlarm::CHistroryAlarm(DriveSession& session, QWidget* parent)
-    : CAlarmListPage(session, AlarmList::History, parent)
+CHistroryAlarm::CHistroryAlarm(AlarmPage& alarms, QWidget* parent)
+    : CAlarmListPage(alarms, AlarmList::History, parent)
 {
     setObjectName(QStringLiteral("alarmHistoryPage"));
 }

@@ -1,15 +1,12 @@
 // The two lists of the alarm page, shown inside its tab control: the current alarm (CCurrentAlarm) and
-// the alarm history (CHistroryAlarm). Each reads its list from the drive on request, as a job of the
-// drive session, and shows every code with its name, grade and advice.
+// the alarm history (CHistroryAlarm). Each shows the rows its list last came to in the page's
+// controller (AlarmPage): every code with its name, grade and advice.
 #pragma once
 
-#include "AlarmList.h"
-#include "DriveJob.h"
+#include "AlarmPage.h"
 
 #include <QTableWidget>
 #include <QWidget>
-
-class DriveSession;
 
 class CAlarmListPage : public QWidget
 {
@@ -20,15 +17,14 @@ public:
     // Pixel widths of the columns code, name, grade and advice at the least.
     static constexpr int ColumnWidths[ColumnCount] = {60, 100, 60, 400};
 
-    CAlarmListPage(DriveSession& session, AlarmList list, QWidget* parent = nullptr);
+    CAlarmListPage(AlarmPage& alarms, AlarmList list, QWidget* parent = nullptr);
 
     // Empties the list and reads it from the drive. Ignored while a read or clear of this list is on
     // its way.
-    void Refresh();
+    void Refresh() { m_alarms.Read(m_kind); }
     // Sends the list's clear command, then reads the list again once the drive has had time to act.
-    // A write that failed is said once. Ignored like Refresh.
-    void Clear();
-    bool IsWorking() const { return m_job.IsPending(); }
+    void Clear() { m_alarms.Clear(m_kind); }
+    bool IsWorking() const { return m_alarms.IsWorking(m_kind); }
 
     const QTableWidget& List() const { return m_list; }
 
@@ -36,14 +32,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void Submit(JobKind kind, JobFunction work);
-    void Show(const AlarmCodes& codes);
+    void Show(const std::vector<AlarmRow>& rows);
     void FitColumns(const std::vector<AlarmRow>& rows);
 
-    DriveSession& m_session;
+    AlarmPage& m_alarms;
     const AlarmList m_kind;
     QTableWidget m_list;
-    DriveJob m_job;
 };
 
 class CCurrentAlarm : public CAlarmListPage
@@ -51,7 +45,7 @@ class CCurrentAlarm : public CAlarmListPage
     Q_OBJECT
 
 public:
-    CCurrentAlarm(DriveSession& session, QWidget* parent = nullptr);
+    explicit CCurrentAlarm(AlarmPage& alarms, QWidget* parent = nullptr);
     // The list rebuilt from register 16.
     void RefreshCurrentAlarm() { Refresh(); }
 };
@@ -61,7 +55,7 @@ class CHistroryAlarm : public CAlarmListPage
     Q_OBJECT
 
 public:
-    CHistroryAlarm(DriveSession& session, QWidget* parent = nullptr);
+    explicit CHistroryAlarm(AlarmPage& alarms, QWidget* parent = nullptr);
     // The list rebuilt from the ten codes from register 16.
     void RefreshAlarmHistory() { Refresh(); }
 };

@@ -53,6 +53,9 @@ CObjDictionary::CObjDictionary(DriveSession& session, const AppSettings&, QWidge
     connect(&m_writeArea.ValueDecBox(), &QLineEdit::textChanged, this, &CObjDictionary::OnValueDecChanged);
     m_readArea1.SetRead([this] { return ReadObjectEntry(1); });
     m_readArea2.SetRead([this] { return ReadObjectEntry(2); });
+    WatchDrive(session);
+    for (CDiagnosticArea* area : {&m_writeArea, &m_readArea1, &m_readArea2})
+        AddLinkAction(&area->Button());
 }
 
 void CObjDictionary::WriteObjectEntry()

@@ -16,6 +16,8 @@ CRegisterMonitor::CRegisterMonitor(DriveSession& session, const AppSettings&, QW
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(&m_area, 0, Qt::AlignTop | Qt::AlignLeft);
     m_area.SetRead([this] { return ReadRegisterValue(); });
+    WatchDrive(session);
+    AddLinkAction(&m_area.Button());
 }
 
 DriveJob CRegisterMonitor::ReadRegisterValue()

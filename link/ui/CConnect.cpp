@@ -5,12 +5,17 @@
 #include "DriveSession.h"
 #include "IdentificationMessages.h"
 #include "Message.h"
+#include "PortDoctor.h"
+#include "PortMemory.h"
 #include "SerialPorts.h"
 #include "Settings.h"
 #include "TextConvert.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QPainter>
+#include <QPointer>
+#include <QThreadPool>
 
 namespace {
 
@@ -25,8 +30,9 @@ void ShowConnectionFailure(const QString& text)
 
 CConnect::CConnect(DriveSession& session, const AppSettings& settings, QWidget* parent)
     : CPage(parent), m_session(session), m_portBox(this), m_baudBox(this), m_stationBox(this),
-      m_listAllBox(this), m_offlineButton(this), m_connectButton(this), m_portLabel(this), m_baudLabel(this),
-      m_stationLabel(this), m_logo(settings.connectPageLogoY)
+      m_listAllBox(this), m_offlineButton(this), m_connectButton(this), m_checkButton(this),
+      m_diagnosis(this), m_portLabel(this), m_baudLabel(this), m_stationLabel(this),
+      m_logo(settings.connectPageLogoY)
 {
     setFont(DialogFont());
     m_portBox.setObjectName(QStringLiteral("portBox"));
@@ -35,12 +41,15 @@ CConnect::CConnect(DriveSession& session, const AppSettings& settings, QWidget* 
     m_listAllBox.setObjectName(QStringLiteral("listAllBox"));
     m_offlineButton.setObjectName(QStringLiteral("offlineButton"));
     m_connectButton.setObjectName(QStringLiteral("connectButton"));
+    m_checkButton.setObjectName(QStringLiteral("checkPortButton"));
+    m_diagnosis.setObjectName(QStringLiteral("diagnosisBox"));
 
     SetUpControls(settings);
     SizeControls();
     connect(&m_connectButton, &QPushButton::clicked, this, &CConnect::OnConnectClicked);
     connect(&m_offlineButton, &QPushButton::clicked, this, &CConnect::OnOfflineClicked);
     connect(&m_listAllBox, &QCheckBox::toggled, this, &CConnect::OnListAllToggled);
+    connect(&m_checkButton, &QPushButton::clicked, this, [this] { Diagnose(ChosenPort()); });
 
     m_initialised = true;
     LayOut();
@@ -52,8 +61,8 @@ void CConnect::SetUpControls(const AppSettings& settings)
         box->setEditable(true);
         box->setInsertPolicy(QComboBox::NoInsert);
     }
-    // Device paths are longer than port names; the list shows their distinctive ends.
-    m_portBox.view()->setTextElideMode(Qt::ElideLeft);
+    // By-id names and device paths are long; the list shows their beginnings and ends.
+    m_portBox.view()->setTextElideMode(Qt::ElideMiddle);
     for (QLabel* label : {&m_portLabel, &m_baudLabel, &m_stationLabel})
         label->setAlignment(Qt::AlignRight | Qt::AlignTop);
 
@@ -65,11 +74,16 @@ void CConnect::SetUpControls(const AppSettings& settings)
     m_connectButton.setText(GetLangText(TextId::ConnectButton));
     m_connectButton.setDefault(true);
     m_offlineButton.setVisible(settings.offlineMode);
+    m_checkButton.setText(GetLangText(TextId::DoctorCheckButton));
+    m_diagnosis.setReadOnly(true);
+    m_diagnosis.hide();
 
     m_baudBox.addItems({QStringLiteral("38400"), QStringLiteral("115200")});
     for (int station = 1; station <= HighestStation; ++station)
         m_stationBox.addItem(QString::number(station));
     FillPortList(ScanPorts());
+    if (const int remembered = FindRememberedDevice(m_ports, LoadLastPort()); remembered >= 0)
+        m_portBox.setCurrentIndex(remembered);
 }
 
 // The sizes of the page template, in dialog units of the page's font; the layout keeps them.
@@ -85,6 +99,7 @@ void CConnect::SizeControls()
     m_listAllBox.resize(std::max(units.X(59), m_listAllBox.sizeHint().width()), units.Y(11));
     m_offlineButton.resize(units.Size(62, 18));
     m_connectButton.resize(std::max(units.X(62), m_connectButton.sizeHint().width()), units.Y(18));
+    m_checkButton.resize(std::max(units.X(62), m_checkButton.sizeHint().width()), units.Y(18));
 }
 
 void CConnect::RefreshConnectLabel()
@@ -96,18 +111,30 @@ void CConnect::RefreshConnectLabel()
 
 void CConnect::FillPortList(const QStringList& ports)
 {
+    m_ports = DescribeSerialDevices(ports, SystemRoots::FromEnvironment());
     m_portBox.clear();
-    m_portBox.addItems(ports);
+    for (const SerialDevice& port : m_ports) {
+        m_portBox.addItem(port.Label(), port.path);
+        const QString whole = port.byIdName.isEmpty() ? port.path : port.byIdName + u'\n' + port.path;
+        m_portBox.setItemData(m_portBox.count() - 1, whole, Qt::ToolTipRole);
+    }
     m_portBox.setCurrentIndex(0);
 }
 
 void CConnect::PreselectPort(const QString& path)
 {
-    const int index = m_portBox.findText(path);
-    if (index >= 0)
+    const int index = FindRememberedDevice(m_ports, path);
+    if (index >= 0 && index < m_portBox.count())
         m_portBox.setCurrentIndex(index);
     else
         m_portBox.setEditText(path);
+}
+
+QString CConnect::ChosenPort() const
+{
+    const QString text = m_portBox.currentText().trimmed();
+    const int index = m_portBox.findText(text);
+    return index >= 0 ? m_portBox.itemData(index).toString() : text;
 }
 
 void CConnect::OnListAllToggled(bool listAll)
@@ -145,12 +172,13 @@ void CConnect::OnConnectClicked()
         ShowConnectionFailure(GetLangText(TextId::StationInvalid));
         return;
     }
-    const QString port = m_portBox.currentText().trimmed();
+    const QString port = ChosenPort();
     if (port.isEmpty()) {
         ShowConnectionFailure(GetLangText(TextId::PortNotChosen));
         return;
     }
     SetWaiting(true);
+    m_diagnosis.hide();
     m_connectButton.setText(GetLangText(TextId::ConnectingButton));
     const ConnectRequest request{
         .port = port, .baud = m_baudBox.currentText().trimmed(), .station = *station};
@@ -158,21 +186,26 @@ void CConnect::OnConnectClicked()
         SetWaiting(false);
         if (!result.Opened()) {
             m_connectButton.setText(GetLangText(TextId::ConnectButton));
+            Diagnose(port, result.openFailure.error);
             ShowOpenFailure(result, port);
             return;
         }
-        OnConnected(result);
+        OnConnected(result, port);
     });
 }
 
-void CConnect::OnConnected(const ConnectResult& result)
+void CConnect::OnConnected(const ConnectResult& result, const QString& port)
 {
     if (!result.Connected()) {
         // The port has been closed again; the caption is what it was before the press.
         m_connectButton.setText(GetLangText(TextId::ConnectButton));
+        Diagnose(port);
         ShowMessage(GetLangText(TextId::NoDriveAnswerText), GetLangText(TextId::NoDriveAnswerCaption));
         return;
     }
+    const int listed = FindRememberedDevice(m_ports, port);
+    SaveLastPort(listed >= 0 ? m_ports[listed].RememberedName()
+                             : DescribeSerialDevice(port, SystemRoots::FromEnvironment()).RememberedName());
     ShowLookupFailure(*result.identification);
     emit WM_CONNECT_DONE(ConnectDoneParam);
     m_connectButton.setText(GetLangText(TextId::DisconnectButton));
@@ -223,12 +256,47 @@ void CConnect::OnOfflineClicked()
     });
 }
 
+// The doctor reads the system's files, which may take a while with many processes: it runs on a thread
+// of the pool and hands its findings back to the page, if the page is still there.
+void CConnect::Diagnose(const QString& port, LinkError openFailure)
+{
+    QThreadPool::globalInstance()->start([page = QPointer<CConnect>(this), port, openFailure]() mutable {
+        const SystemRoots roots = SystemRoots::FromEnvironment();
+        QString label = DescribeSerialDevice(port, roots).Label();
+        std::vector<PortCause> causes = DiagnosePort(port, roots, openFailure);
+        for (PortCause& cause : DiagnoseSystem(roots))
+            causes.push_back(std::move(cause));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [page = std::move(page), port, label = std::move(label), causes = std::move(causes)] {
+                if (page)
+                    page->ShowDiagnosis(label, port, causes);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CConnect::ShowDiagnosis(const QString& label, const QString& port, const std::vector<PortCause>& causes)
+{
+    QStringList lines{FormatLangText(TextId::DoctorHeading, label)};
+    if (causes.empty())
+        lines << FormatLangText(TextId::DoctorNothingFound, port);
+    for (const PortCause& cause : causes) {
+        lines << QStringLiteral("• ") + cause.Text();
+        lines << QStringLiteral("   ") + FormatLangText(TextId::DoctorFixLabel, cause.Fix());
+    }
+    m_diagnosis.setPlainText(lines.join(u'\n'));
+    m_diagnosis.show();
+    emit DiagnosisShown();
+}
+
 // While the session connects or disconnects, the page shows that it waits and takes no second press.
 void CConnect::SetWaiting(bool waiting)
 {
     SetBusy(waiting);
     m_connectButton.setEnabled(!waiting);
     m_offlineButton.setEnabled(!waiting);
+    m_checkButton.setEnabled(!waiting);
 }
 
 void CConnect::resizeEvent(QResizeEvent* event)
@@ -255,6 +323,14 @@ void CConnect::LayOut()
     m_listAllBox.move(m_portBox.x() + m_portBox.width() + LabelGap, m_portBox.y() + 3);
     m_offlineButton.move(left, m_stationBox.y() + m_stationBox.height() + 2 * RowSpacing);
     m_connectButton.move(left, m_offlineButton.y() + m_offlineButton.height() + RowSpacing);
+    m_checkButton.move(m_connectButton.x() + m_connectButton.width() + LabelGap, m_connectButton.y());
+    // The doctor's findings take the width of the page in the larger of the free bands above the port
+    // box and below the buttons.
+    const int belowTop = m_connectButton.y() + m_connectButton.height() + RowSpacing;
+    const int below = height() - belowTop - LabelGap;
+    const int above = m_portBox.y() - RowSpacing - LabelGap;
+    m_diagnosis.setGeometry(2 * LabelGap, above > below ? LabelGap : belowTop, width() - 4 * LabelGap,
+                            std::max(0, std::max(above, below)));
     update();
 }
 

@@ -35,6 +35,7 @@ CPlatformInfo::CPlatformInfo(DriveSession& session, const AppSettings& settings,
     m_toolVersionLabel.setText(GetLangText(TextId::ToolVersionLabel));
     m_toolVersionBox.setText(QStringLiteral("Ver " DROVAEXT_VERSION));
 
+    WatchDrive(session);
     m_initialised = true;
     LayOut();
 }
@@ -43,6 +44,10 @@ void CPlatformInfo::RefreshDriveInfo()
 {
     m_driveModelBox.setText(m_session.Context().driverTypeName);
     m_firmwareVersionBox.clear();
+    if (!IsDriveConnected()) {
+        m_firmwareVersionBox.setText(GetLangText(TextId::NoDriveConnected));
+        return;
+    }
     if (m_firmwareRead.IsPending())
         return; // a read of the last visit is still on its way and fills the box
     m_firmwareRead = m_session.Submit(

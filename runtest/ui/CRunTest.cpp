@@ -110,6 +110,8 @@ CRunTest::CRunTest(DriveSession& session, CADO& database, const AppSettings& set
     connect(&m_run, &RunTestSession::StatusChanged, this, &CRunTest::ShowStatus);
     connect(&m_run, &RunTestSession::CaptureArrived, this, &CRunTest::HandOver);
     connect(&m_run, &RunTestSession::RunningTestFound, this, &CRunTest::ShowTest);
+    WatchDrive(session);
+    AddLinkAction(&m_startButton);
 
     m_initialised = true;
     LayOut();
@@ -295,7 +297,8 @@ void CRunTest::UpdateBusy()
     const RunTestSession::State state = m_run.CurrentState();
     const bool stopping = state == RunTestSession::State::Stopping;
     m_startButton.setText(GetLangText(IsTestRunning() ? TextId::StopButton : TextId::StartButton));
-    m_startButton.setEnabled(!stopping);
+    // Stop stays at hand without a drive: the test may still run on a drive out of reach.
+    SetLinkActionWanted(&m_startButton, !stopping, IsTestRunning());
     m_twaveButton.setEnabled(!stopping && m_currentTest != TestKind::Trapezoid);
     m_currentButton.setEnabled(!stopping && m_currentTest != TestKind::CurrentLoop);
     m_waveformButton.setEnabled(!stopping && m_currentTest != TestKind::Waveform);

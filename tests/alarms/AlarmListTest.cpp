@@ -2,6 +2,7 @@
 // rows of both lists in both languages from the built database: a code with two causes, codes the
 // table does not hold, 0xFFFF, failed reads, and a database that fails, said once.
 #include "AlarmList.h"
+#include "BuiltDatabase.h"
 
 #include "CLanguageManager.h"
 #include "DataTestSupport.h"
@@ -90,7 +91,7 @@ struct ListCase
 class AlarmRows : public testing::Test
 {
 protected:
-    void SetUp() override { OpenBuiltDatabase(); }
+    void SetUp() override { ASSERT_TRUE(BuiltDatabase().IsConnectionOpen()); }
 };
 
 TEST_F(AlarmRows, EachCodeGivesItsTableRowsInTheOrderOfItsList)
@@ -167,7 +168,7 @@ TEST_F(AlarmRows, EachCodeGivesItsTableRowsInTheOrderOfItsList)
         CatalogueSettings language(LangCodeSetting(langCode));
         for (const ListCase& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (langCode == 4 ? " (Chinese)" : " (English)"));
-            const AlarmListing listing = ListAlarms(g_Ado, c.list, c.codes);
+            const AlarmListing listing = ListAlarms(BuiltDatabase(), c.list, c.codes);
             EXPECT_EQ(Rows(listing), langCode == 4 ? c.chinese : c.english);
             EXPECT_FALSE(listing.databaseFailure);
         }
@@ -178,11 +179,11 @@ TEST_F(AlarmRows, TheCodeIsBoundAsASigned16BitNumber)
 {
     CatalogueSettings english(LangCodeSetting(9));
     // 65536 + 9 would be another number; the drive's 16 bits are the code.
-    const AlarmLookup lookup = LookUpAlarm(g_Ado, 9);
+    const AlarmLookup lookup = LookUpAlarm(BuiltDatabase(), 9);
     ASSERT_EQ(lookup.rows.size(), 1u);
     EXPECT_EQ(lookup.rows[0].code, QStringLiteral("9"));
-    EXPECT_TRUE(LookUpAlarm(g_Ado, 0xFFFF).rows.empty());
-    EXPECT_FALSE(LookUpAlarm(g_Ado, 0xFFFF).Failed());
+    EXPECT_TRUE(LookUpAlarm(BuiltDatabase(), 0xFFFF).rows.empty());
+    EXPECT_FALSE(LookUpAlarm(BuiltDatabase(), 0xFFFF).Failed());
 }
 
 TEST_F(AlarmRows, ADatabaseFailureIsSaidOnceForTheWholeListAndTheCodesStillShow)

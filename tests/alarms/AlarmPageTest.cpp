@@ -3,6 +3,7 @@
 // nothing read unasked, and the layout.
 #include "CAlarm.h"
 
+#include "BuiltDatabase.h"
 #include "CLanguageManager.h"
 #include "DesktopTest.h"
 #include "Settings.h"
@@ -21,7 +22,8 @@ class AlarmPage : public testing::Test
 {
 protected:
     explicit AlarmPage(const QString& ini = QStringLiteral("[Language]\nLangCode=9\n"))
-        : m_language(ini), m_settings(m_language.Read()), m_page(m_drive.session, m_settings)
+        : m_drive({.settings = ini}), m_settings(m_drive.settings.Read()),
+          m_page(m_drive.session, BuiltDatabase(), m_settings)
     {
         m_page.resize(700, 400);
         m_page.show();
@@ -62,18 +64,9 @@ protected:
         return rows;
     }
 
-    // The requests the drive received from the page from now on.
-    size_t Mark() { return m_drive.sim.Requests().size(); }
-    std::vector<RequestRecord> RequestsSince(size_t mark)
-    {
-        std::vector<RequestRecord> all = m_drive.sim.Requests();
-        return {all.begin() + qsizetype(mark), all.end()};
-    }
-
-    TestSettings m_language;
-    AppSettings m_settings;
     MessageRecorder m_messages;
     SimSession m_drive;
+    AppSettings m_settings;
     CAlarm m_page;
 };
 
@@ -91,7 +84,8 @@ TEST_F(AlarmPage, AnAlarmTheDriveRaisesDuringATestMoveIsShown)
     // An over-speed limit of 300 rpm under a move at 600 rpm.
     for (const char* command : {"set 207 300", "set 22 600", "set 25 5", "set 9 1"})
         m_drive.Command(QLatin1String(command));
-    ProcessEventsFor(500);
+    // The drive trips once the motor runs faster than the limit.
+    ASSERT_TRUE(WaitUntil([&] { return m_drive.Get(16) == 10; }, 10000));
     EXPECT_EQ(Read(CAlarm::CurrentAlarmTab), std::vector<QString>{QStringLiteral("10|Over-speed|Severe")});
 }
 
@@ -116,11 +110,11 @@ TEST_F(AlarmPage, ACodeOf0xFFFFIsAnUnknownAlarmMinus1)
 
 TEST_F(AlarmPage, NothingIsReadUntilAButtonIsPressed)
 {
-    const size_t mark = Mark();
+    m_drive.Mark();
     SelectTab(CAlarm::AlarmHistoryTab);
     SelectTab(CAlarm::CurrentAlarmTab);
     ProcessEventsFor(50);
-    EXPECT_TRUE(RequestsSince(mark).empty());
+    EXPECT_TRUE(m_drive.RequestsSinceMark().empty());
     EXPECT_EQ(Read(CAlarm::CurrentAlarmTab), std::vector<QString>{QStringLiteral("No alarm||")});
 }
 
@@ -167,11 +161,11 @@ TEST_F(AlarmPage, ClearWritesTheTabsCommandWaitsAndReadsThatListAgain)
     for (const Case& c : cases) {
         m_drive.Command(QStringLiteral("alarm 4"));
         m_drive.Command(QStringLiteral("alarm 9"));
-        const size_t mark = Mark();
+        m_drive.Mark();
         const auto before = m_drive.clock->Now();
         EXPECT_EQ(Clear(c.tab), c.after);
         EXPECT_GE(m_drive.clock->Now() - before, AlarmClearSettleTime);
-        const std::vector<RequestRecord> requests = RequestsSince(mark);
+        const std::vector<RequestRecord> requests = m_drive.RequestsSinceMark();
         ASSERT_EQ(requests.size(), 2u);
         EXPECT_TRUE(requests[0].IsWrite());
         EXPECT_EQ(requests[0].address, 16);

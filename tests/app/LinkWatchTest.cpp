@@ -4,7 +4,7 @@
 #include "CLanguageManager.h"
 #include "DesktopTest.h"
 #include "SimDrive.h"
-#include "TestWindow.h"
+#include "SimWindow.h"
 
 #include <QAction>
 #include <gtest/gtest.h>
@@ -13,44 +13,48 @@ namespace {
 
 const int kRegistered = (RegisterDesktopTestEnvironment(), 0);
 
-SimDriveOptions Published(int driveCode = 257, int features = 6)
+// A drive the link watch sees appear and vanish, like a plugged-in adapter: published in the folder of
+// simulated ports under its own name, or at `linkPath`.
+SimDriveOptions Published(int driveCode = kDefaultDrive.driveCode, int features = kDefaultDrive.features,
+                          const QString& linkPath = {})
 {
     SimDriveOptions options;
-    options.publish = true;
+    options.publish = linkPath.isEmpty();
+    options.linkPath = linkPath;
     options.driveCode = driveCode;
     options.features = features;
     return options;
 }
 
 // Moves the session's clock until the condition holds.
-bool AdvanceUntil(TestWindow& shell, const std::function<bool()>& condition, int steps = 30)
+bool AdvanceUntil(SimWindow& shell, const std::function<bool()>& condition, int steps = 30)
 {
-    return StepUntil([&] { shell.clock->Advance(LinkSupervisor::ReconnectInterval); }, condition, steps);
+    return StepUntil([&] { shell.drive.clock->Advance(LinkSupervisor::ReconnectInterval); }, condition,
+                     steps);
 }
 
 // Moves the session's clock `steps` times, letting the session work a little after each.
-void Advance(TestWindow& shell, int steps)
+void Advance(SimWindow& shell, int steps)
 {
-    StepUntil([&] { shell.clock->Advance(LinkSupervisor::ReconnectInterval); }, [] { return false; }, steps,
-              50);
+    StepUntil([&] { shell.drive.clock->Advance(LinkSupervisor::ReconnectInterval); }, [] { return false; },
+              steps, 50);
 }
 
 TEST(LinkWatchWindow, AReconnectionToAnotherDriveIsToldOnceAndClosesAPageItLacks)
 {
-    TestSettings settings;
     MessageRecorder messages;
-    TestWindow shell(settings);
+    SimWindow shell({.drive = Published()});
     CMainDlg& window = shell.window;
-    std::optional<SimDrive> first(std::in_place, Published(257, 6));
-    ASSERT_TRUE(shell.ConnectAndWait(first->Port()));
+    ASSERT_TRUE(shell.ConnectAndWait(shell.drive.sim.Port()));
     window.MenuAction(CMainDlg::MenuCommand::ObjectDictionary)->trigger();
     ASSERT_EQ(window.CurrentPage(), CMainDlg::ObjectDictionaryPage);
 
-    first->Command(QStringLiteral("vanish"));
-    ASSERT_TRUE(AdvanceUntil(shell, [&] { return !shell.session.IsLinkOpen(); }));
+    shell.drive.Command(QStringLiteral("vanish"));
+    ASSERT_TRUE(AdvanceUntil(shell, [&] { return !shell.drive.session.IsLinkOpen(); }));
     EXPECT_TRUE(messages.Messages().empty()) << "a lost link says nothing";
 
-    SimDrive second(Published(258, 0));
+    // Another drive on the same adapter, which the search seeks: here, at the same published name.
+    SimDrive second(Published(258, 0, shell.drive.sim.Port()));
     ASSERT_TRUE(AdvanceUntil(shell, [&] { return !messages.Messages().empty(); }));
     Advance(shell, 8);
     ASSERT_EQ(messages.Messages().size(), 1u);
@@ -65,16 +69,15 @@ TEST(LinkWatchWindow, AReconnectionToAnotherDriveIsToldOnceAndClosesAPageItLacks
 
 TEST(LinkWatchWindow, ALostDriveThatComesBackSaysNothing)
 {
-    TestSettings settings;
     MessageRecorder messages;
-    TestWindow shell(settings);
-    SimDrive drive(Published());
+    SimWindow shell({.drive = Published()});
+    SimDrive& drive = shell.drive.sim;
     ASSERT_TRUE(shell.ConnectAndWait(drive.Port()));
     drive.Command(QStringLiteral("vanish"));
-    ASSERT_TRUE(AdvanceUntil(shell, [&] { return !shell.session.IsLinkOpen(); }));
+    ASSERT_TRUE(AdvanceUntil(shell, [&] { return !shell.drive.session.IsLinkOpen(); }));
     ASSERT_TRUE(drive.Command(QStringLiteral("appear")).startsWith(QLatin1String("PORT ")));
-    ASSERT_TRUE(AdvanceUntil(shell, [&] { return shell.session.IsLinkOpen(); }));
-    EXPECT_EQ(shell.Context().driverCode, 257);
+    ASSERT_TRUE(AdvanceUntil(shell, [&] { return shell.drive.session.IsLinkOpen(); }));
+    EXPECT_EQ(shell.Context().driverCode, kDefaultDrive.driveCode);
     EXPECT_TRUE(messages.Messages().empty());
 }
 
@@ -82,21 +85,20 @@ TEST(LinkWatchWindow, ALostDriveThatComesBackSaysNothing)
 // appears afterwards must not take the user's link away.
 TEST(LinkWatchWindow, TheUsersOwnConnectionEndsTheSearch)
 {
-    TestSettings settings;
     MessageRecorder messages;
-    TestWindow shell(settings);
-    SimDrive lost(Published());
+    SimWindow shell({.drive = Published()});
+    SimDrive& lost = shell.drive.sim;
     ASSERT_TRUE(shell.ConnectAndWait(lost.Port()));
     lost.Command(QStringLiteral("vanish"));
-    ASSERT_TRUE(AdvanceUntil(shell, [&] { return !shell.session.IsLinkOpen(); }));
+    ASSERT_TRUE(AdvanceUntil(shell, [&] { return !shell.drive.session.IsLinkOpen(); }));
 
     SimDrive chosen; // not published: the watch never sees it appear
     shell.window.SwitchPage(CMainDlg::ConnectionPage);
     ASSERT_TRUE(shell.ConnectAndWait(chosen.Port()));
     ASSERT_TRUE(lost.Command(QStringLiteral("appear")).startsWith(QLatin1String("PORT ")));
     Advance(shell, 8);
-    EXPECT_EQ(shell.session.PortName(), chosen.Port());
-    EXPECT_EQ(shell.session.LinkWatchState(), LinkSupervisor::State::Watching);
+    EXPECT_EQ(shell.drive.session.PortName(), chosen.Port());
+    EXPECT_EQ(shell.drive.session.LinkWatchState(), LinkSupervisor::State::Watching);
     EXPECT_TRUE(messages.Messages().empty());
 }
 

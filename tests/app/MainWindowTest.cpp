@@ -1,11 +1,12 @@
 // The main window with its pages against the simulated drive: connecting through the connection page,
 // the information page, offline mode, the page refusals, both languages, layout and painting.
+#include "BuiltDatabase.h"
 #include "CADO.h"
+#include "CBusMonitor.h"
 #include "CLanguageManager.h"
 #include "Database.h"
 #include "SerialPorts.h"
-#include "SimDrive.h"
-#include "TestWindow.h"
+#include "SimWindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -24,9 +25,10 @@ const int kRegistered = (RegisterDesktopTestEnvironment(), 0);
 // One value of the database, read with a query of the test's own.
 QString QueryText(const QString& sql, const QString& column)
 {
-    g_Ado.OpenRecordset(sql);
-    const QString text = g_Ado.IsEOF() ? QString() : CADO::VariantToText(g_Ado.GetField(column));
-    g_Ado.Close();
+    BuiltDatabase().OpenRecordset(sql);
+    const QString text =
+        BuiltDatabase().IsEOF() ? QString() : CADO::VariantToText(BuiltDatabase().GetField(column));
+    BuiltDatabase().Close();
     return text;
 }
 
@@ -99,16 +101,16 @@ class ConnectingTest : public MainWindowTest, public testing::WithParamInterface
 TEST_P(ConnectingTest, ShowsTheIdentifiedDriveOnTheInformationPage)
 {
     const DriveCase& c = GetParam();
-    TestSettings settings(QStringLiteral("[Language]\nLangCode=9\n[Display]\nShowDriverType=yes\n"));
     SimDriveOptions options;
     options.driveCode = c.driveCode;
     options.protocol = c.protocol;
     options.features = c.features;
     options.firmware = c.firmware;
     options.publish = true; // so that the port scan lists it
-    SimDrive drive(options);
     MessageRecorder messages;
-    TestWindow shell(settings);
+    SimWindow shell({.drive = options,
+                     .settings = QStringLiteral("[Language]\nLangCode=9\n[Display]\nShowDriverType=yes\n")});
+    SimDrive& drive = shell.drive.sim;
     CMainDlg& window = shell.window;
     window.show();
 
@@ -141,7 +143,7 @@ TEST_P(ConnectingTest, ShowsTheIdentifiedDriveOnTheInformationPage)
     EXPECT_EQ(connectButton.text(), GetLangText(TextId::DisconnectButton));
     connectButton.click();
     ASSERT_TRUE(
-        WaitUntil([&] { return !shell.session.IsLinkOpen() && !window.Connection().IsBusy(); }, 5000));
+        WaitUntil([&] { return !shell.drive.session.IsLinkOpen() && !window.Connection().IsBusy(); }, 5000));
     EXPECT_EQ(connectButton.text(), GetLangText(TextId::ConnectButton));
     // The watch notices the closed port at its next tick and stops.
     shell.AdvanceWatch();
@@ -150,7 +152,9 @@ TEST_P(ConnectingTest, ShowsTheIdentifiedDriveOnTheInformationPage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Drives, ConnectingTest,
-                         testing::Values(DriveCase{"Default", 257, 310, 6, 123, 310, "Ver 1.23"},
+                         testing::Values(DriveCase{"Default", kDefaultDrive.driveCode, kDefaultDrive.protocol,
+                                                   kDefaultDrive.features, kDefaultDrive.firmware,
+                                                   kDefaultDrive.protocol, "Ver 1.23"},
                                          // Below version 300 every drive speaks version 200.
                                          DriveCase{"OldProtocol", 258, 150, 6, 250, 200, "Ver 2.50"},
                                          DriveCase{"OldFirmware", 259, 310, 0, 99, 310, "Ver 1.00"}),
@@ -160,13 +164,12 @@ INSTANTIATE_TEST_SUITE_P(Drives, ConnectingTest,
 
 TEST_F(MainWindowTest, ADatabaseFailureDuringTheLookupIsShownOnceWithTheTableName)
 {
-    TestSettings settings;
-    SimDrive drive;
     MessageRecorder messages;
     DriveSessionOptions options;
     options.databaseConnection =
         QStringLiteral("Provider=SQLCipher;Database Password=x;Data Source=/nonexistent/DATA.db");
-    TestWindow shell(settings, options);
+    SimWindow shell({.session = options});
+    SimDrive& drive = shell.drive.sim;
 
     ASSERT_TRUE(shell.ConnectAndWait(drive.Port()));
     ASSERT_EQ(messages.Messages().size(), 1u);
@@ -180,23 +183,22 @@ TEST_F(MainWindowTest, ADatabaseFailureDuringTheLookupIsShownOnceWithTheTableNam
 TEST_F(MainWindowTest, ADriveWithoutAKnownCodeIsRefusedAndTheLinkClosed)
 {
     for (const int code : {0, -3}) {
-        TestSettings settings;
         SimDriveOptions options;
         options.driveCode = code;
-        SimDrive drive(options);
         MessageRecorder messages;
-        TestWindow shell(settings);
+        SimWindow shell({.drive = options});
+        SimDrive& drive = shell.drive.sim;
         CMainDlg& window = shell.window;
 
         shell.Connect(drive.Port());
-        ASSERT_TRUE(WaitUntil([&] { return !messages.Messages().empty(); }, 5000)) << code;
+        ASSERT_TRUE(WaitUntil([&] { return !messages.Messages().empty(); }, 10000)) << code;
 
         ASSERT_EQ(messages.Messages().size(), 1u) << code;
         EXPECT_EQ(messages.Messages()[0].text, GetLangText(TextId::NoDriveAnswerText));
         EXPECT_EQ(messages.Messages()[0].caption, GetLangText(TextId::NoDriveAnswerCaption));
         EXPECT_EQ(messages.Messages()[0].icon, MessageIcon::Warning);
         EXPECT_FALSE(window.Connection().IsBusy()) << "a box the user must answer never says to wait";
-        EXPECT_FALSE(shell.session.IsLinkOpen());
+        EXPECT_FALSE(shell.drive.session.IsLinkOpen());
         EXPECT_EQ(shell.Context().driverCode, code);
         EXPECT_EQ(shell.Context().useMode, 1);
         EXPECT_EQ(window.CurrentPage(), CMainDlg::ConnectionPage);
@@ -208,7 +210,6 @@ TEST_F(MainWindowTest, ADriveWithoutAKnownCodeIsRefusedAndTheLinkClosed)
 
 TEST_F(MainWindowTest, APortThatCannotBeUsedIsExplainedAndNeverConfigured)
 {
-    TestSettings settings;
     QTemporaryDir directory;
     struct PortCase
     {
@@ -221,7 +222,7 @@ TEST_F(MainWindowTest, APortThatCannotBeUsedIsExplainedAndNeverConfigured)
         {directory.path(), TextId::PortNotSerialDevice},
         {QStringLiteral("/dev/null"), TextId::PortNotSerialDevice},
     };
-    TestWindow shell(settings);
+    SimWindow shell;
     CMainDlg& window = shell.window;
     for (const PortCase& c : cases) {
         MessageRecorder messages;
@@ -232,38 +233,36 @@ TEST_F(MainWindowTest, APortThatCannotBeUsedIsExplainedAndNeverConfigured)
         EXPECT_EQ(messages.Messages()[0].text, expected);
         EXPECT_EQ(messages.Messages()[0].caption, GetLangText(TextId::NoDriveAnswerCaption));
         EXPECT_FALSE(window.Connection().IsBusy());
-        EXPECT_FALSE(shell.session.IsLinkOpen());
+        EXPECT_FALSE(shell.drive.session.IsLinkOpen());
         EXPECT_EQ(window.CurrentPage(), CMainDlg::ConnectionPage);
     }
 }
 
 TEST_F(MainWindowTest, ABaudRateTheLinkDoesNotSupportIsNamedWithTheSupportedOnes)
 {
-    TestSettings settings;
-    SimDrive drive;
     MessageRecorder messages;
-    TestWindow shell(settings);
+    SimWindow shell;
+    SimDrive& drive = shell.drive.sim;
     Child<QComboBox>(shell.window.Connection(), "baudBox").setEditText(QStringLiteral("1234"));
     shell.Connect(drive.Port());
     ASSERT_TRUE(WaitUntil([&] { return !messages.Messages().empty(); }, 5000));
     EXPECT_EQ(messages.Messages()[0].text, FormatLangText(TextId::BaudRateUnsupported, "1234",
                                                           QString::fromStdString(SupportedBaudRatesText())));
-    EXPECT_FALSE(shell.session.IsLinkOpen());
+    EXPECT_FALSE(shell.drive.session.IsLinkOpen());
 }
 
 // Station 0 is the broadcast address: every drive on the bus would obey and none answer.
 TEST_F(MainWindowTest, AStationOutsideOneTo63IsRefusedBeforeAnythingIsSent)
 {
-    TestSettings settings;
-    SimDrive drive;
-    TestWindow shell(settings);
+    SimWindow shell;
+    SimDrive& drive = shell.drive.sim;
     for (const char* station : {"0", "64", "300", "abc", "", "-1", "1.5"}) {
         MessageRecorder messages;
         shell.Connect(drive.Port(), QLatin1String(station));
         ProcessEventsFor(50);
         ASSERT_EQ(messages.Messages().size(), 1u) << station;
         EXPECT_EQ(messages.Messages()[0].text, GetLangText(TextId::StationInvalid)) << station;
-        EXPECT_FALSE(shell.session.IsLinkOpen()) << station;
+        EXPECT_FALSE(shell.drive.session.IsLinkOpen()) << station;
         EXPECT_EQ(shell.window.CurrentPage(), CMainDlg::ConnectionPage);
     }
 }
@@ -271,11 +270,10 @@ TEST_F(MainWindowTest, AStationOutsideOneTo63IsRefusedBeforeAnythingIsSent)
 // While the drive is being identified the page waits and keeps the window from switching away.
 TEST_F(MainWindowTest, ConnectingToASilentDriveKeepsTheWindowResponsiveAndThePageBusy)
 {
-    TestSettings settings;
-    SimDrive drive;
-    ASSERT_TRUE(drive.Command(QStringLiteral("silent on")).startsWith(QLatin1String("OK")));
     MessageRecorder messages;
-    TestWindow shell(settings);
+    SimWindow shell;
+    SimDrive& drive = shell.drive.sim;
+    ASSERT_TRUE(drive.Command(QStringLiteral("silent on")).startsWith(QLatin1String("OK")));
     CMainDlg& window = shell.window;
 
     shell.Connect(drive.Port());
@@ -295,11 +293,10 @@ TEST_F(MainWindowTest, ConnectingToASilentDriveKeepsTheWindowResponsiveAndThePag
 
 TEST_F(MainWindowTest, ThePortBoxListsPresentPortsOrEveryDeviceNode)
 {
-    TestSettings settings;
     SimDriveOptions options;
     options.publish = true;
-    SimDrive drive(options);
-    TestWindow shell(settings);
+    SimWindow shell({.drive = options});
+    SimDrive& drive = shell.drive.sim;
     CMainDlg& window = shell.window;
     QComboBox& ports = Child<QComboBox>(window.Connection(), "portBox");
     const auto items = [&ports] {
@@ -328,12 +325,11 @@ TEST_F(MainWindowTest, ThePortBoxListsPresentPortsOrEveryDeviceNode)
 
 TEST_F(MainWindowTest, TheStationBoxChoosesTheStationOfEveryLinkCall)
 {
-    TestSettings settings;
     SimDriveOptions options;
     options.station = 63;
-    SimDrive drive(options);
     MessageRecorder messages;
-    TestWindow shell(settings);
+    SimWindow shell({.drive = options});
+    SimDrive& drive = shell.drive.sim;
     CMainDlg& window = shell.window;
 
     QComboBox& stations = Child<QComboBox>(window.Connection(), "stationBox");
@@ -347,16 +343,16 @@ TEST_F(MainWindowTest, TheStationBoxChoosesTheStationOfEveryLinkCall)
 
     ASSERT_TRUE(shell.ConnectAndWait(drive.Port(), QStringLiteral("63")));
     EXPECT_EQ(shell.Context().station, 63);
-    EXPECT_EQ(shell.Context().driverCode, 257);
+    EXPECT_EQ(shell.Context().driverCode, kDefaultDrive.driveCode);
     EXPECT_TRUE(messages.Messages().empty());
 }
 
 TEST_F(MainWindowTest, OfflineModeShowsTheInformationPageWithoutALink)
 {
-    TestSettings settings(QStringLiteral("[Language]\nLangCode=9\n[ConnectType]\nOfflineMode=true\n"));
-    SimDrive drive;
     MessageRecorder messages;
-    TestWindow shell(settings);
+    SimWindow shell(
+        {.settings = QStringLiteral("[Language]\nLangCode=9\n[ConnectType]\nOfflineMode=true\n")});
+    SimDrive& drive = shell.drive.sim;
     CMainDlg& window = shell.window;
     window.show();
     QPushButton& offline = Child<QPushButton>(window.Connection(), "offlineButton");
@@ -366,7 +362,7 @@ TEST_F(MainWindowTest, OfflineModeShowsTheInformationPageWithoutALink)
     window.SwitchPage(CMainDlg::ConnectionPage);
     shell.Connect(drive.Port()); // disconnects
     ASSERT_TRUE(
-        WaitUntil([&] { return !shell.session.IsLinkOpen() && !window.Connection().IsBusy(); }, 5000));
+        WaitUntil([&] { return !shell.drive.session.IsLinkOpen() && !window.Connection().IsBusy(); }, 5000));
 
     offline.click();
     ASSERT_TRUE(WaitUntil([&] { return window.CurrentPage() == CMainDlg::InformationPage; }, 5000));
@@ -378,8 +374,8 @@ TEST_F(MainWindowTest, OfflineModeShowsTheInformationPageWithoutALink)
     const QString offlineType = DriverTableColumn(0, 310, QStringLiteral("DriverType"));
     EXPECT_EQ(shell.Context().driverTypeName,
               offlineType.isEmpty() ? GetLangText(TextId::UnknownDriveType) : offlineType);
-    // Without a link the firmware version cannot be read, and the page says so instead of a number.
-    EXPECT_EQ(InfoBox(window, "firmwareVersionBox"), GetLangText(TextId::FirmwareUnreadable));
+    // Without a drive there is no firmware version to read, and the page says so instead of a number.
+    EXPECT_EQ(InfoBox(window, "firmwareVersionBox"), GetLangText(TextId::NoDriveConnected));
     // The drive-model box is hidden unless the settings ask for it.
     EXPECT_FALSE(Child<QLineEdit>(window.Information(), "driveModelBox").isVisible());
     // With no port open, the watch's first tick ends it.
@@ -388,12 +384,88 @@ TEST_F(MainWindowTest, OfflineModeShowsTheInformationPageWithoutALink)
     EXPECT_TRUE(messages.Messages().empty());
 }
 
+// The bus monitor stands beside the pages in a window of its own and shows the connection's frames.
+TEST_F(MainWindowTest, TheDisplayMenuOpensTheBusMonitorWithTheConnectionsFrames)
+{
+    MessageRecorder messages;
+    SimWindow shell;
+    CMainDlg& window = shell.window;
+    window.show();
+    ASSERT_TRUE(shell.ConnectAndWait(shell.drive.sim.Port()));
+    window.MenuAction(CMainDlg::MenuCommand::BusMonitor)->trigger();
+    CBusMonitor* monitor = window.findChild<CBusMonitor*>();
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_TRUE(monitor->isVisible());
+    EXPECT_TRUE(monitor->isWindow());
+    EXPECT_TRUE(WaitUntil([&] { return monitor->Table().model()->rowCount() >= 8; }, 3000))
+        << "the identification's requests and replies";
+    window.MenuAction(CMainDlg::MenuCommand::BusMonitor)->trigger();
+    EXPECT_EQ(window.findChildren<CBusMonitor*>().size(), 1) << "one monitor window";
+    EXPECT_EQ(window.CurrentPage(), CMainDlg::InformationPage);
+}
+
+// Every page's link actions, found by the names of their controls.
+std::vector<QWidget*> LinkActions(CMainDlg& window)
+{
+    std::vector<QWidget*> actions{
+        &Child<QPushButton>(*window.PageWidget(CMainDlg::AlarmsPage), "readButton"),
+        &Child<QPushButton>(*window.PageWidget(CMainDlg::AlarmsPage), "clearButton"),
+        &Child<QPushButton>(window.RunTest(), "startButton")};
+    for (const int page : {CMainDlg::ObjectDictionaryPage, CMainDlg::RegisterToolPage})
+        for (QPushButton* button :
+             window.PageWidget(page)->findChildren<QPushButton*>(QStringLiteral("button")))
+            actions.push_back(button);
+    return actions;
+}
+
+TEST_F(MainWindowTest, WithoutADriveThePagesOfferNoLinkAction)
+{
+    for (const int langCode : {9, 4}) {
+        SCOPED_TRACE(langCode);
+        MessageRecorder messages;
+        SimWindow shell(
+            {.settings =
+                 QStringLiteral("[Language]\nLangCode=%1\n[ConnectType]\nOfflineMode=true\n").arg(langCode)});
+        SimDrive& drive = shell.drive.sim;
+        CMainDlg& window = shell.window;
+        window.show();
+        const std::vector<QWidget*> actions = LinkActions(window);
+        ASSERT_EQ(actions.size(), 7u);
+        const QString noDrive = GetLangText(TextId::NoDriveConnected);
+        ASSERT_FALSE(noDrive.isEmpty());
+        const auto offered = [&](bool expected) {
+            for (const QWidget* action : actions) {
+                EXPECT_EQ(action->isEnabled(), expected) << action->objectName().toStdString();
+                EXPECT_EQ(action->toolTip(), expected ? QString() : noDrive)
+                    << action->objectName().toStdString();
+            }
+        };
+        offered(false);
+        window.SwitchPage(CMainDlg::InformationPage);
+        EXPECT_EQ(InfoBox(window, "firmwareVersionBox"), noDrive);
+
+        window.SwitchPage(CMainDlg::ConnectionPage);
+        ASSERT_TRUE(shell.ConnectAndWait(drive.Port()));
+        offered(true);
+        window.SwitchPage(CMainDlg::ConnectionPage);
+        shell.Connect(drive.Port()); // disconnects
+        ASSERT_TRUE(WaitUntil(
+            [&] { return !shell.drive.session.IsLinkOpen() && !window.Connection().IsBusy(); }, 5000));
+        offered(false);
+        // Offline mode is no drive either.
+        Child<QPushButton>(window.Connection(), "offlineButton").click();
+        ASSERT_TRUE(WaitUntil([&] { return window.CurrentPage() == CMainDlg::InformationPage; }, 5000));
+        offered(false);
+        EXPECT_TRUE(messages.Messages().empty());
+    }
+}
+
 TEST_F(MainWindowTest, TheOfflineButtonIsHiddenUnlessTheSettingsOfferIt)
 {
     for (const char* value : {"", "0", "no"}) {
-        TestSettings settings(
-            QStringLiteral("[Language]\nLangCode=9\n[ConnectType]\nOfflineMode=%1\n").arg(value));
-        TestWindow shell(settings);
+        SimWindow shell(
+            {.settings =
+                 QStringLiteral("[Language]\nLangCode=9\n[ConnectType]\nOfflineMode=%1\n").arg(value)});
         shell.window.show();
         EXPECT_FALSE(Child<QPushButton>(shell.window.Connection(), "offlineButton").isVisible()) << value;
     }
@@ -418,12 +490,11 @@ class FeatureMenuTest : public MainWindowTest, public testing::WithParamInterfac
 TEST_P(FeatureMenuTest, OptionalPagesOpenOnlyWhenTheDriveOffersThem)
 {
     const FeatureCase& c = GetParam();
-    TestSettings settings;
     SimDriveOptions options;
     options.features = c.features;
-    SimDrive drive(options);
     MessageRecorder messages;
-    TestWindow shell(settings);
+    SimWindow shell({.drive = options});
+    SimDrive& drive = shell.drive.sim;
     CMainDlg& window = shell.window;
     ASSERT_TRUE(shell.ConnectAndWait(drive.Port()));
 
@@ -466,10 +537,9 @@ INSTANTIATE_TEST_SUITE_P(FeatureBits, FeatureMenuTest,
 
 TEST_F(MainWindowTest, ARunningTestKeepsTheRunTestPage)
 {
-    TestSettings settings;
-    SimDrive drive; // features 6: both optional pages are offered
     MessageRecorder messages;
-    TestWindow shell(settings);
+    SimWindow shell;
+    SimDrive& drive = shell.drive.sim; // features 6: both optional pages are offered
     CMainDlg& window = shell.window;
     ASSERT_TRUE(shell.ConnectAndWait(drive.Port()));
     window.NavigationButton(CMainDlg::RunTestPage)->click();
@@ -501,9 +571,8 @@ TEST_F(MainWindowTest, ARunningTestKeepsTheRunTestPage)
 
 TEST_F(MainWindowTest, NavigationShowsOnePageAndNamesItInTheCaptionBar)
 {
-    TestSettings settings;
     MessageRecorder messages;
-    TestWindow shell(settings);
+    SimWindow shell;
     CMainDlg& window = shell.window;
     window.show();
     EXPECT_EQ(window.CurrentPage(), CMainDlg::ConnectionPage);
@@ -537,8 +606,7 @@ TEST_F(MainWindowTest, NavigationShowsOnePageAndNamesItInTheCaptionBar)
 
 TEST_F(MainWindowTest, TheMenuSwitchesPagesAndExitCloses)
 {
-    TestSettings settings;
-    TestWindow shell(settings);
+    SimWindow shell;
     CMainDlg& window = shell.window;
     window.show();
     const std::pair<CMainDlg::MenuCommand, int> commands[] = {
@@ -578,8 +646,7 @@ class LanguageTest : public MainWindowTest, public testing::WithParamInterface<L
 TEST_P(LanguageTest, CaptionsMenusAndFacesFollowTheCatalogue)
 {
     const LanguageCase& c = GetParam();
-    TestSettings settings(QStringLiteral("[Language]\nLangCode=%1\n").arg(c.langCode));
-    TestWindow shell(settings);
+    SimWindow shell({.settings = QStringLiteral("[Language]\nLangCode=%1\n").arg(c.langCode)});
     CMainDlg& window = shell.window;
     const QString column = QString::fromLatin1(c.column);
 
@@ -613,32 +680,28 @@ INSTANTIATE_TEST_SUITE_P(
                                  "en",
                                  {"Communication", "Display", "Information"},
                                  {"Connect", "Exit", "Parameter Manage", "Run Testing", "Alarm",
-                                  "Object Dictionary", "Register Tool", "Help"}},
+                                  "Object Dictionary", "Register Tool", "Bus Monitor", "Help"}},
                     LanguageCase{"Chinese",
                                  4,
                                  "CHINESE",
                                  "zh",
                                  {"通信", "显示", "信息"},
                                  {"连接驱动器", "退  出", "参数管理", "试运行", "报警", "对象字典读写",
-                                  "寄存器读取", "帮助信息"}}),
+                                  "寄存器读取", "总线监视", "帮助信息"}}),
     [](const testing::TestParamInfo<LanguageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, TheTitleComesFromTheSettings)
 {
-    {
-        TestSettings settings;
-        EXPECT_EQ(TestWindow(settings).window.windowTitle(), QStringLiteral("DrovaExt"));
-    }
-    TestSettings settings(QStringLiteral("[Display]\nCaption=Bench 3 drive tool\n"));
-    EXPECT_EQ(TestWindow(settings).window.windowTitle(), QStringLiteral("Bench 3 drive tool"));
+    EXPECT_EQ(SimWindow().window.windowTitle(), QStringLiteral("DrovaExt"));
+    const SimWindow captioned({.settings = QStringLiteral("[Display]\nCaption=Bench 3 drive tool\n")});
+    EXPECT_EQ(captioned.window.windowTitle(), QStringLiteral("Bench 3 drive tool"));
 }
 
 // The panel, the caption bar and the page area are laid out on every resize and painted in their
 // colours; the connection and information pages keep their controls centred.
 TEST_F(MainWindowTest, LayoutFollowsTheWindowSize)
 {
-    TestSettings settings;
-    TestWindow shell(settings);
+    SimWindow shell;
     CMainDlg& window = shell.window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

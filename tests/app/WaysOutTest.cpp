@@ -4,8 +4,7 @@
 // Escape never closes it; edits neither downloaded nor saved are asked about; a signal asks nothing.
 #include "CLanguageManager.h"
 #include "CaptureTestSupport.h"
-#include "SimDrive.h"
-#include "TestWindow.h"
+#include "SimWindow.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -44,10 +43,11 @@ QPushButton& Button(QWidget& parent, const char* name)
     return *button;
 }
 
-// The main window, shown and connected to a simulated drive of its own.
+// The main window, shown and connected to a simulated drive of its own, with the current-loop test.
 struct ConnectedWindow
 {
-    explicit ConnectedWindow(const TestSettings& settings) : shell(settings)
+    ConnectedWindow()
+        : shell({.settings = QStringLiteral("[Language]\nLangCode=9\n[RunTest]\nTorqueMode=true\n")})
     {
         shell.window.show();
         EXPECT_TRUE(shell.ConnectAndWait(drive.Port()));
@@ -60,43 +60,32 @@ struct ConnectedWindow
         shell.window.NavigationButton(CMainDlg::RunTestPage)->click();
         CRunTest& page = shell.window.RunTest();
         Button(page, c.button).click();
-        ProcessEventsFor(200);
+        shell.drive.SettleSharedJobs(); // the panel shows the drive's values, not its defaults
         if (c.test == TestKind::Waveform) {
             for (QLineEdit* interval : page.findChildren<QLineEdit*>(QStringLiteral("sampleIntervalEdit"))) {
                 if (interval->isVisibleTo(&page))
                     interval->setText(QStringLiteral("1000"));
             }
         }
-        mark = drive.Requests().size();
+        shell.drive.Mark();
         Button(page, "startButton").click();
         return WaitUntil([&] { return DriveValue(StopRegister(c.test)) == 1; }, kWaitMs);
     }
 
-    uint16_t DriveValue(uint16_t address) { return shell.session.ReadNow(address).value; }
-    std::vector<RequestRecord> RequestsSinceStart()
-    {
-        const std::vector<RequestRecord> requests = drive.Requests();
-        return {requests.begin() + qsizetype(mark), requests.end()};
-    }
+    uint16_t DriveValue(uint16_t address) { return shell.drive.session.ReadNow(address).value; }
+    std::vector<RequestRecord> RequestsSinceStart() { return shell.drive.RequestsSinceMark(); }
     bool WaitUntilClosed()
     {
         return WaitUntil([&] { return !shell.window.isVisible(); }, kWaitMs);
     }
 
-    SimDrive drive;
-    TestWindow shell;
-    size_t mark = 0;
-};
-
-class WaysOut : public testing::Test
-{
-protected:
-    TestSettings m_settings{QStringLiteral("[Language]\nLangCode=9\n[RunTest]\nTorqueMode=true\n")};
+    SimWindow shell;
+    SimDrive& drive = shell.drive.sim;
 };
 
 // The close box and Alt+F4 (a close of the widget), the window manager (a close of its window) and the
 // Exit command, each during each of the three tests.
-TEST_F(WaysOut, ClosingTheWindowStopsTheTestFirst)
+TEST(WaysOut, ClosingTheWindowStopsTheTestFirst)
 {
     struct Way
     {
@@ -112,7 +101,7 @@ TEST_F(WaysOut, ClosingTheWindowStopsTheTestFirst)
         for (const Way& way : ways) {
             SCOPED_TRACE(std::string(c.name) + ", " + way.name);
             MessageRecorder messages;
-            ConnectedWindow window(m_settings);
+            ConnectedWindow window;
             ASSERT_TRUE(window.StartTest(c));
             way.close(window.shell.window);
             EXPECT_TRUE(window.shell.window.isVisible()) << "closed before the drive confirmed the stop";
@@ -129,12 +118,12 @@ TEST_F(WaysOut, ClosingTheWindowStopsTheTestFirst)
     }
 }
 
-TEST_F(WaysOut, EscapeNeverClosesTheWindow)
+TEST(WaysOut, EscapeNeverClosesTheWindow)
 {
     for (const TestCase& c : kTests) {
         SCOPED_TRACE(c.name);
         MessageRecorder messages;
-        ConnectedWindow window(m_settings);
+        ConnectedWindow window;
         ASSERT_TRUE(window.StartTest(c));
         QTest::keyClick(&window.shell.window, Qt::Key_Escape);
         QTest::keyClick(&Button(window.shell.window.RunTest(), "startButton"), Qt::Key_Escape);
@@ -151,7 +140,7 @@ TEST_F(WaysOut, EscapeNeverClosesTheWindow)
 
 // The drive falls silent before the close: the window stays and says so. Retry tries again (the drive
 // answering by then, the stop is confirmed and the window closes); Abort quits with the drive moving.
-TEST_F(WaysOut, ADriveThatDoesNotConfirmTheStopKeepsTheWindowUntilTheUserDecides)
+TEST(WaysOut, ADriveThatDoesNotConfirmTheStopKeepsTheWindowUntilTheUserDecides)
 {
     struct Case
     {
@@ -162,7 +151,7 @@ TEST_F(WaysOut, ADriveThatDoesNotConfirmTheStopKeepsTheWindowUntilTheUserDecides
     const Case cases[] = {{"retry", MessageAnswer::Retry, 0}, {"quit anyway", MessageAnswer::Abort, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ConnectedWindow window(m_settings);
+        ConnectedWindow window;
         ASSERT_TRUE(window.StartTest(kTests[0]));
         std::vector<Message> messages;
         const MessageHandler previous = SetMessageHandler([&](const Message& message) {
@@ -188,11 +177,11 @@ TEST_F(WaysOut, ADriveThatDoesNotConfirmTheStopKeepsTheWindowUntilTheUserDecides
 
 // Rows whose values are neither downloaded nor saved: the close asks first, and No keeps the window
 // with the test running.
-TEST_F(WaysOut, EditsNotDownloadedOrSavedAreAskedAboutFirst)
+TEST(WaysOut, EditsNotDownloadedOrSavedAreAskedAboutFirst)
 {
     for (const MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
         SCOPED_TRACE(answer == MessageAnswer::Yes ? "quit" : "stay");
-        ConnectedWindow window(m_settings);
+        ConnectedWindow window;
         ParameterListRow edited;
         edited.address = QStringLiteral("22");
         edited.value = QStringLiteral("300");
@@ -202,8 +191,7 @@ TEST_F(WaysOut, EditsNotDownloadedOrSavedAreAskedAboutFirst)
         ASSERT_TRUE(window.StartTest(kTests[0]));
         MessageRecorder messages(answer);
         window.shell.window.close();
-        ProcessEventsFor(200);
-        ASSERT_GE(messages.Messages().size(), 1u);
+        ASSERT_TRUE(WaitUntil([&] { return !messages.Messages().empty(); }, kWaitMs));
         EXPECT_EQ(messages.Messages().front().text, GetLangText(TextId::UnsavedEditsText));
         EXPECT_EQ(messages.Messages().front().buttons, MessageButtons::YesNo);
         if (answer == MessageAnswer::No) {
@@ -220,9 +208,9 @@ TEST_F(WaysOut, EditsNotDownloadedOrSavedAreAskedAboutFirst)
 
 // A signal nobody can answer: the test is stopped, nothing is asked, and the program is to end with 128
 // plus the signal's number.
-TEST_F(WaysOut, ASignalStopsTheTestAndAsksNothing)
+TEST(WaysOut, ASignalStopsTheTestAndAsksNothing)
 {
-    ConnectedWindow window(m_settings);
+    ConnectedWindow window;
     ParameterListRow edited;
     edited.state = RowState::Edited;
     window.shell.window.Parameters().Model().Replace({edited});

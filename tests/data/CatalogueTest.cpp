@@ -21,13 +21,14 @@ const QString kLoadFailedCaption = QStringLiteral("CLanguageManager::LoadLanguag
 QHash<uint32_t, QString> BuiltTexts(const QString& column)
 {
     QHash<uint32_t, QString> texts;
-    g_Ado.OpenRecordset(QStringLiteral("Select LanId, %1 from LanguageTable").arg(column));
-    while (!g_Ado.IsEOF()) {
-        const auto id = uint32_t(CADO::VariantToText(g_Ado.GetField(QStringLiteral("LanId"))).toUInt());
-        texts.insert(id, CADO::VariantToText(g_Ado.GetField(column)));
-        g_Ado.MoveNext();
+    CADO& database = BuiltDatabase();
+    database.OpenRecordset(QStringLiteral("Select LanId, %1 from LanguageTable").arg(column));
+    while (!database.IsEOF()) {
+        const auto id = uint32_t(CADO::VariantToText(database.GetField(QStringLiteral("LanId"))).toUInt());
+        texts.insert(id, CADO::VariantToText(database.GetField(column)));
+        database.MoveNext();
     }
-    g_Ado.Close();
+    database.Close();
     return texts;
 }
 
@@ -57,7 +58,6 @@ TEST(Catalogue, LoadsTheLanguageChosenBySettingOrLocale)
         {QString(), "zh_TW.UTF-8", 4, 0x0804, "CN", "CHINESE", "", chinese},
         {QString(), "en_GB.UTF-8", 9, 0x0409, "EN", "ENGLISH", "_EN", english},
     };
-    ASSERT_NO_FATAL_FAILURE(OpenBuiltDatabase());
     for (const LanguageCase& c : cases) {
         SCOPED_TRACE(c.envSetting.toStdString() + c.lang);
         MessageRecorder messages;
@@ -66,6 +66,7 @@ TEST(Catalogue, LoadsTheLanguageChosenBySettingOrLocale)
         settings->Environment().Set("LC_ALL", std::nullopt);
         settings->Environment().Set("LC_MESSAGES", std::nullopt);
         settings->Environment().Set("LANG", c.lang);
+        settings->Reload(BuiltDatabase());
 
         EXPECT_EQ(GetLangCode(), c.langCode);
         EXPECT_EQ(GetLangId(), c.langId);
@@ -79,7 +80,6 @@ TEST(Catalogue, LoadsTheLanguageChosenBySettingOrLocale)
 
 TEST(Catalogue, HoldsEveryTextOfTheChosenColumn)
 {
-    ASSERT_NO_FATAL_FAILURE(OpenBuiltDatabase());
     for (const int langCode : {4, 9}) {
         const CatalogueSettings settings(LangCodeSetting(langCode));
         const QHash<uint32_t, QString> expected = BuiltTexts(GetLangName(false));
@@ -100,10 +100,11 @@ TEST(Catalogue, LaterRowsWinAndIdsAreReadAsDecimalText)
         INSERT INTO LanguageTable VALUES (' 7x', NULL, NULL);
         INSERT INTO LanguageTable VALUES ('8', '八', 'eight');
     )sql"));
-    g_Ado.OpenConnection(fixture.ConnectionString());
+    CADO database;
+    database.OpenConnection(fixture.ConnectionString());
     MessageRecorder messages;
     for (const int langCode : {4, 9}) {
-        const CatalogueSettings settings(LangCodeSetting(langCode));
+        const CatalogueSettings settings(LangCodeSetting(langCode), &database);
         const bool chinese = langCode == 4;
         EXPECT_EQ(GetLangText(100), chinese ? QStringLiteral("新") : QStringLiteral("new"));
         EXPECT_EQ(GetLangText(TextId::DbAccessFailed),
@@ -123,9 +124,10 @@ TEST(Catalogue, ReportsALoadFailureOnceAndStaysEmpty)
                                     QStringLiteral("CREATE TABLE LanguageTable (LanId INTEGER, CHINESE TEXT);"
                                                    "INSERT INTO LanguageTable VALUES (1, '一');"));
     for (const FixtureDatabase* fixture : {&noCatalogue, &noEnglish}) {
-        g_Ado.OpenConnection(fixture->ConnectionString());
+        CADO database;
+        database.OpenConnection(fixture->ConnectionString());
         MessageRecorder messages;
-        const CatalogueSettings settings(LangCodeSetting(9));
+        const CatalogueSettings settings(LangCodeSetting(9), &database);
         EXPECT_EQ(GetLangText(1), QString());
         EXPECT_EQ(GetLangText(TextId::DbAccessFailed), QString());
         const std::vector<Message> shown = messages.Messages();
@@ -136,13 +138,28 @@ TEST(Catalogue, ReportsALoadFailureOnceAndStaysEmpty)
     }
 }
 
-TEST(Catalogue, ConcurrentFirstUseCreatesOneCatalogue)
+TEST(Catalogue, BeforeTheLoadItAnswersInTheConfiguredLanguageWithoutTexts)
+{
+    MessageRecorder messages;
+    const CatalogueSettings settings(LangCodeSetting(4), nullptr);
+    EXPECT_FALSE(CLanguageManager::IsLoaded());
+    EXPECT_EQ(GetLangCode(), 4);
+    EXPECT_EQ(GetTableSuffix(), QString());
+    EXPECT_EQ(GetLangText(TextId::ConnectPageCaption), QString());
+    CLanguageManager::Load(BuiltDatabase());
+    EXPECT_TRUE(CLanguageManager::IsLoaded());
+    EXPECT_EQ(GetLangText(TextId::ConnectPageCaption), QStringLiteral("连接"));
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST(Catalogue, ConcurrentLoadsCreateOneCatalogue)
 {
     // A database without the table makes every load visible as a message.
     const FixtureDatabase fixture(QStringLiteral("x"), QStringLiteral("CREATE TABLE Other (V TEXT);"));
-    g_Ado.OpenConnection(fixture.ConnectionString());
+    CADO database;
+    database.OpenConnection(fixture.ConnectionString());
     MessageRecorder messages;
-    const CatalogueSettings settings(LangCodeSetting(9));
+    const CatalogueSettings settings(LangCodeSetting(9), nullptr);
 
     constexpr int kThreads = 8;
     std::latch start(kThreads);
@@ -151,7 +168,7 @@ TEST(Catalogue, ConcurrentFirstUseCreatesOneCatalogue)
     for (int i = 0; i < kThreads; ++i) {
         threads.emplace_back([&, i] {
             start.arrive_and_wait();
-            seen[i] = &CLanguageManager::Instance();
+            seen[i] = &CLanguageManager::Load(database);
         });
     }
     for (std::thread& thread : threads)
@@ -193,11 +210,12 @@ TEST(OpenDatabase, FailureShowsTheCatalogueLoadMessageThenTheWarning)
         SCOPED_TRACE(failure.name);
         QTemporaryDir dir;
         MessageRecorder messages;
-        const CatalogueSettings settings(LangCodeSetting(9));
-        OpenDatabase(failure.connectionString(dir));
-        EXPECT_FALSE(g_Ado.IsConnectionOpen());
+        const CatalogueSettings settings(LangCodeSetting(9), nullptr);
+        CADO database;
+        EXPECT_FALSE(OpenDatabase(database, failure.connectionString(dir)));
+        EXPECT_FALSE(database.IsConnectionOpen());
 
-        // The warning's texts are the catalogue's first use; the catalogue cannot load without the
+        // The catalogue is loaded before the warning's texts are looked up; it cannot load without the
         // database, so its own message comes first and the warning's texts are empty.
         const std::vector<Message> shown = messages.Messages();
         ASSERT_EQ(shown.size(), 2u);
@@ -212,7 +230,6 @@ TEST(OpenDatabase, FailureShowsTheCatalogueLoadMessageThenTheWarning)
 
 TEST(OpenDatabase, FailureWithALoadedCatalogueShowsTexts39003And39004)
 {
-    ASSERT_NO_FATAL_FAILURE(OpenBuiltDatabase());
     const CatalogueSettings settings(LangCodeSetting(9));
     const QString text = GetLangText(TextId::DbAccessFailed);
     const QString caption = GetLangText(TextId::DbOpenFailedCaption);
@@ -221,7 +238,8 @@ TEST(OpenDatabase, FailureWithALoadedCatalogueShowsTexts39003And39004)
 
     QTemporaryDir dir;
     MessageRecorder messages;
-    OpenDatabase(kStartupFailures[1].connectionString(dir));
+    CADO database;
+    OpenDatabase(database, kStartupFailures[1].connectionString(dir));
     const std::vector<Message> shown = messages.Messages();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, text);
@@ -232,9 +250,10 @@ TEST(OpenDatabase, FailureWithALoadedCatalogueShowsTexts39003And39004)
 TEST(OpenDatabase, OpensTheBuiltDatabaseWithItsPasswordSetting)
 {
     MessageRecorder messages;
-    const CatalogueSettings settings(LangCodeSetting(4));
-    OpenDatabase();
-    EXPECT_TRUE(g_Ado.IsConnectionOpen());
+    const CatalogueSettings settings(LangCodeSetting(4), nullptr);
+    CADO database;
+    EXPECT_TRUE(OpenDatabase(database));
+    EXPECT_TRUE(database.IsConnectionOpen());
     EXPECT_EQ(GetLangText(TextId::ConnectPageCaption), QStringLiteral("连接"));
     EXPECT_TRUE(messages.Messages().empty());
 }
@@ -242,11 +261,12 @@ TEST(OpenDatabase, OpensTheBuiltDatabaseWithItsPasswordSetting)
 TEST(OpenDatabase, PasswordFromTheEnvironmentTakesPrecedence)
 {
     MessageRecorder messages;
-    CatalogueSettings settings(LangCodeSetting(4));
+    CatalogueSettings settings(LangCodeSetting(4), nullptr);
     settings.Environment().Set("DROVAEXT_DB_PASSWORD", "not-the-password");
     EXPECT_EQ(DatabasePassword(), QStringLiteral("not-the-password"));
-    OpenDatabase();
-    EXPECT_FALSE(g_Ado.IsConnectionOpen());
+    CADO database;
+    EXPECT_FALSE(OpenDatabase(database));
+    EXPECT_FALSE(database.IsConnectionOpen());
     EXPECT_EQ(messages.Messages().size(), 2u);
 }
 

@@ -1,5 +1,6 @@
 // Checks of the content of the built DATA.db: the catalogue covers every text id in both languages,
 // and the drive, parameter and alarm tables hold what their readers rely on.
+#include "BuiltDatabase.h"
 #include "CADO.h"
 #include "CLanguageManager.h"
 #include "DataTestSupport.h"
@@ -31,15 +32,15 @@ const QStringList kAlarmColumns = {"AlarmCode", "AlarmName", "Grade", "Dispose"}
 std::vector<Row> ReadRows(const QString& sql, const QStringList& columns, const QVariantList& parameters = {})
 {
     std::vector<Row> rows;
-    g_Ado.OpenRecordset(sql, parameters);
-    while (!g_Ado.IsEOF()) {
+    BuiltDatabase().OpenRecordset(sql, parameters);
+    while (!BuiltDatabase().IsEOF()) {
         Row row;
         for (const QString& column : columns)
-            row.insert(column, CADO::VariantToText(g_Ado.GetField(column)));
+            row.insert(column, CADO::VariantToText(BuiltDatabase().GetField(column)));
         rows.push_back(row);
-        g_Ado.MoveNext();
+        BuiltDatabase().MoveNext();
     }
-    g_Ado.Close();
+    BuiltDatabase().Close();
     return rows;
 }
 
@@ -55,13 +56,13 @@ QStringList PrintfConversions(const QString& text)
     return found;
 }
 
-class BuiltDatabase : public ::testing::Test
+class BuiltData : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(OpenBuiltDatabase()); }
+    void SetUp() override { ASSERT_TRUE(::BuiltDatabase().IsConnectionOpen()); }
 };
 
-TEST_F(BuiltDatabase, EveryTextIdHasTextInBothLanguagesWithTheSameConversions)
+TEST_F(BuiltData, EveryTextIdHasTextInBothLanguagesWithTheSameConversions)
 {
     MessageRecorder messages;
     QHash<TextId, QString> texts[2];
@@ -108,7 +109,7 @@ bool IsTableName(const QString& name)
     return identifier.match(name).hasMatch();
 }
 
-TEST_F(BuiltDatabase, DriverTableCoversTheKnownDrivesInBothProtocolGenerations)
+TEST_F(BuiltData, DriverTableCoversTheKnownDrivesInBothProtocolGenerations)
 {
     const std::vector<Row> rows = ReadRows(QStringLiteral("Select * from DriverTable"), kDriverColumns);
     std::map<int, std::set<int>> versionsByCode;
@@ -128,7 +129,7 @@ TEST_F(BuiltDatabase, DriverTableCoversTheKnownDrivesInBothProtocolGenerations)
 }
 
 // The lookup the information page makes: the exact query with the two integers.
-TEST_F(BuiltDatabase, DriverLookupFindsOneTypePerCodeAndVersion)
+TEST_F(BuiltData, DriverLookupFindsOneTypePerCodeAndVersion)
 {
     const std::vector<Row> rows =
         ReadRows(QStringLiteral("Select * from DriverTable Where DriverCode = %1 And ProtocolVerssion =%2")
@@ -165,7 +166,7 @@ Limits ParseRange(const QString& range)
     return lowOk && highOk && limits.low <= limits.high ? limits : Limits{};
 }
 
-TEST_F(BuiltDatabase, EveryParameterTableIsCompleteAndConsistentInBothLanguages)
+TEST_F(BuiltData, EveryParameterTableIsCompleteAndConsistentInBothLanguages)
 {
     const std::set<QString> names = ParameterTableNames();
     ASSERT_FALSE(names.empty());
@@ -211,7 +212,7 @@ TEST_F(BuiltDatabase, EveryParameterTableIsCompleteAndConsistentInBothLanguages)
     }
 }
 
-TEST_F(BuiltDatabase, ClassFilterBindsTheClassAsAParameter)
+TEST_F(BuiltData, ClassFilterBindsTheClassAsAParameter)
 {
     for (const QString& suffix : {QString(), QStringLiteral("_EN")}) {
         std::vector<QString> classes;
@@ -244,7 +245,7 @@ TEST_F(BuiltDatabase, ClassFilterBindsTheClassAsAParameter)
     }
 }
 
-TEST_F(BuiltDatabase, AlarmTablesNameTheSameCodesInBothLanguages)
+TEST_F(BuiltData, AlarmTablesNameTheSameCodesInBothLanguages)
 {
     std::multiset<int> codes[2];
     const QString suffixes[2] = {QString(), QStringLiteral("_EN")};

@@ -40,14 +40,14 @@ TEST(DriveTraits, TheBuiltDatabaseSaysWhichDriveTypesHaveIoFunctionRegisters)
     };
     for (const auto& [code, expected] : cases) {
         SCOPED_TRACE(code);
-        const DriveTraitsLookup lookup = LookUpDriveTraits(g_Ado, code);
+        const DriveTraitsLookup lookup = LookUpDriveTraits(BuiltDatabase(), code);
         EXPECT_FALSE(lookup.error.has_value());
         ExpectLayout(lookup.traits.io, expected);
     }
-    const DriveTraits traits = LookUpDriveTraits(g_Ado, 257).traits;
+    const DriveTraits traits = LookUpDriveTraits(BuiltDatabase(), 257).traits;
     for (const auto& [address, holds] : {std::pair{100, false}, {101, true}, {120, true}, {121, false}})
         EXPECT_EQ(traits.IsIoFunctionAddress(uint16_t(address)), holds) << address;
-    EXPECT_FALSE(LookUpDriveTraits(g_Ado, 259).traits.IsIoFunctionAddress(101));
+    EXPECT_FALSE(LookUpDriveTraits(BuiltDatabase(), 259).traits.IsIoFunctionAddress(101));
 }
 
 TEST(DriveTraits, ANewDriveTypeIsARowOfDataAndAnIncompleteRowHasNoIoFunctions)

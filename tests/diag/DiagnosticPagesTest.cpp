@@ -49,13 +49,6 @@ protected:
         m_page.show();
     }
 
-    size_t Mark() { return m_drive.sim.Requests().size(); }
-    std::vector<RequestRecord> RequestsSince(size_t mark)
-    {
-        std::vector<RequestRecord> all = m_drive.sim.Requests();
-        return {all.begin() + qsizetype(mark), all.end()};
-    }
-
     // Runs one tick of the area's timer and waits until its read has been shown.
     void TickAndWait(CDiagnosticArea& area)
     {
@@ -76,10 +69,9 @@ protected:
         return *area.findChild<QCheckBox*>(QStringLiteral("continuousBox"));
     }
 
-    TestSettings m_language;
-    AppSettings m_settings{m_language.Read()};
     MessageRecorder m_messages;
     SimSession m_drive;
+    AppSettings m_settings{m_drive.settings.Read()};
     Page m_page;
 };
 
@@ -104,11 +96,12 @@ protected:
     std::vector<RequestRecord> Write(const QString& index, const QString& subindex, const QString& hex)
     {
         EnterWrite(index, subindex, hex);
-        const size_t mark = Mark();
+        m_drive.Mark();
         m_page.WriteArea().Button().click();
-        WaitUntil([&] { return RequestsSince(mark).size() >= 4 || !m_messages.Messages().empty(); }, 5000);
+        WaitUntil([&] { return m_drive.RequestsSinceMark().size() >= 4 || !m_messages.Messages().empty(); },
+                  5000);
         ProcessEventsFor(20);
-        return RequestsSince(mark);
+        return m_drive.RequestsSinceMark();
     }
 
     // Reads the entry once through the area and returns what it shows.
@@ -218,9 +211,9 @@ TEST_F(ObjectDictionaryPage, TheWriteAreasValueBoxesFollowEachOther)
 
 TEST_F(ObjectDictionaryPage, ReadsSelectTheEntryWaitAndReadHighThenLow)
 {
-    const size_t mark = Mark();
+    m_drive.Mark();
     EXPECT_EQ(Read(1, QStringLiteral("1018"), QStringLiteral("2")), QStringLiteral("101|257|"));
-    std::vector<RequestRecord> requests = RequestsSince(mark);
+    std::vector<RequestRecord> requests = m_drive.RequestsSinceMark();
     ASSERT_EQ(requests.size(), 4u);
     using Pair = std::pair<uint16_t, uint16_t>;
     EXPECT_EQ(Writes(requests), (std::vector<Pair>{{44804, 0x1018}, {44805, 2}}));
@@ -230,9 +223,9 @@ TEST_F(ObjectDictionaryPage, ReadsSelectTheEntryWaitAndReadHighThenLow)
     EXPECT_GE(requests[2].timeUs - requests[1].timeUs, 20'000);
 
     // The second area has channel registers of its own; the first keeps what it showed.
-    const size_t second = Mark();
+    m_drive.Mark();
     EXPECT_EQ(Read(2, QStringLiteral("1018"), QStringLiteral("1")), QStringLiteral("D2E|3374|"));
-    requests = RequestsSince(second);
+    requests = m_drive.RequestsSinceMark();
     EXPECT_EQ(Writes(requests), (std::vector<Pair>{{44808, 0x1018}, {44809, 1}}));
     EXPECT_EQ(Shown(m_page.ReadArea(1)), QStringLiteral("101|257|"));
 }
@@ -281,19 +274,19 @@ protected:
     // The requests one tick of the area sends.
     size_t TickRequests(CDiagnosticArea& area)
     {
-        const size_t mark = Mark();
+        m_drive.Mark();
         TickAndWait(area);
-        return RequestsSince(mark).size();
+        return m_drive.RequestsSinceMark().size();
     }
 };
 
 TEST_F(ContinuousReading, APressReadsAtTheNextTickOnceWithTheBoxUnchecked)
 {
     CDiagnosticArea& area = m_page.ReadArea(1);
-    const size_t mark = Mark();
+    m_drive.Mark();
     area.Button().click();
     EXPECT_TRUE(area.IsReading());
-    EXPECT_TRUE(RequestsSince(mark).empty()); // the read waits for the tick
+    EXPECT_TRUE(m_drive.RequestsSinceMark().empty()); // the read waits for the tick
     EXPECT_EQ(TickRequests(area), 4u);
     EXPECT_FALSE(area.IsReading());
     EXPECT_EQ(Shown(area), QStringLiteral("101|257|"));
@@ -308,10 +301,10 @@ TEST_F(ContinuousReading, ACheckedBoxKeepsReadingUntilUnchecked)
     area.Button().click();
     // The requests of the timer's next read; the next tick is a whole interval away.
     const auto nextRead = [&] {
-        const size_t mark = Mark();
-        EXPECT_TRUE(WaitUntil([&] { return RequestsSince(mark).size() >= 4; }, 10000));
+        m_drive.Mark();
+        EXPECT_TRUE(WaitUntil([&] { return m_drive.RequestsSinceMark().size() >= 4; }, 10000));
         ProcessEventsFor(20);
-        return RequestsSince(mark).size();
+        return m_drive.RequestsSinceMark().size();
     };
     EXPECT_EQ(nextRead(), 4u);
     EXPECT_EQ(nextRead(), 4u);
@@ -319,9 +312,9 @@ TEST_F(ContinuousReading, ACheckedBoxKeepsReadingUntilUnchecked)
     Continuous(area).setChecked(false);
     EXPECT_EQ(nextRead(), 4u); // one more read
     EXPECT_FALSE(area.IsReading());
-    const size_t mark = Mark();
+    m_drive.Mark();
     ProcessEventsFor(int(2 * WindowReadInterval.count()));
-    EXPECT_TRUE(RequestsSince(mark).empty());
+    EXPECT_TRUE(m_drive.RequestsSinceMark().empty());
 }
 
 TEST_F(ContinuousReading, AHiddenPageStopsWithoutReading)
@@ -331,12 +324,13 @@ TEST_F(ContinuousReading, AHiddenPageStopsWithoutReading)
         m_page.ReadArea(i).Button().click();
     }
     m_page.hide();
+    m_drive.SettleSharedJobs(); // a read the timer started before the hide ends first
     for (int i : {1, 2}) {
         CDiagnosticArea& area = m_page.ReadArea(i);
-        const size_t mark = Mark();
+        m_drive.Mark();
         EXPECT_FALSE(area.Tick().IsPending());
         ProcessEventsFor(20);
-        EXPECT_TRUE(RequestsSince(mark).empty());
+        EXPECT_TRUE(m_drive.RequestsSinceMark().empty());
         EXPECT_FALSE(area.IsReading());
     }
 }
@@ -366,9 +360,9 @@ protected:
     {
         CDiagnosticArea& area = m_page.ReadArea();
         Type(area.AddressBox(0), address);
-        const size_t mark = Mark();
+        m_drive.Mark();
         TickAndWait(area);
-        return {RequestsSince(mark), Shown(area)};
+        return {m_drive.RequestsSinceMark(), Shown(area)};
     }
 };
 

@@ -438,6 +438,14 @@ TEST(LinkOpen, UnusableSettingsAreRefusedAndTheOpenFails)
     EXPECT_TRUE(link.ConfigCom("/dev/ttyS0", "9600", "7", "Odd", "1"));
 }
 
+// The link asks the driver for low latency where it may; a pseudo-terminal refuses, and the link works
+// on without it.
+TEST_F(LinkTest, APseudoTerminalRefusesLowLatencyAndTheLinkGoesOn)
+{
+    EXPECT_FALSE(m_link.LowLatency());
+    ExpectKnownValues();
+}
+
 class OtherSettingsTest : public LinkTest
 {
 protected:

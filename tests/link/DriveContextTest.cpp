@@ -1,6 +1,7 @@
 // Identifying a drive: the rules by which the registers and DriverTable make the drive context, shared by
 // the connection page, the reconnection and the command-line tool, against the real DATA.db.
 #include "DriveContext.h"
+#include "BuiltDatabase.h"
 #include "CADO.h"
 #include "CLanguageManager.h"
 #include "Database.h"
@@ -61,9 +62,9 @@ protected:
     {
         m_environment.Set("DROVAEXT_ENV_SETTING", QFile::encodeName(m_settings.filePath("none.ini")));
         CLanguageManager::ResetForTesting();
-        OpenDatabase();
-        ASSERT_TRUE(g_Ado.IsConnectionOpen());
+        ASSERT_TRUE(BuiltDatabase().IsConnectionOpen());
         CLanguageManager::ChooseLangCode(EnglishLangCode);
+        CLanguageManager::Load(BuiltDatabase());
         ASSERT_FALSE(GetLangText(TextId::UnknownDriveType).isEmpty());
     }
     void TearDown() override { CLanguageManager::ResetForTesting(); }
@@ -71,14 +72,15 @@ protected:
     // DriverTable's row as the database holds it, read independently of the code under test.
     static QString DriverTableColumn(int code, int version, const char* column)
     {
-        g_Ado.OpenRecordset(
+        BuiltDatabase().OpenRecordset(
             QStringLiteral("SELECT %1 FROM DriverTable WHERE DriverCode = %2 AND ProtocolVerssion = %3")
                 .arg(QLatin1String(column))
                 .arg(code)
                 .arg(version));
-        const QString text =
-            g_Ado.IsEOF() ? QString() : CADO::VariantToText(g_Ado.GetField(QLatin1String(column)));
-        g_Ado.Close();
+        const QString text = BuiltDatabase().IsEOF()
+                                 ? QString()
+                                 : CADO::VariantToText(BuiltDatabase().GetField(QLatin1String(column)));
+        BuiltDatabase().Close();
         return text;
     }
 
@@ -146,7 +148,7 @@ TEST_F(IdentifyDriveTest, RegistersBecomeTheContextByTheIdentificationRules)
         drive.Answer(DriveRegister::Features, c.features);
         drive.Answer(DriveRegister::ProtocolVersion, c.protocol);
         drive.Answer(DriveRegister::FirmwareVersion, c.firmware);
-        const Identification id = IdentifyDrive(drive, 7, g_Ado, QStringLiteral("Previous_EN"));
+        const Identification id = IdentifyDrive(drive, 7, BuiltDatabase(), QStringLiteral("Previous_EN"));
         SCOPED_TRACE(c.name);
         EXPECT_EQ(id.context.station, 7);
         EXPECT_EQ(id.context.driverCode, c.expectedCode);
@@ -167,7 +169,7 @@ TEST_F(IdentifyDriveTest, AKnownDriveGetsItsTypeNameAndParameterTable)
     m_drive.Answer(DriveRegister::Features, {ScriptedReader::Value(6)});
     m_drive.Answer(DriveRegister::ProtocolVersion, {ScriptedReader::Value(150)});
     m_drive.Answer(DriveRegister::FirmwareVersion, {ScriptedReader::Value(123)});
-    const Identification id = IdentifyDrive(m_drive, 1, g_Ado, DefaultParamTableName);
+    const Identification id = IdentifyDrive(m_drive, 1, BuiltDatabase(), DefaultParamTableName);
     ASSERT_TRUE(id.lookup && id.lookup->row);
     EXPECT_FALSE(id.lookup->Failed());
     EXPECT_EQ(id.context.driverTypeName, DriverTableColumn(258, 200, "DriverType"));
@@ -180,7 +182,8 @@ TEST_F(IdentifyDriveTest, AnUnknownDriveKeepsThePreviousParameterTable)
     m_drive.Answer(DriveRegister::Features, {ScriptedReader::Value(0)});
     m_drive.Answer(DriveRegister::ProtocolVersion, {ScriptedReader::Value(310)});
     m_drive.Answer(DriveRegister::FirmwareVersion, {ScriptedReader::Value(123)});
-    const Identification id = IdentifyDrive(m_drive, 1, g_Ado, QStringLiteral("ParamTable_DVS257_EN"));
+    const Identification id =
+        IdentifyDrive(m_drive, 1, BuiltDatabase(), QStringLiteral("ParamTable_DVS257_EN"));
     ASSERT_TRUE(id.lookup);
     EXPECT_FALSE(id.lookup->row);
     EXPECT_FALSE(id.lookup->Failed());
@@ -192,10 +195,11 @@ TEST_F(IdentifyDriveTest, TheChineseCatalogueTakesTheTableWithoutSuffix)
 {
     CLanguageManager::ResetForTesting();
     CLanguageManager::ChooseLangCode(ChineseLangCode);
+    CLanguageManager::Load(BuiltDatabase());
     m_drive.Answer(DriveRegister::DriverCode, {ScriptedReader::Value(257)});
     m_drive.Answer(DriveRegister::Features, {ScriptedReader::Value(6)});
     m_drive.Answer(DriveRegister::ProtocolVersion, {ScriptedReader::Value(310)});
-    const Identification id = IdentifyDrive(m_drive, 1, g_Ado, DefaultParamTableName);
+    const Identification id = IdentifyDrive(m_drive, 1, BuiltDatabase(), DefaultParamTableName);
     EXPECT_EQ(id.context.paramTableName, DriverTableColumn(257, 310, "ParaTable"));
 }
 
@@ -219,7 +223,7 @@ TEST_F(IdentifyDriveTest, OfflineModeLooksUpCodeZeroAndKeepsTheRest)
     previous.features = 6;
     previous.protocolVersion = 310;
     previous.useMode = 1;
-    const Identification id = IdentifyOffline(previous, g_Ado);
+    const Identification id = IdentifyOffline(previous, BuiltDatabase());
     EXPECT_EQ(id.context.driverCode, 0);
     EXPECT_EQ(id.context.useMode, 0);
     EXPECT_EQ(id.context.station, 5);

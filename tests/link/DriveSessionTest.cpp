@@ -41,10 +41,11 @@ protected:
 };
 
 // The identification registers of the default simulated drive and what they hold.
-const std::pair<uint16_t, uint16_t> KnownRegisters[] = {{DriveRegister::DriverCode, 257},
-                                                        {DriveRegister::Features, 6},
-                                                        {DriveRegister::ProtocolVersion, 310},
-                                                        {DriveRegister::FirmwareVersion, 123}};
+const std::pair<uint16_t, uint16_t> KnownRegisters[] = {
+    {DriveRegister::DriverCode, kDefaultDrive.driveCode},
+    {DriveRegister::Features, kDefaultDrive.features},
+    {DriveRegister::ProtocolVersion, kDefaultDrive.protocol},
+    {DriveRegister::FirmwareVersion, kDefaultDrive.firmware}};
 
 TEST_F(DriveSessionTest, ConcurrentCallersEachGetTheirOwnValues)
 {

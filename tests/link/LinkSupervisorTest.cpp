@@ -5,9 +5,12 @@
 #include "LinkSupervisor.h"
 #include "DriveSession.h"
 #include "EventLoop.h"
+#include "SerialPorts.h"
 #include "SimDrive.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QHash>
 #include <gtest/gtest.h>
 
 namespace {
@@ -51,7 +54,11 @@ public:
 class LinkSupervisorTest : public testing::Test
 {
 protected:
-    LinkSupervisorTest() : m_supervisor(m_link, [this] { return m_ports; }) {}
+    LinkSupervisorTest()
+        : m_supervisor(
+              m_link, [this] { return m_ports; },
+              [this](const QString& port) { return m_identities.value(port); })
+    {}
 
     // Ticks the watch at every deadline up to `until` from now; returns the events that came.
     std::vector<Event> RunFor(std::chrono::milliseconds span)
@@ -70,6 +77,7 @@ protected:
 
     FakeLink m_link;
     QStringList m_ports{QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyUSB0")};
+    QHash<QString, QString> m_identities; // by port; a port not named has no known identity
     LinkSupervisor m_supervisor;
     SessionClock::TimePoint m_now{};
 };
@@ -120,6 +128,56 @@ TEST_F(LinkSupervisorTest, AVanishedPortIsLostOnceAndFoundAgainOnAnotherPath)
 
 // The device node came back under the same path within a second: the port list never changed, but
 // the open device is the old one, which fails with input/output errors.
+// The search opens only the lost adapter, known by its identity, and never a port of another identity,
+// which may be another program's device.
+TEST_F(LinkSupervisorTest, TheSearchOpensOnlyTheLostAdapterWhereverItComesBack)
+{
+    const QString adapter = QStringLiteral("usb 0403:6001 A50285BI if00");
+    m_identities[QStringLiteral("/dev/ttyUSB0")] = adapter;
+    m_supervisor.Start(m_now);
+    m_link.silent = true;
+    m_ports.removeAll(QStringLiteral("/dev/ttyUSB0"));
+    ASSERT_EQ(RunFor(3s).size(), 1u);
+
+    m_link.silent = false;
+    for (const char* other : {"/dev/ttyUSB1", "/dev/ttyACM0"}) {
+        m_link.drives[QLatin1String(other)] = 257;
+        m_ports << QLatin1String(other);
+    }
+    m_identities[QStringLiteral("/dev/ttyUSB1")] = QStringLiteral("usb 1a86:7523 if00");
+    EXPECT_TRUE(RunFor(5s).empty());
+    EXPECT_TRUE(m_link.reopened.isEmpty()) << "another adapter, and one of unknown identity, were opened";
+
+    m_link.drives[QStringLiteral("/dev/ttyUSB2")] = 257;
+    m_ports << QStringLiteral("/dev/ttyUSB2");
+    m_identities[QStringLiteral("/dev/ttyUSB2")] = adapter;
+    const std::vector<Event> back = RunFor(1s);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].port, QStringLiteral("/dev/ttyUSB2"));
+    EXPECT_EQ(m_link.reopened, QStringList{QStringLiteral("/dev/ttyUSB2")});
+}
+
+TEST_F(LinkSupervisorTest, APortOfUnknownIdentityIsOpenedOnlyWhenTheLostOneHadNone)
+{
+    m_supervisor.Start(m_now); // on /dev/ttyUSB0, whose identity is unknown
+    m_link.silent = true;
+    m_ports.removeAll(QStringLiteral("/dev/ttyUSB0"));
+    ASSERT_EQ(RunFor(3s).size(), 1u);
+
+    m_link.silent = false;
+    m_link.drives[QStringLiteral("/dev/ttyUSB1")] = 257;
+    m_ports << QStringLiteral("/dev/ttyUSB1");
+    m_identities[QStringLiteral("/dev/ttyUSB1")] = QStringLiteral("usb 10c4:ea60 0001 if00");
+    EXPECT_TRUE(RunFor(3s).empty());
+    EXPECT_TRUE(m_link.reopened.isEmpty()) << "an adapter that is known to be another was opened";
+
+    m_link.drives[QStringLiteral("/dev/ttyUSB2")] = 257;
+    m_ports << QStringLiteral("/dev/ttyUSB2");
+    const std::vector<Event> back = RunFor(1s);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].port, QStringLiteral("/dev/ttyUSB2"));
+}
+
 TEST_F(LinkSupervisorTest, AnInputOutputErrorLosesTheLinkAndTheSamePathIsReopened)
 {
     m_supervisor.Start(m_now);
@@ -209,10 +267,13 @@ protected:
         return options;
     }
 
-    static SimDriveOptions Published(int driveCode = 257, int features = 6)
+    // Published in the folder of simulated ports under its own name, or at `linkPath` there.
+    static SimDriveOptions Published(int driveCode = kDefaultDrive.driveCode,
+                                     int features = kDefaultDrive.features, const QString& linkPath = {})
     {
         SimDriveOptions options;
-        options.publish = true;
+        options.publish = linkPath.isEmpty();
+        options.linkPath = linkPath;
         options.driveCode = driveCode;
         options.features = features;
         return options;
@@ -266,7 +327,7 @@ TEST_F(SessionWatchTest, AVanishedDriveIsReportedLostOnceAndBackWhenItReappears)
     EXPECT_TRUE(m_session.IsLinkOpen());
     // A reconnection always opens at 38400 baud, whatever the connection had chosen.
     EXPECT_EQ(drive.Command(QStringLiteral("line")), QStringLiteral("OK baud=38400"));
-    EXPECT_EQ(m_session.Context().driverCode, 257);
+    EXPECT_EQ(m_session.Context().driverCode, kDefaultDrive.driveCode);
 }
 
 // Gone and back under the same published path before the watch's next probe: the probe of the old,
@@ -289,9 +350,13 @@ TEST_F(SessionWatchTest, ADriveBackUnderTheSamePathAtOnceIsReopened)
     EXPECT_TRUE(m_session.ReadNow(DriveRegister::DriverCode).Ok());
 }
 
+// Another drive on the same adapter (here: the same published name) is identified anew.
 TEST_F(SessionWatchTest, AReconnectionToAnotherDriveTypeIdentifiesItAnew)
 {
-    std::optional<SimDrive> first(std::in_place, Published(257, 6));
+    ASSERT_TRUE(QDir().mkpath(SimulatedPortDirectory()));
+    const QString adapter = SimulatedPortDirectory() + QStringLiteral("/drive-1-7");
+    std::optional<SimDrive> first(std::in_place,
+                                  Published(kDefaultDrive.driveCode, kDefaultDrive.features, adapter));
     Connect(first->Port());
     std::vector<Identification> others;
     QObject::connect(&m_session, &DriveSession::OtherDriveFound,
@@ -299,7 +364,7 @@ TEST_F(SessionWatchTest, AReconnectionToAnotherDriveTypeIdentifiesItAnew)
     first->Command(QStringLiteral("vanish"));
     ASSERT_TRUE(AdvanceUntil([&] { return !m_session.IsLinkOpen(); }));
 
-    SimDrive second(Published(258, 1));
+    SimDrive second(Published(258, 1, adapter));
     ASSERT_TRUE(AdvanceUntil([&] { return !others.empty(); }));
     Advance(6);
     ASSERT_EQ(others.size(), 1u) << "told once";
@@ -308,6 +373,30 @@ TEST_F(SessionWatchTest, AReconnectionToAnotherDriveTypeIdentifiesItAnew)
     EXPECT_EQ(m_session.Context().features, 1) << "never keeps the old drive's features";
     EXPECT_NE(m_session.Context().driverTypeName, QString());
     EXPECT_EQ(m_session.PortName(), second.Port());
+}
+
+// Another program's simulated drive, published while the search runs, is never opened: the search
+// waits for its own drive, which it knows by its published name.
+TEST_F(SessionWatchTest, TheSearchLeavesAnotherProgramsDriveAlone)
+{
+    SimDrive drive(Published());
+    Connect(drive.Port());
+    QStringList back;
+    QObject::connect(&m_session, &DriveSession::LinkBack, [&](const QString& port) { back << port; });
+    ASSERT_TRUE(drive.Command(QStringLiteral("vanish")).startsWith(QLatin1String("OK")));
+    ASSERT_TRUE(AdvanceUntil([&] { return !m_session.IsLinkOpen(); }));
+
+    SimDrive another(Published());
+    Advance(8);
+    EXPECT_FALSE(m_session.IsLinkOpen());
+    EXPECT_TRUE(another.Requests().empty()) << "the other program's drive was taken over";
+    EXPECT_EQ(another.Command(QStringLiteral("line")).left(2), QStringLiteral("OK"));
+
+    const QString reply = drive.Command(QStringLiteral("appear"));
+    ASSERT_TRUE(reply.startsWith(QLatin1String("PORT "))) << reply.toStdString();
+    ASSERT_TRUE(AdvanceUntil([&] { return !back.isEmpty(); }));
+    EXPECT_EQ(back, QStringList{drive.Port()});
+    EXPECT_TRUE(another.Requests().empty());
 }
 
 TEST_F(SessionWatchTest, ASilentDriveKeepsItsLinkAndIsProbedAgain)

@@ -176,7 +176,8 @@ check_desktop() {
   done
 
   # The udev rule tags the common USB-serial adapters and CDC-ACM devices for the user at the
-  # desktop, and runs before systemd-logind applies the tag (73-seat-late.rules).
+  # desktop, and runs before systemd-logind applies the tag (73-seat-late.rules); it keeps
+  # ModemManager off the adapters and sets an FTDI adapter's latency timer to 1 ms.
   local rules=("$root"/lib/udev/rules.d/*drovaext*.rules "$root"/usr/lib/udev/rules.d/*drovaext*.rules)
   local rule
   for rule in "${rules[@]}"; do [ -f "$rule" ] && break; done
@@ -184,11 +185,13 @@ check_desktop() {
   [[ "$(basename "$rule")" < 73-seat-late.rules ]] || fail "$(basename "$rule") sorts after 73-seat-late.rules"
   local adapter
   for adapter in 0403:6001 0403:6015 1a86:7523 10c4:ea60 067b:2303; do
-    grep -q "SUBSYSTEMS==\"usb\", ATTRS{idVendor}==\"${adapter%:*}\", ATTRS{idProduct}==\"${adapter#*:}\", TAG+=\"uaccess\"" "$rule" ||
-      fail "the udev rule does not give $adapter to the user at the desktop"
+    grep -q "SUBSYSTEMS==\"usb\", ATTRS{idVendor}==\"${adapter%:*}\", ATTRS{idProduct}==\"${adapter#*:}\", TAG+=\"uaccess\", ENV{ID_MM_DEVICE_IGNORE}=\"1\"" "$rule" ||
+      fail "the udev rule does not give $adapter to the user at the desktop and keep ModemManager off it"
   done
   grep -q '^DRIVERS=="cdc_acm", TAG+="uaccess"' "$rule" || fail "the udev rule leaves out CDC-ACM devices"
   grep -q '^SUBSYSTEM!="tty", GOTO=' "$rule" || fail "the udev rule is not limited to serial ports"
+  grep -q '^ACTION=="add", SUBSYSTEM=="usb-serial", DRIVER=="ftdi_sio", ATTR{latency_timer}="1"$' "$rule" ||
+    fail "the udev rule leaves the FTDI latency timer as it is"
   finish
 }
 

@@ -17,7 +17,7 @@ protected:
     // The drive type's IO function layout as DriverTable gives it.
     static IoFunctionLayout Layout(int16_t driverCode)
     {
-        const std::optional<IoFunctionLayout> io = LookUpDriveTraits(g_Ado, driverCode).traits.io;
+        const std::optional<IoFunctionLayout> io = LookUpDriveTraits(BuiltDatabase(), driverCode).traits.io;
         EXPECT_TRUE(io.has_value()) << driverCode;
         return io.value_or(IoFunctionLayout{});
     }

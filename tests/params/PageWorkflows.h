@@ -3,6 +3,7 @@
 // says, and backups in a folder of the test.
 #pragma once
 
+#include "BuiltDatabase.h"
 #include "CADO.h"
 #include "DataTestSupport.h"
 #include "EventLoop.h"
@@ -28,18 +29,12 @@ public:
     std::vector<Message> shown;
 };
 
-// Opens the built database before the first member needs it.
-struct BuiltDatabase
-{
-    BuiltDatabase() { OpenBuiltDatabase(); }
-};
-
 class PageWorkflows
 {
 public:
     explicit PageWorkflows(SimSessionOptions options = {}, int langCode = 9)
         : catalogue(LangCodeSetting(langCode)), drive(std::move(options)),
-          page(drive.session, g_Ado, messages)
+          page(drive.session, BuiltDatabase(), messages)
     {
         m_environment.Set("XDG_DATA_HOME", m_data.path().toLocal8Bit());
         EXPECT_TRUE(WaitUntil([this] { return page.DriveConnected(); }, 5000));
@@ -97,7 +92,6 @@ public:
     QString FilePath(const char* name) const { return m_files.filePath(QLatin1String(name)); }
 
 private:
-    BuiltDatabase m_database;
     ScopedEnvironment m_environment;
     QTemporaryDir m_data;
     QTemporaryDir m_files;

@@ -2,7 +2,7 @@
 // click rules, the edit box over its cell, the range check, the write and read-back of an accepted
 // value, and the IO function editor's selectors kept in step with its value.
 #include "CLanguageManager.h"
-#include "PageOverSim.h"
+#include "SimParameterPage.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -52,7 +52,7 @@ protected:
         fixture.Wait();
     }
 
-    PageOverSim fixture;
+    SimParameterPage fixture;
 };
 
 TEST_F(ParameterList, AFirstClickSelectsAndASecondOnTheSameValueCellOpensTheBoxOverIt)
@@ -69,7 +69,7 @@ TEST_F(ParameterList, AFirstClickSelectsAndASecondOnTheSameValueCellOpensTheBoxO
     EXPECT_EQ(List().Editor().text(), fixture.Row(3).value);
     QTest::keyClick(&List().Editor(), Qt::Key_Escape);
     EXPECT_FALSE(List().IsEditOpen());
-    EXPECT_EQ(fixture.Requests(WriteFunction, 3), 0);
+    EXPECT_EQ(fixture.drive.CountRequests(WriteFunction, 3), 0);
     EXPECT_EQ(fixture.Row(3).state, RowState::Read);
 }
 
@@ -90,7 +90,7 @@ TEST_F(ParameterList, AnAcceptedValueIsWrittenAndTheCellShowsWhatTheDriveHolds)
 {
     OpenEditor(40); // Range 1~3000
     Type(QStringLiteral("12abc"), Qt::Key_Return);
-    EXPECT_EQ(fixture.Get(40), 12);
+    EXPECT_EQ(fixture.drive.Get(40), 12);
     EXPECT_EQ(fixture.Row(40).value, QStringLiteral("12"));
     EXPECT_EQ(fixture.Row(40).state, RowState::Read);
     EXPECT_TRUE(fixture.messages.Messages().empty());
@@ -103,7 +103,7 @@ TEST_F(ParameterList, LosingTheFocusEndsTheEditWithItsTextLikeEnter)
     List().Editor().clearFocus();
     fixture.Wait();
     EXPECT_FALSE(List().IsEditOpen());
-    EXPECT_EQ(fixture.Get(3), 4100);
+    EXPECT_EQ(fixture.drive.Get(3), 4100);
 }
 
 TEST_F(ParameterList, AValueOutsideTheRangeIsRefusedAndNothingWritten)
@@ -121,12 +121,12 @@ TEST_F(ParameterList, AValueOutsideTheRangeIsRefusedAndNothingWritten)
         EXPECT_EQ(fixture.Row(3).value, before);
         EXPECT_EQ(fixture.Row(3).state, RowState::Read);
     }
-    EXPECT_EQ(fixture.Requests(WriteFunction, 3), 0);
+    EXPECT_EQ(fixture.drive.CountRequests(WriteFunction, 3), 0);
 }
 
 TEST_F(ParameterList, ARefusedWriteIsNamedAndTheCellShowsTheDrivesValue)
 {
-    fixture.Command(QStringLiteral("fail write 3 exception 3"));
+    fixture.drive.Command(QStringLiteral("fail write 3 exception 3"));
     const QString before = fixture.Row(3).value;
     OpenEditor(3);
     Type(QStringLiteral("5000"), Qt::Key_Enter);
@@ -151,7 +151,7 @@ TEST_F(ParameterList, AClickOnNoRowForgetsTheSelectedCell)
 
 TEST_F(ParameterList, EditingRestsWhileATransferRuns)
 {
-    fixture.Command(QStringLiteral("faults delay=30"));
+    fixture.drive.Command(QStringLiteral("faults delay=30"));
     fixture.Button("readButton").click();
     ASSERT_TRUE(fixture.page.IsBusy());
     OpenEditor(3);
@@ -167,19 +167,19 @@ TEST_F(ParameterList, AnIoFunctionRowOpensTheIoEditorAndOkWritesItsValue)
     EXPECT_FALSE(List().IsEditOpen());
     EXPECT_EQ(editor.pos(), QPoint(100, 25));
     QLineEdit& hexBox = Child<QLineEdit>(editor, "hexBox");
-    EXPECT_EQ(hexBox.text(), QString::number(fixture.Get(101), 16).toUpper());
+    EXPECT_EQ(hexBox.text(), QString::number(fixture.drive.Get(101), 16).toUpper());
     hexBox.setText(QStringLiteral("283")); // SI1: function 3, B contact, filter 2
     Child<QPushButton>(editor, "okButton").click();
     fixture.Wait();
     EXPECT_FALSE(editor.isVisible());
-    EXPECT_EQ(fixture.Get(101), 0x283);
+    EXPECT_EQ(fixture.drive.Get(101), 0x283);
     EXPECT_EQ(fixture.Row(101).value, QStringLiteral("643"));
     EXPECT_TRUE(fixture.messages.Messages().empty());
 }
 
 TEST_F(ParameterList, AnIoFunctionNoEntryNamesKeepsItsCodeWhenOnlyTheContactChanges)
 {
-    fixture.Command(QStringLiteral("set 103 0x0185")); // SI3: code 5, which no input function has
+    fixture.drive.Command(QStringLiteral("set 103 0x0185")); // SI3: code 5, which no input function has
     fixture.Press("readButton");
     OpenEditor(103);
     CIOSettings& editor = List().IoEditor();
@@ -190,8 +190,8 @@ TEST_F(ParameterList, AnIoFunctionNoEntryNamesKeepsItsCodeWhenOnlyTheContactChan
     EXPECT_EQ(Child<QLineEdit>(editor, "hexBox").text(), QStringLiteral("105"));
     Child<QPushButton>(editor, "okButton").click();
     fixture.Wait();
-    EXPECT_EQ(fixture.Get(103), 0x0105); // never 0x0101, the first entry's function
-    const std::vector<RequestRecord> requests = fixture.sim.Requests();
+    EXPECT_EQ(fixture.drive.Get(103), 0x0105); // never 0x0101, the first entry's function
+    const std::vector<RequestRecord> requests = fixture.drive.sim.Requests();
     std::vector<uint16_t> written;
     for (const RequestRecord& request : requests) {
         if (request.IsWrite() && request.address == 103)
@@ -211,7 +211,7 @@ TEST_F(ParameterList, CancelAndAClickInTheListLeaveTheIoRowUntouched)
     Click(Cell(3, 2)); // a click anywhere in the list hides it too
     EXPECT_FALSE(List().IoEditor().isVisible());
     EXPECT_EQ(fixture.Row(101).value, before);
-    EXPECT_EQ(fixture.Requests(WriteFunction, 101), 0);
+    EXPECT_EQ(fixture.drive.CountRequests(WriteFunction, 101), 0);
 }
 
 TEST_F(ParameterList, AnIoRowWithoutAValueOpensThePlainBoxNotTheIoEditor)
@@ -222,7 +222,7 @@ TEST_F(ParameterList, AnIoRowWithoutAValueOpensThePlainBoxNotTheIoEditor)
     EXPECT_FALSE(List().IoEditor().isVisible());
     EXPECT_TRUE(List().IsEditOpen());
     QTest::keyClick(&List().Editor(), Qt::Key_Escape);
-    EXPECT_EQ(fixture.Requests(WriteFunction, 101), 0);
+    EXPECT_EQ(fixture.drive.CountRequests(WriteFunction, 101), 0);
 }
 
 class ParameterListOfDrive259 : public ParameterList
@@ -258,7 +258,7 @@ struct IoCase
 // The drive type's IO function layout as DriverTable gives it.
 IoFunctionLayout Layout(int16_t driverCode)
 {
-    const std::optional<IoFunctionLayout> io = LookUpDriveTraits(g_Ado, driverCode).traits.io;
+    const std::optional<IoFunctionLayout> io = LookUpDriveTraits(BuiltDatabase(), driverCode).traits.io;
     EXPECT_TRUE(io.has_value()) << driverCode;
     return io.value_or(IoFunctionLayout{});
 }

@@ -6,10 +6,10 @@
 #include "CLanguageManager.h"
 #include "Database.h"
 #include "DriveRegisters.h"
-#include "PageOverSim.h"
 #include "ParameterBackups.h"
 #include "ParameterFile.h"
 #include "ParameterValues.h"
+#include "SimParameterPage.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -34,16 +34,17 @@ constexpr int WriteFunction = 6;
 QStringList ClassesInDatabase(const QString& table)
 {
     QStringList classes;
-    g_Ado.OpenRecordset(QStringLiteral("Select distinct Class from %1 Order by Class ASC").arg(table));
-    for (; !g_Ado.IsEOF(); g_Ado.MoveNext())
-        classes << CADO::VariantToText(g_Ado.GetField(QStringLiteral("Class")));
-    g_Ado.Close();
+    CADO& database = BuiltDatabase();
+    database.OpenRecordset(QStringLiteral("Select distinct Class from %1 Order by Class ASC").arg(table));
+    for (; !database.IsEOF(); database.MoveNext())
+        classes << CADO::VariantToText(database.GetField(QStringLiteral("Class")));
+    database.Close();
     return classes;
 }
 
 TEST(ParameterPage, ControlsColumnsAndLayout)
 {
-    PageOverSim fixture;
+    SimParameterPage fixture;
     CParameterManage& page = fixture.page;
     const std::pair<const char*, TextId> buttons[] = {
         {"openButton", TextId::OpenFileButton},         {"saveButton", TextId::SaveFileButton},
@@ -96,12 +97,13 @@ TEST(ParameterPage, DatabaseFailuresAreToldWithTheTableAndTheRowsLoaded)
     MessageRecorder messages;
     DriveSession session;
     GetLangText(TextId::AllClassesEntry); // the catalogue is loaded while the database is open
-    EXPECT_THROW(g_Ado.OpenConnection(
+    CADO unopened;
+    EXPECT_THROW(unopened.OpenConnection(
                      QStringLiteral("Provider=SQLCipher;Database Password=x;Data Source=/nonexistent")),
                  CDbError);
     {
         // The class box and the list, both filled as the page is made.
-        CParameterManage page(session, g_Ado, settings.Read());
+        CParameterManage page(session, unopened, settings.Read());
         ASSERT_EQ(messages.Messages().size(), 2u);
         EXPECT_TRUE(messages.Messages()[0].text.startsWith(QStringLiteral("Connect error:")));
         EXPECT_EQ(messages.Messages()[0].caption,
@@ -111,7 +113,6 @@ TEST(ParameterPage, DatabaseFailuresAreToldWithTheTableAndTheRowsLoaded)
         EXPECT_EQ(messages.Messages()[1].caption, GetLangText(TextId::DbAccessFailed));
         EXPECT_EQ(page.Model().RowCount(), 0);
     }
-    OpenDatabase();
 }
 
 TEST(ParameterPage, WithoutADriveItOffersNoLinkActionAndAClassOnlyNarrowsTheList)
@@ -119,7 +120,7 @@ TEST(ParameterPage, WithoutADriveItOffersNoLinkActionAndAClassOnlyNarrowsTheList
     TestSettings settings;
     MessageRecorder messages;
     DriveSession session;
-    CParameterManage page(session, g_Ado, settings.Read());
+    CParameterManage page(session, BuiltDatabase(), settings.Read());
     for (const char* name : {"readButton", "downloadButton", "storeButton", "resetButton"}) {
         EXPECT_FALSE(Child<QPushButton>(page, name).isEnabled()) << name;
         EXPECT_EQ(Child<QPushButton>(page, name).toolTip(), GetLangText(TextId::NoDriveConnected)) << name;
@@ -138,15 +139,15 @@ TEST(ParameterPage, WithoutADriveItOffersNoLinkActionAndAClassOnlyNarrowsTheList
 
 TEST(ParameterPage, ReadingShowsTheDrivesValuesAndMarksTheRowsThatFailed)
 {
-    PageOverSim fixture;
-    fixture.Command(QStringLiteral("fail read 6 exception 2"));
-    fixture.Command(QStringLiteral("set 14 65535"));
+    SimParameterPage fixture;
+    fixture.drive.Command(QStringLiteral("fail read 6 exception 2"));
+    fixture.drive.Command(QStringLiteral("set 14 65535"));
     fixture.Press("readButton");
 
     const ParameterModel& model = fixture.page.Model();
     EXPECT_EQ(model.RowCount(), 82); // the DVS-257's English table, every class
     EXPECT_EQ(fixture.Row(14).value, QStringLiteral("65535"));
-    EXPECT_EQ(fixture.Row(3).value, QString::number(int16_t(fixture.Get(3))));
+    EXPECT_EQ(fixture.Row(3).value, QString::number(int16_t(fixture.drive.Get(3))));
     EXPECT_EQ(fixture.Row(3).state, RowState::Read);
     EXPECT_EQ(fixture.Row(6).value, QString());
     EXPECT_EQ(fixture.Row(6).state, RowState::Failed);
@@ -164,7 +165,7 @@ TEST(ParameterPage, ReadingShowsTheDrivesValuesAndMarksTheRowsThatFailed)
 
 TEST(ParameterPage, AClassChosenReloadsThatClassAndReadsIt)
 {
-    PageOverSim fixture;
+    SimParameterPage fixture;
     QComboBox& classBox = Child<QComboBox>(fixture.page, "classBox");
     const int control = classBox.findText(QStringLiteral("Control"));
     ASSERT_GT(control, 0);
@@ -175,12 +176,13 @@ TEST(ParameterPage, AClassChosenReloadsThatClassAndReadsIt)
     ASSERT_FALSE(rows.empty());
     for (const ParameterListRow& row : rows)
         EXPECT_EQ(row.state, RowState::Read) << row.address.toStdString();
-    g_Ado.OpenRecordset(QStringLiteral("Select Number from ParamTable_DVS257_EN Where Class = ?"),
-                        {QStringLiteral("Control")});
+    CADO& database = BuiltDatabase();
+    database.OpenRecordset(QStringLiteral("Select Number from ParamTable_DVS257_EN Where Class = ?"),
+                           {QStringLiteral("Control")});
     size_t inDatabase = 0;
-    for (; !g_Ado.IsEOF(); g_Ado.MoveNext())
+    for (; !database.IsEOF(); database.MoveNext())
         ++inDatabase;
-    g_Ado.Close();
+    database.Close();
     EXPECT_EQ(rows.size(), inDatabase);
     // A typed filter counts too; one holding the all-classes text loads every row.
     classBox.setEditText(QStringLiteral("x ") + GetLangText(TextId::AllClassesEntry));
@@ -190,24 +192,24 @@ TEST(ParameterPage, AClassChosenReloadsThatClassAndReadsIt)
 
 TEST(ParameterPage, DownloadStoreAndFactoryResetRunTheirWorkflows)
 {
-    PageOverSim fixture({}, MessageAnswer::No);
-    fixture.Command(QStringLiteral("store busy 0"));
+    SimParameterPage fixture({}, MessageAnswer::No);
+    fixture.drive.Command(QStringLiteral("store busy 0"));
     fixture.Press("readButton");
     fixture.page.Model().SetValueText(fixture.RowIndex(3), QStringLiteral("5000"));
     fixture.Press("downloadButton");
-    EXPECT_EQ(fixture.Get(3), 5000);
+    EXPECT_EQ(fixture.drive.Get(3), 5000);
     EXPECT_EQ(ListBackups(fixture.BackupFolderPath()).size(), 1u);
     fixture.Press("storeButton");
-    EXPECT_EQ(fixture.Requests(WriteFunction, DriveRegister::Store), 1);
+    EXPECT_EQ(fixture.drive.CountRequests(WriteFunction, DriveRegister::Store), 1);
     fixture.Press("resetButton"); // answered No
-    EXPECT_EQ(fixture.Requests(WriteFunction, DriveRegister::FactoryReset), 0);
+    EXPECT_EQ(fixture.drive.CountRequests(WriteFunction, DriveRegister::FactoryReset), 0);
     ASSERT_EQ(fixture.messages.Messages().size(), 2u);
     EXPECT_EQ(fixture.messages.Messages()[0].text, GetLangText(TextId::StoreSucceeded));
     EXPECT_EQ(fixture.messages.Messages()[1].text, GetLangText(TextId::FactoryResetQuestion));
 }
 
 // A file of another drive, made from the page's own rows with one value changed.
-QString WriteFileOfDrive(PageOverSim& fixture, int32_t driverCode, const char* name)
+QString WriteFileOfDrive(SimParameterPage& fixture, int32_t driverCode, const char* name)
 {
     ParameterFileContent content{.driverCode = driverCode,
                                  .driverType = QStringLiteral("DVS-256 from the file"),
@@ -223,7 +225,7 @@ QString WriteFileOfDrive(PageOverSim& fixture, int32_t driverCode, const char* n
 
 TEST(ParameterPage, OpeningAFileAnsweredYesMarksTheRowsThatDifferFromTheDrive)
 {
-    PageOverSim fixture;
+    SimParameterPage fixture;
     fixture.Press("readButton");
     const QString path = WriteFileOfDrive(fixture, 256, "other.vxr");
     fixture.page.SetFileChooser([&](FileDialogKind) { return path; });
@@ -233,15 +235,15 @@ TEST(ParameterPage, OpeningAFileAnsweredYesMarksTheRowsThatDifferFromTheDrive)
     EXPECT_EQ(fixture.Row(3).state, RowState::Edited);
     EXPECT_EQ(fixture.Row(3).fileLine, fixture.RowIndex(3) + 3);
     EXPECT_EQ(fixture.Row(6).state, RowState::Read);
-    EXPECT_EQ(fixture.Requests(WriteFunction, 3), 0); // opening changes nothing in the drive
+    EXPECT_EQ(fixture.drive.CountRequests(WriteFunction, 3), 0); // opening changes nothing in the drive
 }
 
 TEST(ParameterPage, SavingReadsEveryClassFirstAndWritesWhatTheDriveHolds)
 {
-    PageOverSim fixture;
+    SimParameterPage fixture;
     QComboBox& classBox = Child<QComboBox>(fixture.page, "classBox");
     classBox.setCurrentIndex(classBox.findText(QStringLiteral("IO")));
-    fixture.Command(QStringLiteral("set 3 4321"));
+    fixture.drive.Command(QStringLiteral("set 3 4321"));
     const QString path = fixture.FilePath("saved.vxr");
     int chooserCalls = 0;
     fixture.page.SetFileChooser([&](FileDialogKind kind) {
@@ -255,15 +257,15 @@ TEST(ParameterPage, SavingReadsEveryClassFirstAndWritesWhatTheDriveHolds)
     const ParameterFileLoad load = LoadParameterFile(path, QString());
     ASSERT_EQ(load.read.problem, FileProblem::None);
     EXPECT_EQ(load.read.content->driverCode, 257);
-    EXPECT_EQ(load.read.content->driverType, fixture.session.Context().driverTypeName);
+    EXPECT_EQ(load.read.content->driverType, fixture.drive.session.Context().driverTypeName);
     ASSERT_EQ(load.read.content->rows.size(), 82u);
     EXPECT_TRUE(fixture.messages.Messages().empty());
 }
 
 TEST(ParameterPage, WhileBusyTheControlsRestAndCancelEndsTheTransfer)
 {
-    PageOverSim fixture;
-    fixture.Command(QStringLiteral("faults delay=300")); // a block reads many registers at once
+    SimParameterPage fixture;
+    fixture.drive.Command(QStringLiteral("faults delay=300")); // a block reads many registers at once
     fixture.Button("readButton").click();
     ASSERT_TRUE(fixture.page.IsBusy());
     for (const char* name :
@@ -290,12 +292,12 @@ TEST(ParameterPage, WhileBusyTheControlsRestAndCancelEndsTheTransfer)
 
 TEST(ParameterPage, ABackupIsRestoredThroughTheOpenAndDownloadPath)
 {
-    PageOverSim fixture;
+    SimParameterPage fixture;
     fixture.Press("readButton");
-    const uint16_t rated = fixture.Get(3);
+    const uint16_t rated = fixture.drive.Get(3);
     fixture.page.Model().SetValueText(fixture.RowIndex(3), QStringLiteral("6100"));
     fixture.Press("downloadButton");
-    ASSERT_EQ(fixture.Get(3), 6100);
+    ASSERT_EQ(fixture.drive.Get(3), 6100);
 
     // The list of backups is a modal dialog: the test chooses the newest entry and restores it.
     QTimer::singleShot(0, [] {
@@ -307,7 +309,7 @@ TEST(ParameterPage, ABackupIsRestoredThroughTheOpenAndDownloadPath)
     QAction* restore = fixture.page.findChild<QAction*>(QStringLiteral("restoreBackupAction"));
     ASSERT_NE(restore, nullptr);
     restore->trigger();
-    ASSERT_TRUE(WaitUntil([&] { return fixture.Get(3) == rated; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return fixture.drive.Get(3) == rated; }, 20000));
     fixture.Wait();
     EXPECT_TRUE(fixture.messages.Messages().empty());
     EXPECT_EQ(ListBackups(fixture.BackupFolderPath()).size(), 2u); // the restore took a backup too

@@ -24,16 +24,15 @@ constexpr int WriteFunction = 6;
 
 TEST(ParameterList, BeforeADriveIsConnectedItListsTheGenericTableInTheCataloguesLanguageWithoutValues)
 {
-    const BuiltDatabase database;
     for (const auto& [langCode, table] :
          {std::pair(9, "ParameterTable_EN"), std::pair(4, "ParameterTable")}) {
         SCOPED_TRACE(table);
         const CatalogueSettings catalogue(LangCodeSetting(langCode));
         DriveSession session;
         RecordedMessages messages;
-        ParameterPage page(session, g_Ado, messages);
+        ParameterPage page(session, BuiltDatabase(), messages);
         std::vector<ParameterListRow> expected;
-        ASSERT_TRUE(LoadListRows(g_Ado, QLatin1String(table), std::nullopt, expected));
+        ASSERT_TRUE(LoadListRows(BuiltDatabase(), QLatin1String(table), std::nullopt, expected));
         ASSERT_EQ(page.Model().RowCount(), int(expected.size()));
         for (int row = 0; row < page.Model().RowCount(); ++row) {
             EXPECT_EQ(page.Model().Row(row).name, expected[size_t(row)].name);

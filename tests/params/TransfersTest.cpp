@@ -2,12 +2,12 @@
 // reading the whole table with targeted failures, downloads with rows that must not be written and
 // writes the drive refuses, the flag word of register 255, the single-row write, the store and
 // factory-reset commands with the drive's outcomes, and the guard before a change.
-#include "ConnectedDrive.h"
 #include "DriveRegisters.h"
 #include "EventLoop.h"
 #include "ParameterValues.h"
 #include "ScriptedPeer.h"
 #include "TransferReport.h"
+#include "TransferTestSupport.h"
 
 #include <QDir>
 #include <algorithm>
@@ -103,10 +103,10 @@ std::map<int, RowProblem> Problems(const TransferOutcome& outcome)
     return Problems(outcome.failures);
 }
 
-std::vector<uint16_t> WrittenValues(ConnectedDrive& drive, uint16_t address)
+std::vector<uint16_t> WrittenValues(SimSession& drive, uint16_t address)
 {
     std::vector<uint16_t> values;
-    for (const RequestRecord& request : drive.RequestsSinceConnection()) {
+    for (const RequestRecord& request : drive.RequestsSinceMark()) {
         if (request.function == WriteFunction && request.address == address)
             values.push_back(request.values.at(0));
     }
@@ -125,10 +125,10 @@ size_t FlagRow(const std::vector<ParameterListRow>& rows, ParameterFlag flag)
 
 TEST(ReadingTheTable, TheFailedRowsAreExactlyTheTargetedOnesAndNoValueIsInvented)
 {
-    ConnectedDrive drive;
+    SimSession drive;
     drive.Command(QStringLiteral("fail read 3,18 exception 2"));
     drive.Command(QStringLiteral("fail read 40 noreply"));
-    const std::vector<ParameterListRow> rows = drive.Table();
+    const std::vector<ParameterListRow> rows = TableOf(drive);
     ParameterModel model(CatalogueFlagNames());
     model.Replace(rows);
 
@@ -164,10 +164,10 @@ TEST(ReadingTheTable, TheFailedRowsAreExactlyTheTargetedOnesAndNoValueIsInvented
 
 TEST(ReadingTheTable, ARegisterHolding0xFFFFIsAValue)
 {
-    ConnectedDrive drive;
+    SimSession drive;
     for (const char* command : {"set 14 65535", "set 3 65535", "set 255 65535"})
         drive.Command(QLatin1String(command));
-    const std::vector<ParameterListRow> rows = drive.Table();
+    const std::vector<ParameterListRow> rows = TableOf(drive);
     ParameterModel model(CatalogueFlagNames());
     model.Replace(rows);
     const ReadResults results = ReadAll(drive.session, rows);
@@ -184,15 +184,15 @@ TEST(ReadingTheTable, ARegisterHolding0xFFFFIsAValue)
 
 TEST(ReadingTheTable, ARegisterThatNeverAnswersIsReadOnceAndTheRestOfTheTableAllTheSame)
 {
-    ConnectedDrive drive;
+    SimSession drive;
     drive.Command(QStringLiteral("fail read 255 noreply")); // the three flag rows
-    const std::vector<ParameterListRow> rows = drive.Table();
+    const std::vector<ParameterListRow> rows = TableOf(drive);
     const ReadResults results = ReadAll(drive.session, rows);
     EXPECT_TRUE(results.outcome.Complete());
     EXPECT_TRUE(results.outcome.stopped.Ok());
     // Once singly, after the block that held it failed.
     int singleReads = 0;
-    for (const RequestRecord& request : drive.RequestsSinceConnection())
+    for (const RequestRecord& request : drive.RequestsSinceMark())
         singleReads += request.address == DriveRegister::FlagWord && request.count == 1;
     EXPECT_EQ(singleReads, 1);
     const std::map<int, RowProblem> expected = {
@@ -207,8 +207,8 @@ TEST(ReadingTheTable, ARegisterThatNeverAnswersIsReadOnceAndTheRestOfTheTableAll
 
 TEST(ReadingTheTable, DifferentRegistersFailingInARowEndTheReadAndTheReportNamesThem)
 {
-    ConnectedDrive drive;
-    const std::vector<ParameterListRow> rows = drive.Table();
+    SimSession drive;
+    const std::vector<ParameterListRow> rows = TableOf(drive);
     // Three registers that follow each other within a run, none answering: the drive is taken as gone.
     const std::vector<std::pair<uint16_t, uint16_t>> runs = RunsOf(rows);
     const auto run = std::ranges::find_if(runs, [](const auto& r) { return r.second >= 5; });
@@ -223,7 +223,7 @@ TEST(ReadingTheTable, DifferentRegistersFailingInARowEndTheReadAndTheReportNames
     EXPECT_FALSE(results.outcome.Complete());
     EXPECT_EQ(results.outcome.stopped.error, LinkError::NoAnswer);
     EXPECT_EQ(results.outcome.handled, readBefore);
-    const std::vector<RequestRecord> requests = drive.RequestsSinceConnection();
+    const std::vector<RequestRecord> requests = drive.RequestsSinceMark();
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.back().address, silent[2]); // nothing after the third register without a reply
     const QString report = DescribeTransfer(results.outcome, rows, TextId::ReadRowsFailed).text;
@@ -242,8 +242,8 @@ TEST(ReadingTheTable, DifferentRegistersFailingInARowEndTheReadAndTheReportNames
 
 TEST(ReadingTheTable, ACancelEndsTheReadWithinOneExchange)
 {
-    ConnectedDrive drive;
-    const std::vector<ParameterListRow> table = drive.Table();
+    SimSession drive;
+    const std::vector<ParameterListRow> table = TableOf(drive);
     const std::vector<TransferRow> rows = TransferRowsFor(table);
     QObject receiver;
     std::atomic<bool> cancelled{false};
@@ -269,7 +269,7 @@ TEST(ReadingTheTable, ACancelEndsTheReadWithinOneExchange)
     EXPECT_FALSE(outcome.Complete());
     EXPECT_LT(outcome.handled, int(rows.size()));
     ASSERT_TRUE(cancelledAt.has_value());
-    const std::vector<RequestRecord> requests = drive.RequestsSinceConnection();
+    const std::vector<RequestRecord> requests = drive.RequestsSinceMark();
     const auto holdsIt = [&](const RequestRecord& request) {
         return request.address && *cancelledAt >= *request.address &&
                *cancelledAt < *request.address + request.RegisterCount();
@@ -281,11 +281,11 @@ TEST(ReadingTheTable, ACancelEndsTheReadWithinOneExchange)
 
 TEST(ReadingInBlocks, EachRunOfContiguousRegistersIsOneExchangeAndGivesTheDrivesValues)
 {
-    ConnectedDrive drive;
-    const std::vector<ParameterListRow> rows = drive.Table();
+    SimSession drive;
+    const std::vector<ParameterListRow> rows = TableOf(drive);
     const ReadResults results = ReadAll(drive.session, rows);
     EXPECT_TRUE(results.outcome.failures.empty());
-    EXPECT_EQ(ReadRequests(drive.RequestsSinceConnection()), RunsOf(rows));
+    EXPECT_EQ(ReadRequests(drive.RequestsSinceMark()), RunsOf(rows));
     EXPECT_LT(RunsOf(rows).size(), rows.size() / 2);
     for (const auto& [row, read] : results.reads) {
         const uint16_t address = ListedAddressOf(rows[size_t(row)].address);
@@ -295,8 +295,8 @@ TEST(ReadingInBlocks, EachRunOfContiguousRegistersIsOneExchangeAndGivesTheDrives
 
 TEST(ReadingInBlocks, ARefusedBlockIsSplitAndTheRegisterThatRefusesIsReadSinglyForTheConnection)
 {
-    ConnectedDrive drive;
-    const std::vector<ParameterListRow> rows = drive.Table();
+    SimSession drive;
+    const std::vector<ParameterListRow> rows = TableOf(drive);
     const std::vector<std::pair<uint16_t, uint16_t>> runs = RunsOf(rows);
     const auto longest = *std::ranges::max_element(runs, {}, &std::pair<uint16_t, uint16_t>::second);
     ASSERT_GE(longest.second, 6);
@@ -317,10 +317,10 @@ TEST(ReadingInBlocks, ARefusedBlockIsSplitAndTheRegisterThatRefusesIsReadSinglyF
     EXPECT_LT(singleReads.size(), size_t(longest.second));
 
     // Next time the run is read around it at once: the registers before and after it in blocks.
-    const size_t mark = drive.RequestsSinceConnection().size();
+    const size_t mark = drive.RequestsSinceMark().size();
     const ReadResults second = ReadAll(drive.session, rows, &singleReads);
     EXPECT_EQ(Problems(second.outcome), expected);
-    std::vector<RequestRecord> requests = drive.RequestsSinceConnection();
+    std::vector<RequestRecord> requests = drive.RequestsSinceMark();
     requests.erase(requests.begin(), requests.begin() + qsizetype(mark));
     int refusals = 0;
     for (const RequestRecord& request : requests)
@@ -331,9 +331,9 @@ TEST(ReadingInBlocks, ARefusedBlockIsSplitAndTheRegisterThatRefusesIsReadSinglyF
 
 TEST(Downloading, RowsThatMustNotBeWrittenAreNamedAndRefusedWritesCounted)
 {
-    ConnectedDrive drive;
+    SimSession drive;
     drive.Command(QStringLiteral("fail write 10 exception 3"));
-    std::vector<ParameterListRow> rows = drive.ReadTable();
+    std::vector<ParameterListRow> rows = ReadTableOf(drive);
     const uint16_t oldEncoder = drive.Get(10);
     rows[RowAt(rows, 3)].value = QStringLiteral("5000");
     rows[RowAt(rows, 6)].value = QStringLiteral("80");
@@ -380,7 +380,7 @@ TEST(Downloading, RowsThatMustNotBeWrittenAreNamedAndRefusedWritesCounted)
     EXPECT_TRUE(report.text.contains(QStringLiteral("refused by the drive (exception code 3)")));
 
     // Read back, every written row holds its value; the refused one holds what it held.
-    const ReadResults back = ReadAll(drive.session, drive.Table());
+    const ReadResults back = ReadAll(drive.session, TableOf(drive));
     for (const auto& [row, read] : back.reads) {
         const uint16_t address = uint16_t(rows[size_t(row)].address.toUInt());
         if (expected.contains(row))
@@ -396,8 +396,8 @@ TEST(Downloading, RowsThatMustNotBeWrittenAreNamedAndRefusedWritesCounted)
 
 TEST(Downloading, TheFlagRowsEachWriteTheComposedWord)
 {
-    ConnectedDrive drive;
-    std::vector<ParameterListRow> rows = drive.Table();
+    SimSession drive;
+    std::vector<ParameterListRow> rows = TableOf(drive);
     rows[FlagRow(rows, ParameterFlag::Edge)].value = QStringLiteral("1");
     rows[FlagRow(rows, ParameterFlag::Mode)].value = QStringLiteral("0");
     rows[FlagRow(rows, ParameterFlag::Direction)].value = QStringLiteral("1");
@@ -409,9 +409,9 @@ TEST(Downloading, TheFlagRowsEachWriteTheComposedWord)
 
 TEST(Downloading, AFlagHiddenByTheClassFilterKeepsTheDrivesBit)
 {
-    ConnectedDrive drive;
+    SimSession drive;
     drive.Command(QStringLiteral("set 255 4"));
-    std::vector<ParameterListRow> rows = drive.Table();
+    std::vector<ParameterListRow> rows = TableOf(drive);
     rows[FlagRow(rows, ParameterFlag::Edge)].value = QStringLiteral("1");
     rows[FlagRow(rows, ParameterFlag::Mode)].value = QStringLiteral("0");
     rows.erase(rows.begin() + qsizetype(FlagRow(rows, ParameterFlag::Direction)));
@@ -422,9 +422,9 @@ TEST(Downloading, AFlagHiddenByTheClassFilterKeepsTheDrivesBit)
 
 TEST(Downloading, WhenTheFlagWordCannotBeReadRegister255IsNotWritten)
 {
-    ConnectedDrive drive;
+    SimSession drive;
     drive.Command(QStringLiteral("fail read 255 exception 4"));
-    std::vector<ParameterListRow> rows = drive.Table();
+    std::vector<ParameterListRow> rows = TableOf(drive);
     rows[FlagRow(rows, ParameterFlag::Edge)].value = QStringLiteral("1");
     rows[FlagRow(rows, ParameterFlag::Mode)].value = QStringLiteral("0");
     rows[FlagRow(rows, ParameterFlag::Direction)].value =
@@ -442,8 +442,8 @@ TEST(Downloading, WhenTheFlagWordCannotBeReadRegister255IsNotWritten)
 
 TEST(Downloading, RowsThatWereNeverReadAreSkippedAndNamedNeverWritten)
 {
-    ConnectedDrive drive;
-    std::vector<ParameterListRow> rows = drive.Table(); // as listed before a read: no values
+    SimSession drive;
+    std::vector<ParameterListRow> rows = TableOf(drive); // as listed before a read: no values
     rows[RowAt(rows, 3)].value = QStringLiteral("5000");
     const TransferOutcome outcome = Download(drive.session, rows);
     ASSERT_TRUE(outcome.Complete());
@@ -451,7 +451,7 @@ TEST(Downloading, RowsThatWereNeverReadAreSkippedAndNamedNeverWritten)
     for (const RowFailure& failure : outcome.failures)
         EXPECT_TRUE(failure.Skipped()) << rows[size_t(failure.row)].address.toStdString();
     std::vector<RequestRecord> writes;
-    for (const RequestRecord& request : drive.RequestsSinceConnection()) {
+    for (const RequestRecord& request : drive.RequestsSinceMark()) {
         if (request.IsWrite())
             writes.push_back(request);
     }
@@ -472,8 +472,8 @@ TEST(Downloading, OneRegisterNeverAnsweringItsWritesDoesNotEndTheDownloadButThre
     };
     for (const Case& c : {Case{"fail write 255 noreply", true}, Case{"fail write 3,6,7 noreply", false}}) {
         SCOPED_TRACE(c.fault);
-        ConnectedDrive drive;
-        std::vector<ParameterListRow> rows = drive.ReadTable();
+        SimSession drive;
+        std::vector<ParameterListRow> rows = ReadTableOf(drive);
         drive.Command(QLatin1String(c.fault));
         const TransferOutcome outcome = Download(drive.session, rows);
         EXPECT_EQ(outcome.Complete(), c.complete);
@@ -488,11 +488,11 @@ TEST(Downloading, OneRegisterNeverAnsweringItsWritesDoesNotEndTheDownloadButThre
 
 TEST(Downloading, AnEmptyListEndsAtOnce)
 {
-    ConnectedDrive drive;
+    SimSession drive;
     const TransferOutcome outcome = Download(drive.session, {});
     EXPECT_TRUE(outcome.Complete());
     EXPECT_EQ(outcome.total, 0);
-    EXPECT_TRUE(drive.RequestsSinceConnection().empty());
+    EXPECT_TRUE(drive.RequestsSinceMark().empty());
 }
 
 struct RowWrite
@@ -501,7 +501,7 @@ struct RowWrite
     std::chrono::milliseconds paused{0};
 };
 
-RowWrite WriteRow(ConnectedDrive& drive, const std::vector<ParameterListRow>& rows, size_t index)
+RowWrite WriteRow(SimSession& drive, const std::vector<ParameterListRow>& rows, size_t index)
 {
     RowWrite write;
     const std::vector<TransferRow> transferRows = TransferRowsFor(rows);
@@ -515,9 +515,9 @@ RowWrite WriteRow(ConnectedDrive& drive, const std::vector<ParameterListRow>& ro
 
 TEST(WritingOneRow, AnEditedFlagWritesTheComposedWordAndShowsItsBitReadBack)
 {
-    ConnectedDrive drive;
+    SimSession drive;
     drive.Command(QStringLiteral("set 255 0"));
-    std::vector<ParameterListRow> rows = drive.Table();
+    std::vector<ParameterListRow> rows = TableOf(drive);
     for (ParameterFlag flag : {ParameterFlag::Edge, ParameterFlag::Mode, ParameterFlag::Direction})
         rows[FlagRow(rows, flag)].value = QStringLiteral("0");
     const size_t edge = FlagRow(rows, ParameterFlag::Edge);
@@ -529,7 +529,7 @@ TEST(WritingOneRow, AnEditedFlagWritesTheComposedWordAndShowsItsBitReadBack)
     ASSERT_TRUE(write.outcome.readBack && write.outcome.readBack->Ok());
     EXPECT_EQ(write.outcome.readBack->value, 2);
     EXPECT_EQ(write.paused, ReadBackDelay);
-    const std::vector<RequestRecord> requests = drive.RequestsSinceConnection();
+    const std::vector<RequestRecord> requests = drive.RequestsSinceMark();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_TRUE(requests[0].IsWrite());
     EXPECT_TRUE(requests[1].IsRead());
@@ -557,11 +557,11 @@ TEST(WritingOneRow, RefusedWritesFailedReadBacksAndRowsWithoutAValueAreNamed)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ConnectedDrive drive;
+        SimSession drive;
         if (c.fault)
             drive.Command(QLatin1String(c.fault));
         const uint16_t before = drive.Get(3);
-        std::vector<ParameterListRow> rows = drive.Table();
+        std::vector<ParameterListRow> rows = TableOf(drive);
         const size_t row = RowAt(rows, 3);
         rows[row].value = QLatin1String(c.value);
         const RowWrite write = WriteRow(drive, rows, row);
@@ -598,7 +598,7 @@ class DriveCommands : public ::testing::TestWithParam<CommandCase>
 TEST_P(DriveCommands, EndAsTheDriveEndsThem)
 {
     const CommandCase& c = GetParam();
-    ConnectedDrive drive;
+    SimSession drive;
     if (c.behaviour)
         drive.Command(QLatin1String(c.behaviour));
     if (c.offline)
@@ -663,7 +663,7 @@ TEST(DriveCommand, ASlowStoreIsConfirmedAtTheAttemptThatReads0)
     EXPECT_EQ(clock->Now() - start, CommandSettleTime + 3 * CommandPollInterval);
 }
 
-GuardOutcome Guard(ConnectedDrive& drive, const BackupRequest& backup)
+GuardOutcome Guard(SimSession& drive, const BackupRequest& backup)
 {
     GuardOutcome outcome;
     drive.session.RunNow(JobKind::Exclusive, [&](JobContext& job) { outcome = GuardChange(job, backup); });
@@ -672,12 +672,13 @@ GuardOutcome Guard(ConnectedDrive& drive, const BackupRequest& backup)
 
 TEST(GuardingAChange, ConfirmsTheDriveAndSavesItsValuesFirst)
 {
-    ConnectedDrive drive;
+    SimSession drive;
+    QTemporaryDir backups;
     drive.Command(QStringLiteral("set 3 5100"));
-    const BackupRequest backup = drive.Backup();
+    const BackupRequest backup = BackupOf(drive, backups);
     const GuardOutcome outcome = Guard(drive, backup);
     ASSERT_TRUE(outcome.Ok()) << DescribeGuardFailure(outcome, 257, backup.rows).text.toStdString();
-    EXPECT_EQ(drive.RequestsSinceConnection().front().address, DriveRegister::DriverCode);
+    EXPECT_EQ(drive.RequestsSinceMark().front().address, DriveRegister::DriverCode);
     EXPECT_EQ(QFileInfo(outcome.backup.path).fileName(), QStringLiteral("drive-257-20240501-120003-250.vxr"));
 
     const ParameterFileLoad load = LoadParameterFile(outcome.backup.path, QString());
@@ -717,24 +718,26 @@ TEST(GuardingAChange, StopsBeforeAnyChange)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ConnectedDrive drive;
+        SimSession drive;
+        QTemporaryDir backups;
         drive.Command(QLatin1String(c.fault));
-        const BackupRequest backup = drive.Backup();
+        const BackupRequest backup = BackupOf(drive, backups);
         const GuardOutcome outcome = Guard(drive, backup);
         EXPECT_EQ(outcome.result, c.result);
         EXPECT_TRUE(
             DescribeGuardFailure(outcome, 257, backup.rows).text.startsWith(QString::fromUtf8(c.reportStart)))
             << DescribeGuardFailure(outcome, 257, backup.rows).text.toStdString();
         EXPECT_TRUE(QDir(backup.folder).isEmpty());
-        for (const RequestRecord& request : drive.RequestsSinceConnection())
+        for (const RequestRecord& request : drive.RequestsSinceMark())
             EXPECT_TRUE(request.IsRead());
     }
 }
 
 TEST(GuardingAChange, ABackupThatCannotBeWrittenStopsTheChange)
 {
-    ConnectedDrive drive;
-    BackupRequest backup = drive.Backup();
+    SimSession drive;
+    QTemporaryDir backups;
+    BackupRequest backup = BackupOf(drive, backups);
     QFile blocker(QDir(backup.folder).filePath(QStringLiteral("file")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     backup.folder = blocker.fileName() + QStringLiteral("/backups");
@@ -747,18 +750,20 @@ TEST(GuardingAChange, ABackupThatCannotBeWrittenStopsTheChange)
 
 TEST(GuardingAChange, OfflineThereIsNothingToConfirmOrBackUp)
 {
-    ConnectedDrive drive;
+    SimSession drive;
+    QTemporaryDir backups;
     drive.session.GoOfflineNow();
-    const BackupRequest backup = drive.Backup();
+    const BackupRequest backup = BackupOf(drive, backups);
     EXPECT_TRUE(Guard(drive, backup).Ok());
-    EXPECT_TRUE(drive.RequestsSinceConnection().empty());
+    EXPECT_TRUE(drive.RequestsSinceMark().empty());
     EXPECT_TRUE(QDir(backup.folder).isEmpty());
 }
 
 TEST(Backups, ABackupTakenBeforeADownloadRestoresTheDrive)
 {
-    ConnectedDrive drive;
-    const std::vector<ParameterListRow> table = drive.Table();
+    SimSession drive;
+    QTemporaryDir backups;
+    const std::vector<ParameterListRow> table = TableOf(drive);
     const ReadResults before = ReadAll(drive.session, table);
 
     std::vector<ParameterListRow> changed = table;
@@ -767,7 +772,7 @@ TEST(Backups, ABackupTakenBeforeADownloadRestoresTheDrive)
     changed[FlagRow(changed, ParameterFlag::Mode)].value = QStringLiteral("1");
     GuardOutcome guard;
     drive.session.RunNow(JobKind::Exclusive, [&](JobContext& job) {
-        guard = GuardChange(job, drive.Backup());
+        guard = GuardChange(job, BackupOf(drive, backups));
         if (guard.Ok())
             DownloadRows(job, TransferRowsFor(changed));
     });

@@ -6,6 +6,7 @@
 #include "CaptureTestSupport.h"
 #include "DesktopTest.h"
 #include "Quantities.h"
+#include "SimSession.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +18,14 @@ using namespace DriveRegister;
 // The application and the database serve every test of this program.
 const int kRegistered = (RegisterDesktopTestEnvironment(), 0);
 
-SimDriveOptions Drive(int points, int protocol = 310, int features = 6)
+// The session runs on the steady clock unless a test asks for the manual one: the simulated drive
+// captures in real time, and a poll loop on a clock that jumps ahead would give up before it is done.
+SimSessionOptions Drive(int points, int protocol = 310, int features = 6, bool steadyClock = true)
 {
-    return {.protocol = protocol,
-            .features = features,
-            .extraArgs = {QStringLiteral("--points"), QString::number(points)}};
+    return {.drive = {.protocol = protocol,
+                      .features = features,
+                      .extraArgs = {QStringLiteral("--points"), QString::number(points)}},
+            .steadyClock = steadyClock};
 }
 
 SamplingBlock Channels(std::array<uint16_t, 4> codes)
@@ -99,7 +103,7 @@ TEST(CaptureArithmetic, TheCaptureFollowsProtocolFeaturesAndTrigger)
 
 TEST(CaptureEngine, Reads201SamplesOfFourChannelsBlockByBlock)
 {
-    ConnectedDrive drive(Drive(201));
+    SimSession drive(Drive(201));
     const SamplingBlock block = Channels(
         {Quantity::SpeedCommand, Quantity::BusVoltage, Quantity::PositionFeedback, Quantity::TotalCurrent});
     const CaptureOutcome outcome = CaptureNow(drive.session, block, 201);
@@ -108,7 +112,7 @@ TEST(CaptureEngine, Reads201SamplesOfFourChannelsBlockByBlock)
     const CapturedSamples& capture = outcome.captures.front();
     EXPECT_EQ(capture.samplesPerChannel, 201);
     for (int k = 0; k < 4; ++k)
-        EXPECT_EQ(ChannelOf(capture, k), drive.Samples(k + 1)) << "channel " << k + 1;
+        EXPECT_EQ(ChannelOf(capture, k), SimSamples(drive.sim, k + 1)) << "channel " << k + 1;
 
     // Block b of every channel before block b + 1 of any, each block at its own address.
     std::vector<std::pair<uint16_t, uint16_t>> reads;
@@ -124,16 +128,16 @@ TEST(CaptureEngine, Reads201SamplesOfFourChannelsBlockByBlock)
 
 TEST(CaptureEngine, Reads2048SamplesAndLeavesAChannelWithoutQuantityUnread)
 {
-    ConnectedDrive drive(Drive(2048));
+    SimSession drive(Drive(2048));
     const SamplingBlock block =
         Channels({Quantity::BusVoltage, Quantity::SpeedCommand, 0, Quantity::QCurrent});
     const CaptureOutcome outcome = CaptureNow(drive.session, block, 2048);
     ASSERT_EQ(outcome.captures.size(), 1u);
     const CapturedSamples& capture = outcome.captures.front();
-    EXPECT_EQ(ChannelOf(capture, 0), drive.Samples(1));
-    EXPECT_EQ(ChannelOf(capture, 1), drive.Samples(2));
+    EXPECT_EQ(ChannelOf(capture, 0), SimSamples(drive.sim, 1));
+    EXPECT_EQ(ChannelOf(capture, 1), SimSamples(drive.sim, 2));
     EXPECT_EQ(ChannelOf(capture, 2), std::vector<int16_t>(2048, 0));
-    EXPECT_EQ(ChannelOf(capture, 3), drive.Samples(4)) << "channel 4 lies beyond 4 × 1024 samples";
+    EXPECT_EQ(ChannelOf(capture, 3), SimSamples(drive.sim, 4)) << "channel 4 lies beyond 4 × 1024 samples";
     // Channels overlap in memory beyond 1024 samples; their blocks' addresses never coincide.
     const std::vector<RequestRecord> reads = ReadsIn(drive.sim.Requests(), SampleMemory::Base, 0xFFFF);
     EXPECT_EQ(reads.size(), 3u * 41u);
@@ -145,7 +149,7 @@ TEST(CaptureEngine, Reads2048SamplesAndLeavesAChannelWithoutQuantityUnread)
 
 TEST(CaptureEngine, ATriggeredCaptureWaitsForTheTriggerAndStartsNoCaptureItself)
 {
-    ConnectedDrive drive(Drive(500, 310, 7));
+    SimSession drive(Drive(500, 310, 7));
     SamplingBlock block = Channels({Quantity::SpeedCommand, 0, 0, 0});
     block.triggerType = Quantity::SpeedCommand;
     block.triggerLevel = 50;
@@ -158,30 +162,29 @@ TEST(CaptureEngine, ATriggeredCaptureWaitsForTheTriggerAndStartsNoCaptureItself)
     ASSERT_EQ(outcome.captures.size(), 1u);
     const std::vector<int16_t> samples = ChannelOf(outcome.captures.front(), 0);
     EXPECT_GE(samples.front(), 50);
-    EXPECT_EQ(samples, drive.Samples(1));
+    EXPECT_EQ(samples, SimSamples(drive.sim, 1));
     for (const auto& [address, value] : Writes(drive.sim.Requests()))
         EXPECT_NE(address, Capture) << "a triggered capture is started by its trigger";
 }
 
 TEST(CaptureEngine, ATriggerThatNeverComesEndsTheCaptureSilentlyAfter20Seconds)
 {
-    auto clock = std::make_shared<ManualSessionClock>();
-    ConnectedDrive drive(Drive(500, 310, 7), clock);
+    SimSession drive(Drive(500, 310, 7, false));
     SamplingBlock block = Channels({Quantity::SpeedCommand, 0, 0, 0});
     block.triggerType = Quantity::SpeedCommand;
     block.triggerLevel = 50;
     ASSERT_TRUE(drive.session.WriteNow(TriggerSource, Quantity::SpeedCommand).Ok());
-    const SessionClock::TimePoint start = clock->Now();
+    const SessionClock::TimePoint start = drive.clock->Now();
     const CaptureOutcome outcome = CaptureNow(drive.session, block, 500);
     EXPECT_TRUE(outcome.captures.empty());
     EXPECT_TRUE(outcome.failures.empty());
-    EXPECT_GE(clock->Now() - start, 20s);
-    EXPECT_LT(clock->Now() - start, 21s);
+    EXPECT_GE(drive.clock->Now() - start, 20s);
+    EXPECT_LT(drive.clock->Now() - start, 21s);
 }
 
 TEST(CaptureEngine, ALostReplyEndsTheCaptureWithOneFailure)
 {
-    ConnectedDrive drive(Drive(500));
+    SimSession drive(Drive(500));
     drive.Command(QStringLiteral("fail read %1 noreply").arg(SampleMemory::BlockAddress(1, 3)));
     SamplingBlock block = Channels({Quantity::SpeedCommand, Quantity::SpeedFeedback, 0, 0});
     block.cyclic = true;
@@ -198,7 +201,7 @@ TEST(CaptureEngine, ALostReplyEndsTheCaptureWithOneFailure)
 // over again as new.
 TEST(CaptureEngine, ARefusedStartIsAFailureNotTheCaptureBefore)
 {
-    ConnectedDrive drive(Drive(200));
+    SimSession drive(Drive(200));
     const SamplingBlock block = Channels({Quantity::SpeedCommand, 0, 0, 0});
     ASSERT_EQ(CaptureNow(drive.session, block, 200).captures.size(), 1u);
     drive.Command(QStringLiteral("fail write %1 exception 4").arg(Capture));
@@ -214,7 +217,7 @@ TEST(CaptureEngine, ARefusedStartIsAFailureNotTheCaptureBefore)
 
 TEST(CaptureEngine, AStopFollowedAtOnceByAStartRunsOneCaptureAtATime)
 {
-    ConnectedDrive drive(Drive(200));
+    SimSession drive(Drive(200));
     QObject receiver;
     // A cyclic capture of channel 1, then a single one of channel 2 submitted right after its stop.
     CaptureOutcome cyclic;
@@ -237,7 +240,7 @@ TEST(CaptureEngine, AStopFollowedAtOnceByAStartRunsOneCaptureAtATime)
 
     EXPECT_LE(cyclic.captures.size(), capturesAtStop + 1) << "at most the capture already on its way";
     ASSERT_EQ(single.captures.size(), 1u);
-    EXPECT_EQ(ChannelOf(single.captures.front(), 1), drive.Samples(2));
+    EXPECT_EQ(ChannelOf(single.captures.front(), 1), SimSamples(drive.sim, 2));
     // The first loop's reads of channel 1 all come before the second capture's first request.
     const std::vector<RequestRecord> requests = drive.sim.Requests();
     const std::vector<RequestRecord> channel1 = ReadsIn(requests, SampleMemory::BlockAddress(0, 0), 0x1400);
@@ -251,34 +254,33 @@ TEST(CaptureEngine, AStopFollowedAtOnceByAStartRunsOneCaptureAtATime)
 // 100 times 1 ms that is 75 s, which a wait kept to 16 bits of ms would cut to 9.5 s.
 TEST(CaptureEngine, ACompletionWaitBeyond16BitsIsWaitedOut)
 {
-    auto clock = std::make_shared<ManualSessionClock>();
-    ConnectedDrive drive(Drive(700), clock);
+    SimSession drive(Drive(700, 310, 6, false));
     drive.Command(QStringLiteral("capture never"));
     SamplingBlock block = Channels({Quantity::BusVoltage, 0, 0, 0});
     block.sampleInterval = 100;
     block.basePeriod = 1000;
-    const SessionClock::TimePoint start = clock->Now();
+    const SessionClock::TimePoint start = drive.clock->Now();
     const CaptureOutcome outcome = CaptureNow(drive.session, block, 700);
     EXPECT_TRUE(outcome.captures.empty());
-    EXPECT_GE(clock->Now() - start, 75s);
-    EXPECT_LT(clock->Now() - start, 76s);
+    EXPECT_GE(drive.clock->Now() - start, 75s);
+    EXPECT_LT(drive.clock->Now() - start, 76s);
 }
 
 TEST(CaptureEngine, LegacyCapturePutsEachChannelInItsOwnPlace)
 {
-    ConnectedDrive drive(Drive(500, 200));
+    SimSession drive(Drive(500, 200));
     const CaptureOutcome both = CaptureNow(
         drive.session, Channels({Quantity::BusVoltage, Quantity::SpeedCommand, Quantity::QCurrent, 0}), 500);
     ASSERT_EQ(both.captures.size(), 1u);
     const CapturedSamples& first = both.captures.front();
     EXPECT_EQ(first.samplesPerChannel, 200) << "200 per channel, not 400";
-    EXPECT_EQ(ChannelOf(first, 0), drive.Samples(1));
-    EXPECT_EQ(ChannelOf(first, 1), drive.Samples(2));
+    EXPECT_EQ(ChannelOf(first, 0), SimSamples(drive.sim, 1));
+    EXPECT_EQ(ChannelOf(first, 1), SimSamples(drive.sim, 2));
     EXPECT_EQ(first.block.channelCodes[2], 0) << "channel 3 is not captured below protocol 300";
 
     const CaptureOutcome second = CaptureNow(drive.session, Channels({0, Quantity::BusVoltage, 0, 0}), 500);
     ASSERT_EQ(second.captures.size(), 1u);
-    EXPECT_EQ(ChannelOf(second.captures.front(), 1), drive.Samples(2)) << "channel 2 alone";
+    EXPECT_EQ(ChannelOf(second.captures.front(), 1), SimSamples(drive.sim, 2)) << "channel 2 alone";
     const std::vector<RequestRecord> reads = ReadsIn(drive.sim.Requests(), Capture, Capture + 1);
     ASSERT_EQ(reads.size(), 2u);
     EXPECT_EQ(*reads.front().count, 125) << "400 words, read 125 at a time";
@@ -287,7 +289,7 @@ TEST(CaptureEngine, LegacyCapturePutsEachChannelInItsOwnPlace)
 
 TEST(CaptureEngine, TheCurrentLoopReaderWaitsForItsCaptureAndReadsChannel1Only)
 {
-    ConnectedDrive drive(Drive(500));
+    SimSession drive(Drive(500));
     ASSERT_TRUE(drive.session.WriteNow(ChannelCode1, Quantity::PhaseACurrent).Ok());
     ASSERT_TRUE(drive.session.WriteNow(ChannelCode1 + 1, Quantity::SpeedFeedback).Ok());
     ASSERT_TRUE(drive.session.WriteNow(CurrentTest, 1).Ok());
@@ -297,7 +299,7 @@ TEST(CaptureEngine, TheCurrentLoopReaderWaitsForItsCaptureAndReadsChannel1Only)
     drive.session.RunNow(JobKind::Exclusive,
                          [&](JobContext& job) { CurrentLoopCapture(job, block, 500, output); });
     ASSERT_EQ(outcome.captures.size(), 1u);
-    EXPECT_EQ(ChannelOf(outcome.captures.front(), 0), drive.Samples(1));
+    EXPECT_EQ(ChannelOf(outcome.captures.front(), 0), SimSamples(drive.sim, 1));
     EXPECT_TRUE(ReadsIn(drive.sim.Requests(), 0x1400, 0x2000).empty()) << "only channel 1 is read";
 }
 

@@ -6,37 +6,6 @@
 
 #include <algorithm>
 
-namespace {
-
-DriveSessionOptions WithClock(std::shared_ptr<SessionClock> clock)
-{
-    DriveSessionOptions options;
-    options.clock = std::move(clock);
-    return options;
-}
-
-} // namespace
-
-ConnectedDrive::ConnectedDrive(SimDriveOptions options, std::shared_ptr<SessionClock> clock)
-    : sim(std::move(options)), session(WithClock(std::move(clock)))
-{
-    const ConnectResult result = session.ConnectNow({.port = sim.Port(), .receiveTimeoutMs = 200});
-    EXPECT_TRUE(result.Connected()) << result.openFailure.text.toStdString();
-    // The context reaches this thread's view of the session through its event loop.
-    EXPECT_TRUE(WaitUntil([this] { return session.Context().IsConnected(); }, 5000));
-}
-
-void ConnectedDrive::Command(const QString& line)
-{
-    const QString reply = sim.Command(line);
-    EXPECT_TRUE(reply.startsWith(QLatin1String("OK"))) << line.toStdString() << ": " << reply.toStdString();
-}
-
-std::vector<int16_t> ConnectedDrive::Samples(int channel)
-{
-    return SimSamples(sim, channel);
-}
-
 std::vector<int16_t> SimSamples(SimDrive& sim, int channel)
 {
     const QString reply = sim.Command(QStringLiteral("samples %1").arg(channel));

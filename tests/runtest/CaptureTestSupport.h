@@ -1,5 +1,5 @@
-// What the tests of the capture engine, the test runs and the run-test page share: a simulated drive
-// with a drive session connected to it, the simulator's own samples, and its requests picked apart.
+// What the tests of the capture engine, the test runs and the run-test page share: the simulator's own
+// samples, captures run and collected, and the drive's requests picked apart.
 #pragma once
 
 #include "CaptureJobs.h"
@@ -9,20 +9,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-// A simulated drive and a session connected to it, the drive identified.
-struct ConnectedDrive
-{
-    explicit ConnectedDrive(SimDriveOptions options = {}, std::shared_ptr<SessionClock> clock = {});
-
-    // Sends a console command that must answer OK.
-    void Command(const QString& line);
-    // The simulator's own samples of channel 1 to 4 of its last complete capture.
-    std::vector<int16_t> Samples(int channel);
-
-    SimDrive sim;
-    DriveSession session;
-};
 
 // The simulator's own samples of channel 1 to 4 of its last complete capture.
 std::vector<int16_t> SimSamples(SimDrive& sim, int channel);

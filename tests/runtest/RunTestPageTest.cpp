@@ -1,6 +1,7 @@
 // The run-test page end to end against the simulated drive, offscreen: a test started, its capture on
 // the oscilloscope sample for sample, Stop; refusals while running; the current-loop test's channels;
 // what the page and its panels read from the drive; the shared panel behaviour; failures shown once.
+#include "BuiltDatabase.h"
 #include "CADO.h"
 #include "CLanguageManager.h"
 #include "CRunTest.h"
@@ -8,6 +9,7 @@
 #include "DesktopTest.h"
 #include "Quantities.h"
 #include "Settings.h"
+#include "SimSession.h"
 
 #include <QDialog>
 #include <QTest>
@@ -31,17 +33,19 @@ SimDriveOptions WithArgs(QStringList args, int features = 6)
 class RunTestPage : public testing::Test
 {
 protected:
-    explicit RunTestPage(SimDriveOptions options = {}, std::shared_ptr<ManualSessionClock> clock = {})
-        : m_clock(std::move(clock)), m_drive(std::move(options), m_clock),
-          m_page(m_drive.session, g_Ado, m_settings.Read())
+    explicit RunTestPage(SimDriveOptions options = {}, bool steadyClock = true)
+        : m_drive({.drive = std::move(options),
+                   .settings = QStringLiteral("[Language]\nLangCode=9\n[RunTest]\nTorqueMode=true\n"),
+                   .steadyClock = steadyClock}),
+          m_page(m_drive.session, BuiltDatabase(), m_drive.settings.Read())
     {
         m_page.resize(1000, 560);
         m_page.show();
         Settle();
     }
 
-    // Lets the jobs of the session end and their results arrive.
-    void Settle() { ProcessEventsFor(300); }
+    // Lets the page's reads end and their results arrive.
+    void Settle() { m_drive.SettleSharedJobs(); }
 
     template <typename Widget> Widget& Find(const char* name)
     {
@@ -75,10 +79,8 @@ protected:
         return std::find(writes.begin(), writes.end(), write) != writes.end();
     }
 
-    TestSettings m_settings{QStringLiteral("[Language]\nLangCode=9\n[RunTest]\nTorqueMode=true\n")};
     MessageRecorder m_messages;
-    std::shared_ptr<ManualSessionClock> m_clock;
-    ConnectedDrive m_drive;
+    SimSession m_drive;
     CRunTest m_page;
 };
 
@@ -100,7 +102,7 @@ TEST_F(RunTestPage, ATrapezoidalTestShowsTheDrivesOwnSamplesAndStopEndsTheMove)
     EXPECT_EQ(scope.ChannelCode(1), Quantity::SpeedCommand);
     EXPECT_EQ(scope.ChannelCode(2), Quantity::SpeedFeedback);
     for (int channel = 1; channel <= 2; ++channel) {
-        const std::vector<int16_t> samples = m_drive.Samples(channel);
+        const std::vector<int16_t> samples = SimSamples(m_drive.sim, channel);
         ASSERT_EQ(samples.size(), 500u);
         const std::span<const int16_t> shown = scope.Samples(channel);
         ASSERT_EQ(shown.size(), 500u);
@@ -369,8 +371,7 @@ class PageOnTheSessionClock : public RunTestPage
 {
 protected:
     PageOnTheSessionClock()
-        : RunTestPage(WithArgs({QStringLiteral("--points"), QStringLiteral("200")}),
-                      std::make_shared<ManualSessionClock>())
+        : RunTestPage(WithArgs({QStringLiteral("--points"), QStringLiteral("200")}), false)
     {}
 
     QLabel& Status() { return Find<QLabel>("runStatusLabel"); }

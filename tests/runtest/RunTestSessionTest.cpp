@@ -5,6 +5,7 @@
 // is stopped; a test found running after a reconnection can be stopped.
 #include "RunTestSession.h"
 #include "AlarmList.h"
+#include "BuiltDatabase.h"
 #include "CADO.h"
 #include "CLanguageManager.h"
 #include "CaptureTestSupport.h"
@@ -65,7 +66,7 @@ SamplingBlock LongCapture()
 struct Workflow
 {
     explicit Workflow(SimSessionOptions options = {})
-        : drive(std::move(options)), run(drive.session, g_Ado, [this](const Message& message) {
+        : drive(std::move(options)), run(drive.session, BuiltDatabase(), [this](const Message& message) {
               messages.push_back(message);
               return MessageAnswer::Ok;
           })
@@ -305,7 +306,7 @@ TEST_F(RunTestWorkflow, AnAlarmThatEndsTheTestIsNamed)
         if (!c.overSpeedWatch)
             flow.drive.Command(QStringLiteral("alarm %1").arg(c.code));
         ASSERT_TRUE(WaitUntil([&] { return !flow.messages.empty(); }, kWaitMs));
-        const AlarmLookup lookup = LookUpAlarm(g_Ado, c.code);
+        const AlarmLookup lookup = LookUpAlarm(BuiltDatabase(), c.code);
         ASSERT_FALSE(lookup.rows.empty());
         const QString text = FormatLangText(TextId::AlarmEndedTestText, c.code, lookup.rows.front().name);
         EXPECT_EQ(flow.messages.front().text, text);
@@ -403,7 +404,9 @@ TEST_F(RunTestWorkflow, AnotherDriveFoundOnThePortGetsNothingOfTheTest)
     flow.run.Stop();
     ASSERT_TRUE(flow.WaitFor(State::StopUnconfirmed));
 
-    SimDrive other({.driveCode = 258, .publish = true});
+    // The link watch seeks only the lost adapter: the other drive comes on the same one, here at the
+    // same published name.
+    SimDrive other({.driveCode = 258, .linkPath = flow.drive.sim.Port()});
     ASSERT_TRUE(StepUntil(
         advance, [&] { return flow.run.CurrentState() == State::Idle; }, 30));
     EXPECT_EQ(flow.drive.session.Context().driverCode, 258);

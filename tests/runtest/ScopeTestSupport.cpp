@@ -1,4 +1,5 @@
 #include "ScopeTestSupport.h"
+#include "BuiltDatabase.h"
 
 #include "CADO.h"
 #include "CLanguageManager.h"
@@ -16,8 +17,8 @@ class DatabaseEnvironment : public testing::Environment
 public:
     void SetUp() override
     {
-        OpenDatabase();
-        ASSERT_TRUE(g_Ado.IsConnectionOpen()) << "the built DATA.db could not be opened";
+        ASSERT_TRUE(BuiltDatabase().IsConnectionOpen()) << "the built DATA.db could not be opened";
+        CLanguageManager::Load(BuiltDatabase());
     }
     void TearDown() override { CLanguageManager::ResetForTesting(); }
 };

@@ -5,6 +5,7 @@
 #include "CaptureTestSupport.h"
 #include "DesktopTest.h"
 #include "Quantities.h"
+#include "SimSession.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +121,7 @@ struct RanTest
     std::vector<std::pair<QString, LinkStatus>> startFailures;
 };
 
-RanTest RunOnDrive(ConnectedDrive& drive, const TestRun& run)
+RanTest RunOnDrive(SimSession& drive, const TestRun& run)
 {
     RanTest ran;
     TestRunOutput output;
@@ -150,7 +151,7 @@ TEST_F(TestRunWrites, EachTestReachesTheDriveInItsOrderAndCaptures)
         {TestKind::Waveform, WaveformWrites(block, true), {{Capture, 1}}},
     };
     for (const Case& c : cases) {
-        ConnectedDrive drive;
+        SimSession drive({.steadyClock = true});
         TestRun run;
         run.kind = c.kind;
         run.writes = ChannelCodeWrites(
@@ -170,7 +171,7 @@ TEST_F(TestRunWrites, EachTestReachesTheDriveInItsOrderAndCaptures)
 
 TEST_F(TestRunWrites, AValueTheDriveRefusesStopsTheStartAndNamesItsField)
 {
-    ConnectedDrive drive;
+    SimSession drive({.steadyClock = true});
     drive.Command(QStringLiteral("fail write %1 exception 3").arg(MoveStroke));
     TestRun run;
     run.kind = TestKind::Trapezoid;

@@ -1,37 +1,38 @@
-// The main window as the start-up builds it, over a drive session of its own whose clock the test moves.
+// The main window as the start-up builds it, over a drive under test (SimSession). The drive runs but is
+// not connected: the test connects through the connection page as a user would, and moves the session's
+// clock for the link watch.
 #pragma once
 
+#include "BuiltDatabase.h"
 #include "CADO.h"
 #include "CMainDlg.h"
 #include "DesktopTest.h"
-#include "DriveSession.h"
-#include "Settings.h"
+#include "SimSession.h"
 
 #include <QComboBox>
 #include <QPushButton>
 
-struct TestWindow
+struct SimWindow
 {
-    explicit TestWindow(const TestSettings& testSettings, DriveSessionOptions options = {})
-        : session(WithClock(std::move(options), clock)), settings(testSettings.Read()),
-          window(session, g_Ado, settings)
+    explicit SimWindow(SimSessionOptions options = {})
+        : drive(Unconnected(std::move(options))), settings(drive.settings.Read()),
+          window(drive.session, BuiltDatabase(), settings)
     {}
 
-    static DriveSessionOptions WithClock(DriveSessionOptions options,
-                                         const std::shared_ptr<ManualSessionClock>& clock)
+    static SimSessionOptions Unconnected(SimSessionOptions options)
     {
-        options.clock = clock;
+        options.connect = false;
         return options;
     }
 
-    const DriveContext& Context() const { return session.Context(); }
-    bool IsLinkWatchRunning() const { return session.LinkWatchState() != LinkSupervisor::State::Idle; }
+    const DriveContext& Context() const { return drive.session.Context(); }
+    bool IsLinkWatchRunning() const { return drive.session.LinkWatchState() != LinkSupervisor::State::Idle; }
 
     // Moves the session's clock by the link watch's interval and lets the window handle what came.
     void AdvanceWatch(int intervals = 1)
     {
         for (int i = 0; i < intervals; ++i) {
-            clock->Advance(LinkSupervisor::WatchInterval);
+            drive.clock->Advance(LinkSupervisor::WatchInterval);
             ProcessEventsFor(30);
         }
     }
@@ -55,8 +56,7 @@ struct TestWindow
             10000);
     }
 
-    std::shared_ptr<ManualSessionClock> clock = std::make_shared<ManualSessionClock>();
-    DriveSession session;
+    SimSession drive;
     AppSettings settings;
     CMainDlg window;
 };
