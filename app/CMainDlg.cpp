@@ -77,7 +77,7 @@ CMainDlg::CMainDlg(DriveSession& session, CADO& database, const AppSettings& set
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       m_session(session), m_database(database), m_connect(session, settings, this),
-      m_parameters(session, settings, this), m_runTest(session, database, settings, this),
+      m_parameters(session, database, settings, this), m_runTest(session, database, settings, this),
       m_alarms(session, database, settings, this), m_info(session, settings, this),
       m_objectDictionary(session, settings, this), m_registerMonitor(session, settings, this),
       m_menuBar(this), m_caption(GetLangText(TextId::ConnectPageCaption)), m_captionFont(CaptionFont())

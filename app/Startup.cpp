@@ -58,9 +58,8 @@ CommandLine ParseCommandLine(const QStringList& arguments)
 int InitInstance(const StartupOptions& options)
 {
     InstallMessageBoxHandler();
-    // The program's one database, handed down to what reads it. It is the shared instance while the
-    // parameter page still reads that by name.
-    CADO& database = g_Ado;
+    // The program's one database, handed down to what reads it; it outlives the window and the session.
+    CADO database;
     // The database comes first: the catalogue, which the rest needs, is read from it.
     OpenDatabase(database);
     InstallQtTranslation(GetLangCode());

@@ -4,9 +4,9 @@
 
 #include "CADO.h"
 
-// Opened by the program's main (OpenDatabase). It is the shared instance while the parameter page
-// still reads that by name.
+// Opened by the program's main (OpenDatabase) and kept for the program's life.
 inline CADO& BenchmarkDatabase()
 {
-    return g_Ado;
+    static CADO database;
+    return database;
 }

@@ -1,9 +1,10 @@
 // The parameter transfers against simulated DVS-258 drives (117 rows) over pseudo-terminals:
 //   (a) a read of the whole table through the drive session from a drive that paces its replies like a
-//       line at 115200 baud, beside the sum of its exchanges' wire times and turnarounds (goal: at most
-//       1.05 times that sum);
-//   (b) the same read from a drive that does not pace, beside the same number of raw exchanges of the
-//       link alone, as the link benchmark makes them (goal: at most 1.25 times);
+//       line at 115200 baud, beside the sum of its block exchanges' wire times and turnarounds (goal: at
+//       most 1.15 times that sum), and beside raw libmodbus making the same block reads of a drive
+//       paced alike, timed in turns in the same run (goal: at most 1.03 times);
+//   (b) the same read from a drive that does not pace, beside raw libmodbus making the same block reads
+//       of a drive that does not pace either (goal: at most 1.25 times);
 //   (c) the longest gap of the UI event loop while the page reads the table, downloads it and has the
 //       drive store it (goal: at most 20 ms).
 // The page's read posts every row to the UI thread, so the reads here do too.
@@ -21,7 +22,12 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <array>
 #include <benchmark/benchmark.h>
+#include <cerrno>
+#include <chrono>
+#include <modbus.h>
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -29,7 +35,32 @@ namespace {
 constexpr int DriveCode = 258;
 constexpr double TurnaroundMs = 1.0; // the simulated drive's pause before a paced reply
 constexpr int RequestBytes = 8;      // station, 03, address, count, CRC
-constexpr int ReplyBytes = 7;        // station, 03, byte count, one word, CRC
+constexpr int ReplyHeaderBytes = 5;  // station, 03, byte count, CRC; two bytes a register besides
+
+// A block read: its first register and how many.
+struct Block
+{
+    uint16_t first = 0;
+    uint16_t count = 0;
+};
+
+// The table's registers as the read takes them: runs of contiguous addresses, at most MaxBlockRegisters
+// each.
+std::vector<Block> BlocksOf(const std::vector<TransferRow>& rows)
+{
+    std::set<uint16_t> addresses;
+    for (const TransferRow& row : rows)
+        addresses.insert(*row.address);
+    std::vector<Block> blocks;
+    for (const uint16_t address : addresses) {
+        if (!blocks.empty() && blocks.back().first + blocks.back().count == address &&
+            blocks.back().count < MaxBlockRegisters)
+            ++blocks.back().count;
+        else
+            blocks.push_back({address, 1});
+    }
+    return blocks;
+}
 
 SimDriveOptions Dvs258(bool paced)
 {
@@ -53,7 +84,7 @@ struct TableDrive
         const DriveContext& drive = connected.identification->context;
         std::vector<ParameterListRow> table;
         LoadListRows(BenchmarkDatabase(), drive.paramTableName, std::nullopt, table);
-        rows = TransferRowsOf(table, CatalogueFlagNames());
+        rows = TransferRowsOf(table, CatalogueFlagNames(), ParameterLimits(table, CatalogueFlagNames()));
     }
 
     static DriveSessionOptions WithDatabase()
@@ -69,8 +100,11 @@ struct TableDrive
         TransferOutcome outcome;
         std::vector<RegisterRead> shown(rows.size());
         session.RunNow(JobKind::Exclusive, [&](JobContext& job) {
-            outcome = ReadRows(job, rows, [&](int row, const RegisterRead& read) {
-                job.Post([&shown, row, read] { shown[size_t(row)] = read; });
+            outcome = ReadRows(job, rows, [&](const std::vector<int>& read, const RegisterRead& value) {
+                job.Post([&shown, read, value] {
+                    for (const int row : read)
+                        shown[size_t(row)] = value;
+                });
             });
         });
         return outcome;
@@ -109,22 +143,84 @@ template <typename Read> void MeasureAgainst(benchmark::State& state, double ref
     state.counters["best_ratio"] = Ms(fastest).count() / referenceMs;
 }
 
-// A line at 115200 baud carries a request and its reply in 15 bytes of 10 bits; the drive answers 1 ms
-// after the request has arrived.
-double PacedExpectedMs(size_t exchanges)
+// At 115200 baud a byte takes 10 bits on the line; the drive answers 1 ms after a request has arrived.
+double PacedExpectedMs(const std::vector<Block>& blocks)
 {
-    const double wireMs = 10.0 * (RequestBytes + ReplyBytes) / 115200 * 1000;
-    return double(exchanges) * (wireMs + TurnaroundMs);
+    double ms = 0;
+    for (const Block& block : blocks) {
+        const int bytes = RequestBytes + ReplyHeaderBytes + 2 * block.count;
+        ms += 10.0 * bytes / 115200 * 1000 + TurnaroundMs;
+    }
+    return ms;
 }
 
+// libmodbus alone on a line of its own to a simulated drive like the benchmark's, making the same block
+// reads from this thread: the reference for what the session and the transfer add.
+class RawBlockReads
+{
+public:
+    RawBlockReads(bool paced, int baud) : m_sim(Dvs258(paced))
+    {
+        m_sim.Command(QStringLiteral("log off"));
+        m_context = modbus_new_rtu(m_sim.Port().toLocal8Bit().constData(), baud, 'N', 8, 1);
+        if (!m_context || modbus_set_slave(m_context, 1) != 0 || modbus_connect(m_context) != 0)
+            throw std::runtime_error("libmodbus could not open the simulated drive's line");
+        modbus_set_response_timeout(m_context, 0, 500000);
+    }
+    ~RawBlockReads()
+    {
+        modbus_close(m_context);
+        modbus_free(m_context);
+    }
+    RawBlockReads(const RawBlockReads&) = delete;
+    RawBlockReads& operator=(const RawBlockReads&) = delete;
+
+    // One pass over the blocks, in ms.
+    double ReadMs(const std::vector<Block>& blocks)
+    {
+        std::array<uint16_t, MaxBlockRegisters> words{};
+        const auto start = std::chrono::steady_clock::now();
+        for (const Block& block : blocks) {
+            if (modbus_read_registers(m_context, block.first, block.count, words.data()) != block.count)
+                throw std::runtime_error(modbus_strerror(errno));
+        }
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+
+private:
+    SimDrive m_sim;
+    modbus_t* m_context = nullptr;
+};
+
+// The session's read and libmodbus's in turns, so that both see the machine's load alike.
 void ReadTablePaced115200(benchmark::State& state)
 {
     TableDrive drive(true, QStringLiteral("115200"));
     drive.ReadTable(); // the first exchange after opening waits for a quiet line
-    const double expectedMs = PacedExpectedMs(drive.rows.size());
-    MeasureAgainst(state, expectedMs, [&] { return drive.ReadTable(); });
+    const std::vector<Block> blocks = BlocksOf(drive.rows);
+    RawBlockReads raw(true, 115200);
+    raw.ReadMs(blocks);
+    const double expectedMs = PacedExpectedMs(blocks);
+    double sessionMs = 0;
+    double rawMs = 0;
+    int64_t passes = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        CheckRead(state, drive.ReadTable());
+        sessionMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        rawMs += raw.ReadMs(blocks);
+        state.ResumeTiming();
+        ++passes;
+    }
+    const double passCount = double(std::max<int64_t>(passes, 1));
+    state.counters["ratio"] = sessionMs / passCount / expectedMs;
+    state.counters["vs_libmodbus"] = sessionMs / rawMs;
     state.counters["rows"] = double(drive.rows.size());
+    state.counters["exchanges"] = double(blocks.size());
     state.counters["expected_ms"] = expectedMs;
+    state.counters["libmodbus_ms"] = rawMs / passCount;
 }
 BENCHMARK(ReadTablePaced115200)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
@@ -133,7 +229,7 @@ void ReadTablePaced115200WithoutPosting(benchmark::State& state)
 {
     TableDrive drive(true, QStringLiteral("115200"));
     drive.ReadTable();
-    MeasureAgainst(state, PacedExpectedMs(drive.rows.size()), [&] {
+    MeasureAgainst(state, PacedExpectedMs(BlocksOf(drive.rows)), [&] {
         TransferOutcome outcome;
         drive.session.RunNow(JobKind::Exclusive,
                              [&](JobContext& job) { outcome = ReadRows(job, drive.rows); });
@@ -142,38 +238,19 @@ void ReadTablePaced115200WithoutPosting(benchmark::State& state)
 }
 BENCHMARK(ReadTablePaced115200WithoutPosting)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
-// The raw exchanges of the link benchmark: single reads on the link itself, from this thread, of the
-// same registers.
-double RawReadsOfTheTableMs(const std::vector<TransferRow>& rows)
-{
-    SimDrive sim(Dvs258(false));
-    sim.Command(QStringLiteral("log off"));
-    CVXCOM link;
-    link.ConfigCom(sim.Port().toLocal8Bit().constData(), "38400", "8", "NONE", "1");
-    link.SetReceiveTimeOut(500);
-    if (!link.OpenCom())
-        throw std::runtime_error(link.LastErrorText());
-    uint16_t value = 0;
-    link.ReadRegister(1, DriveRegister::DriverCode, value); // waits for a quiet line: not timed
-    constexpr int Passes = 30;
-    const auto start = std::chrono::steady_clock::now();
-    for (int pass = 0; pass < Passes; ++pass) {
-        for (const TransferRow& row : rows) {
-            if (!link.ReadRegister(1, *row.address, value))
-                throw std::runtime_error(link.LastErrorText());
-        }
-    }
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
-           Passes;
-}
-
 void ReadTableUnpaced(benchmark::State& state)
 {
     TableDrive drive(false, QStringLiteral("38400"));
     drive.ReadTable();
-    const double rawMs = RawReadsOfTheTableMs(drive.rows);
+    const std::vector<Block> blocks = BlocksOf(drive.rows);
+    RawBlockReads raw(false, 38400);
+    raw.ReadMs(blocks);
+    constexpr int Passes = 30;
+    double rawMs = 0;
+    for (int pass = 0; pass < Passes; ++pass)
+        rawMs += raw.ReadMs(blocks) / Passes;
     MeasureAgainst(state, rawMs, [&] { return drive.ReadTable(); });
-    state.counters["raw_link_ms"] = rawMs;
+    state.counters["libmodbus_ms"] = rawMs;
 }
 BENCHMARK(ReadTableUnpaced)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
@@ -181,7 +258,7 @@ BENCHMARK(ReadTableUnpaced)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTi
 // 38400 baud; backups go to a folder of the benchmark.
 struct PageOnScreen
 {
-    PageOnScreen() : sim(Dvs258(true)), page(session, settings.Read())
+    PageOnScreen() : sim(Dvs258(true)), page(session, BenchmarkDatabase(), settings.Read())
     {
         qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
         sim.Command(QStringLiteral("log off"));

@@ -1,15 +1,13 @@
 #include "ParamsCommands.h"
 
 #include "CADO.h"
-#include "CLanguageManager.h"
-#include "Database.h"
-#include "DriveRegisters.h"
 #include "DriveSession.h"
 #include "ParameterBackups.h"
-#include "ParameterFile.h"
-#include "ParameterTransfers.h"
+#include "ParameterPage.h"
 #include "ParameterValues.h"
-#include "TransferReport.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
 
 namespace {
 
@@ -20,166 +18,159 @@ QStringList Words(const char* subcommand)
     return ParamsWord + QStringList{QLatin1String(subcommand)};
 }
 
-// The identified drive type's whole table, or the database's failure.
-std::optional<std::vector<ParameterListRow>> WholeTable(const CliRun& run, int& failure)
+// What the tool does with the workflows' messages: a warning goes to standard error with its details
+// (every row it names), anything else to standard output; a question is answered as the command's
+// options say, without being printed.
+class CliMessages final : public MessageSink
 {
-    const QString table = run.Drive()->context.paramTableName;
-    std::vector<ParameterListRow> rows;
-    try {
-        if (LoadListRows(g_Ado, table, std::nullopt, rows))
-            return rows;
-        failure = CliRun::Fail(ExitDatabaseFailure,
-                               QStringLiteral("cannot read %1 from %2").arg(table, DatabasePath()));
-    } catch (const CDbError& error) {
-        failure = CliRun::Fail(
-            ExitDatabaseFailure,
-            QStringLiteral("cannot read %1 from %2: %3").arg(table, DatabasePath(), error.Description()));
+public:
+    explicit CliMessages(MessageAnswer answer = MessageAnswer::No) : m_answer(answer) {}
+
+    MessageAnswer Show(const Message& message) override
+    {
+        if (message.buttons != MessageButtons::Ok)
+            return m_answer;
+        const QString text =
+            message.details.isEmpty() ? message.text : message.text + u'\n' + message.details;
+        if (message.icon == MessageIcon::Warning || message.icon == MessageIcon::Critical)
+            CliRun::Fail(ExitLinkFailure, text);
+        else
+            CliRun::Print(text);
+        return MessageAnswer::Ok;
     }
-    return std::nullopt;
-}
 
-// The rows of a parameter file, or the reason it cannot be taken.
-std::optional<ParameterFileContent> ReadFile(const QString& path, int& failure)
-{
-    const ParameterFileLoad load = LoadParameterFile(path, GetLangText(TextId::UnknownDriveType));
-    if (!load.Opened())
-        failure =
-            CliRun::Fail(ExitBadArguments, FormatLangText(TextId::FileOpenFailed, path, load.openFailure));
-    else if (load.read.problem != FileProblem::None)
-        failure = CliRun::Fail(ExitBadArguments,
-                               FormatLangText(TextId::FileInvalid, path, DescribeFileProblem(load.read)));
-    else
-        return load.read.content;
-    return std::nullopt;
-}
+private:
+    MessageAnswer m_answer;
+};
 
-int TransferFailure(const TransferOutcome& outcome, const std::vector<ParameterListRow>& rows,
-                    TextId rowsFailed)
+// The parameter workflows over the command's session, saying what they do as the tool does.
+struct Workflows
 {
-    return CliRun::Fail(ExitLinkFailure, DescribeTransferOutcome(outcome, rows, rowsFailed));
-}
+    explicit Workflows(CliRun& run, MessageAnswer answer = MessageAnswer::No)
+        : messages(answer), page(run.Session(), run.Database(), messages)
+    {
+        // The identified drive reaches this thread's view of the session through its event queue.
+        QCoreApplication::sendPostedEvents(&run.Session(), QEvent::MetaCall);
+        QObject::connect(&page, &ParameterPage::BackupSaved,
+                         [](const QString& path) { CliRun::Print(QStringLiteral("Backup: %1").arg(path)); });
+    }
 
-// The guard before a change, then the change; the backup's path is printed once it is written.
-int Guarded(CliRun& run, const std::function<void(JobContext&)>& change)
+    // Starts a workflow and runs the event loop until it has ended.
+    WorkflowEnd Run(const std::function<void(ParameterPage&, WorkflowDone)>& start)
+    {
+        std::optional<WorkflowEnd> end;
+        QEventLoop loop;
+        start(page, [&](WorkflowEnd ended) {
+            end = ended;
+            loop.quit();
+        });
+        if (!end)
+            loop.exec();
+        return *end;
+    }
+
+    CliMessages messages;
+    ParameterPage page;
+};
+
+int ExitCodeOf(WorkflowEnd end)
 {
-    int failure = ExitSuccess;
-    const std::optional<std::vector<ParameterListRow>> table = WholeTable(run, failure);
-    if (!table)
-        return failure;
-    const BackupRequest backup{.rows = *table,
-                               .flagNames = CatalogueFlagNames(),
-                               .folder = BackupFolder(),
-                               .time = QDateTime::currentDateTime()};
-    GuardOutcome guard;
-    run.Session().RunNow(JobKind::Exclusive, [&](JobContext& job) {
-        guard = GuardChange(job, backup);
-        if (guard.Ok())
-            change(job);
-    });
-    if (!guard.Ok())
-        return CliRun::Fail(ExitLinkFailure,
-                            DescribeGuardFailure(guard, run.Drive()->context.driverCode, backup.rows));
-    CliRun::Print(QStringLiteral("Backup: %1").arg(guard.backup.path));
-    return ExitSuccess;
+    switch (end) {
+    case WorkflowEnd::Done:
+        return ExitSuccess;
+    case WorkflowEnd::Declined:
+    case WorkflowEnd::FileRefused:
+        return ExitBadArguments;
+    case WorkflowEnd::DatabaseFailed:
+        return ExitDatabaseFailure;
+    case WorkflowEnd::NotDone:
+    case WorkflowEnd::Cancelled:
+        break;
+    }
+    return ExitLinkFailure;
 }
 
 int Read(CliRun& run, const QString& out)
 {
-    int failure = ExitSuccess;
-    std::optional<std::vector<ParameterListRow>> rows = WholeTable(run, failure);
-    if (!rows)
-        return failure;
-    TransferOutcome outcome;
-    run.Session().RunNow(JobKind::Exclusive, [&](JobContext& job) {
-        outcome = ReadValuesInto(job, *rows, CatalogueFlagNames());
+    Workflows workflows(run);
+    bool writing = false;
+    const WorkflowEnd end = workflows.Run([&](ParameterPage& page, WorkflowDone done) {
+        page.Save(
+            [&] {
+                writing = true;
+                return out;
+            },
+            std::move(done));
     });
-    if (!outcome.Complete())
-        return TransferFailure(outcome, *rows, TextId::ReadRowsFailed);
-    const DriveContext& drive = run.Drive()->context;
-    const ParameterFileContent content{
-        .driverCode = drive.driverCode, .driverType = drive.driverTypeName, .rows = *rows};
-    if (QString reason; !SaveParameterFile(out, content, reason))
-        return CliRun::Fail(ExitBadArguments, FormatLangText(TextId::FileCreateFailed, out, reason));
-    CliRun::Print(
-        QStringLiteral("%1 parameters of %2 read into %3").arg(rows->size()).arg(drive.driverTypeName, out));
-    if (!outcome.failures.empty())
-        return TransferFailure(outcome, *rows, TextId::ReadRowsFailed);
-    return ExitSuccess;
+    if (writing && end != WorkflowEnd::FileRefused)
+        CliRun::Print(QStringLiteral("%1 parameters of %2 read into %3")
+                          .arg(workflows.page.Model().RowCount())
+                          .arg(run.Drive()->context.driverTypeName, out));
+    return ExitCodeOf(end);
 }
 
 int Download(CliRun& run, const QString& path, bool force)
 {
-    int failure = ExitSuccess;
-    const std::optional<ParameterFileContent> file = ReadFile(path, failure);
-    if (!file)
-        return failure;
-    const DriveContext& drive = run.Drive()->context;
-    if (file->driverCode != drive.driverCode && !force)
-        return CliRun::Fail(
-            ExitBadArguments,
-            QStringLiteral("%1 was saved from drive code %2 (%3); the drive has code %4 (%5). Use --force "
-                           "to download it all the same")
-                .arg(path)
-                .arg(file->driverCode)
-                .arg(file->driverType)
-                .arg(drive.driverCode)
-                .arg(drive.driverTypeName));
-    const std::vector<TransferRow> rows = TransferRowsOf(file->rows, CatalogueFlagNames());
-    TransferOutcome outcome;
-    if (const int guarded = Guarded(run, [&](JobContext& job) { outcome = DownloadRows(job, rows); });
-        guarded != ExitSuccess)
-        return guarded;
-    if (!outcome.Complete() || !outcome.failures.empty())
-        return TransferFailure(outcome, file->rows, TextId::DownloadRowsFailed);
-    CliRun::Print(QStringLiteral("%1 rows written").arg(outcome.total));
-    return ExitSuccess;
+    Workflows workflows(run, force ? MessageAnswer::Yes : MessageAnswer::No);
+    const WorkflowEnd loaded =
+        workflows.Run([&](ParameterPage& page, WorkflowDone done) { page.LoadFile(path, std::move(done)); });
+    if (loaded == WorkflowEnd::Declined)
+        return CliRun::Fail(ExitBadArguments,
+                            QStringLiteral("%1 was saved from another drive type than the drive's, %2 (code "
+                                           "%3). Use --force to download it all the same")
+                                .arg(path, run.Drive()->context.driverTypeName)
+                                .arg(run.Drive()->context.driverCode));
+    if (loaded != WorkflowEnd::Done)
+        return ExitCodeOf(loaded);
+    const WorkflowEnd end =
+        workflows.Run([](ParameterPage& page, WorkflowDone done) { page.Download(std::move(done)); });
+    if (end == WorkflowEnd::Done)
+        CliRun::Print(QStringLiteral("%1 rows written").arg(workflows.page.Model().RowCount()));
+    return ExitCodeOf(end);
 }
 
-// The rows whose file value the drive does not hold, as the page would show them.
+// The rows whose file value the drive does not hold, as the page shows them.
 int Diff(CliRun& run, const QString& path)
 {
-    int failure = ExitSuccess;
-    const std::optional<ParameterFileContent> file = ReadFile(path, failure);
-    if (!file)
-        return failure;
-    const std::vector<TransferRow> rows = TransferRowsOf(file->rows, CatalogueFlagNames());
-    std::map<int, RegisterRead> reads;
-    TransferOutcome outcome;
-    run.Session().RunNow(JobKind::Exclusive, [&](JobContext& job) {
-        outcome = ReadRows(job, rows, [&](int row, const RegisterRead& read) { reads[row] = read; });
-    });
+    Workflows workflows(run, MessageAnswer::Yes);
+    const WorkflowEnd end =
+        workflows.Run([&](ParameterPage& page, WorkflowDone done) { page.OpenFile(path, std::move(done)); });
+    if (end != WorkflowEnd::Done && end != WorkflowEnd::NotDone)
+        return ExitCodeOf(end);
+    const ParameterModel& model = workflows.page.Model();
     int differences = 0;
-    for (const auto& [row, read] : reads) {
-        const TransferRow& transferRow = rows[size_t(row)];
-        const ParameterListRow& listed = file->rows[size_t(row)];
-        if (!read.Ok() || ValueShowsWord(listed.value, transferRow.flag, read.value))
+    for (const ParameterListRow& row : model.Rows()) {
+        if (row.state != RowState::Edited || !row.driveWord)
             continue;
         ++differences;
-        CliRun::Print(QStringLiteral("%1 %2: file %3, drive %4")
-                          .arg(listed.number, listed.name, listed.value,
-                               FormatParamValue(*transferRow.address, transferRow.flag, read.value)));
+        CliRun::Print(
+            QStringLiteral("%1 %2: file %3, drive %4")
+                .arg(row.number, row.name, row.value,
+                     FormatParamValue(ListedAddressOf(row.address), model.FlagOf(row), *row.driveWord)));
     }
-    if (!outcome.Complete() || !outcome.failures.empty())
-        return TransferFailure(outcome, file->rows, TextId::ReadRowsFailed);
+    if (end != WorkflowEnd::Done)
+        return ExitCodeOf(end);
     if (differences > 0) {
-        CliRun::Print(QStringLiteral("%1 of %2 rows differ").arg(differences).arg(rows.size()));
+        CliRun::Print(QStringLiteral("%1 of %2 rows differ").arg(differences).arg(model.RowCount()));
         return ExitDifferences;
     }
     CliRun::Print(QStringLiteral("The drive holds every value of %1").arg(path));
     return ExitSuccess;
 }
 
-int Command(CliRun& run, uint16_t commandRegister, TextId succeeded, TextId failed)
+int Store(CliRun& run)
 {
-    CommandOutcome outcome;
-    if (const int guarded =
-            Guarded(run, [&](JobContext& job) { outcome = RunDriveCommand(job, commandRegister); });
-        guarded != ExitSuccess)
-        return guarded;
-    if (outcome.result != CommandOutcome::Done)
-        return CliRun::Fail(ExitLinkFailure, DescribeCommandFailure(failed, outcome));
-    CliRun::Print(GetLangText(succeeded));
-    return ExitSuccess;
+    Workflows workflows(run);
+    return ExitCodeOf(
+        workflows.Run([](ParameterPage& page, WorkflowDone done) { page.Store(std::move(done)); }));
+}
+
+// The question was asked on the command line already (--yes).
+int FactoryReset(CliRun& run)
+{
+    Workflows workflows(run, MessageAnswer::Yes);
+    return ExitCodeOf(
+        workflows.Run([](ParameterPage& page, WorkflowDone done) { page.FactoryReset(std::move(done)); }));
 }
 
 int ListBackupFiles()
@@ -240,9 +231,7 @@ std::vector<CliCommand> ParamsCommands()
          QStringLiteral("backs up the drive's values, then has the drive store its parameters"),
          CommandNeeds::Drive, [](Operands& operands) -> CommandAction {
              operands.AtMost(0);
-             return [](CliRun& run) {
-                 return Command(run, DriveRegister::Store, TextId::StoreSucceeded, TextId::StoreFailed);
-             };
+             return [](CliRun& run) { return Store(run); };
          }});
     commands.push_back(
         {Words("factory-reset"),
@@ -254,10 +243,7 @@ std::vector<CliCommand> ParamsCommands()
              if (!operands.Flag(QStringLiteral("--yes")))
                  operands.Refuse(QStringLiteral(
                      "params factory-reset replaces every parameter of the drive: add --yes to go ahead"));
-             return [](CliRun& run) {
-                 return Command(run, DriveRegister::FactoryReset, TextId::FactoryResetSucceeded,
-                                TextId::FactoryResetFailed);
-             };
+             return [](CliRun& run) { return FactoryReset(run); };
          },
          {{QStringLiteral("--yes"), false}}});
     commands.push_back(

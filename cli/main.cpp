@@ -161,8 +161,7 @@ int main(int argc, char** argv)
         std::printf("drovaext-cli %s\n", DROVAEXT_VERSION);
         return ExitSuccess;
     }
-    // The tool's one database, handed to every command. It is the shared instance while the parameter
-    // commands still read that by name.
-    CADO& database = g_Ado;
+    // The tool's one database, handed to every command.
+    CADO database;
     return Run(parsed, database);
 }

@@ -38,6 +38,9 @@ struct Message
     QString caption;
     MessageIcon icon = MessageIcon::Warning;
     MessageButtons buttons = MessageButtons::Ok;
+    // A long list behind the text (every row that failed, say), shown on request: the text itself then
+    // stays short enough to read.
+    QString details{};
 };
 
 using MessageHandler = std::function<MessageAnswer(const Message&)>;
@@ -46,6 +49,22 @@ using MessageHandler = std::function<MessageAnswer(const Message&)>;
 MessageAnswer ShowMessage(const QString& text, const QString& caption,
                           MessageIcon icon = MessageIcon::Warning,
                           MessageButtons buttons = MessageButtons::Ok);
+
+MessageAnswer ShowMessage(const Message& message);
+
+// Where a workflow of the logic libraries says what happened and asks what to do: the desktop shows
+// message boxes, the command-line tool prints and answers from its options, tests record.
+class MessageSink
+{
+public:
+    virtual MessageAnswer Show(const Message& message) = 0;
+
+protected:
+    ~MessageSink() = default;
+};
+
+// The sink that hands every message to ShowMessage and so to the installed handler.
+MessageSink& ProgramMessages();
 
 // Installs a handler and returns the previous one. The default handler prints to stderr and answers
 // with the first button (Ok or Yes).

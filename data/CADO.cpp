@@ -9,8 +9,6 @@
 #include <cmath>
 #include <memory>
 
-CADO g_Ado;
-
 namespace {
 
 struct ConnectionSettings

@@ -114,7 +114,3 @@ private:
     QStringList m_columns; // column names of the open recordset
     bool m_atEnd = true;
 };
-
-// The instance that the program's start-up owns. Readers take the database they are handed; the
-// parameter page and the command-line tool's parameter commands still read this one by name.
-extern CADO g_Ado;

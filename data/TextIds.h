@@ -57,7 +57,7 @@
     X(QuantityPhaseACurrent, 40012)                                                                          \
     X(QuantityPhaseBCurrent, 40013)                                                                          \
     /* IO function lists: entries "code:name", the code in hexadecimal, each list read in id order. */       \
-    /* Io256 serves drive codes 256 and 257, Io258 drive code 258. */                                        \
+    /* DriverTable's IO columns say which drive type lists which of these. */                                \
     X(Io256InputFunction0, 40020)                                                                            \
     X(Io256InputFunction1, 40021)                                                                            \
     X(Io256InputFunction2, 40022)                                                                            \
@@ -217,6 +217,16 @@
     X(RestoreButton, 40567)                                                                                  \
     X(NoBackups, 40568)         /* format: %s folder */                                                      \
     X(DriveValueTooltip, 40569) /* format: %s the drive's value */                                           \
+    X(NotReadMark, 40570)       /* in the value cell of a row without a value */                             \
+    X(ReasonNotRead, 40571)                                                                                  \
+    X(ReasonReadFailedNoValue, 40572)                                                                        \
+    X(ReasonNoValueInFile, 40573)                                                                            \
+    X(DownloadRowsSkipped, 40574) /* format: %d skipped, %d rows, %s the rows, one a line */                 \
+    X(ReasonNotInTable, 40575)    /* format: %s the Address cell */                                          \
+    X(ReasonOutside16Bits, 40576) /* format: %s value */                                                     \
+    X(IoUnknownFunction, 40577)   /* format: %s the function code in hexadecimal */                          \
+    X(FileRowsLeftOut, 40578)     /* format: %d rows left out, %d rows of the file, %s the rows */           \
+    X(MoreRows, 40579)            /* format: %d rows not named */                                            \
     /* information page */                                                                                   \
     X(DriveModelLabel, 40600)                                                                                \
     X(ToolVersionLabel, 40601)                                                                               \
@@ -516,9 +526,3 @@ struct TextIdRange
 };
 
 inline constexpr TextIdRange kQuantityNames{TextId::QuantityNone, TextId::QuantityPhaseBCurrent};
-inline constexpr TextIdRange kIo256InputFunctions{TextId::Io256InputFunction0, TextId::Io256InputFunction8};
-inline constexpr TextIdRange kIo256OutputFunctions{TextId::Io256OutputFunction0,
-                                                   TextId::Io256OutputFunction3};
-inline constexpr TextIdRange kIo258InputFunctions{TextId::Io258InputFunction0, TextId::Io258InputFunction14};
-inline constexpr TextIdRange kIo258OutputFunctions{TextId::Io258OutputFunction0,
-                                                   TextId::Io258OutputFunction6};

@@ -66,6 +66,8 @@ MessageAnswer ShowMessageBox(const Message& message)
 {
     QMessageBox box(BoxIcon(message.icon), message.caption, message.text, BoxButtons(message.buttons),
                     QApplication::activeWindow());
+    if (!message.details.isEmpty())
+        box.setDetailedText(message.details);
     if (message.buttons == MessageButtons::RetryAbort)
         box.setEscapeButton(QMessageBox::Retry);
     switch (box.exec()) {

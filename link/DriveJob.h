@@ -38,6 +38,10 @@ public:
     virtual bool IsCancelled() const = 0;
     // The job's first failure that ends it: Cancelled or NoAnswer; Success while it may go on.
     virtual LinkStatus Stopped() const = 0;
+    // Off: the consecutive-timeout limit no longer ends the job, for a job with a rule of its own for a
+    // drive that is gone (a parameter transfer gives up when different registers fail in a row, not when
+    // one register never answers). Cancelling still ends it. Turned on again, the count starts afresh.
+    virtual void EnforceTimeoutLimit(bool enforce) = 0;
 
     // The drive as identified when the job started.
     virtual const DriveContext& Drive() const = 0;

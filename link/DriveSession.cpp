@@ -260,9 +260,15 @@ public:
     {
         if (m_job->cancelled || m_worker.IsStopping())
             return CancelledStatus();
-        if (m_timeoutsInARow >= ConsecutiveTimeoutLimit)
+        if (m_enforceTimeoutLimit && m_timeoutsInARow >= ConsecutiveTimeoutLimit)
             return NoAnswerStatus();
         return LinkStatus::Success();
+    }
+
+    void EnforceTimeoutLimit(bool enforce) override
+    {
+        m_enforceTimeoutLimit = enforce;
+        m_timeoutsInARow = 0;
     }
 
     const DriveContext& Drive() const override { return m_drive; }
@@ -292,6 +298,7 @@ private:
     DriveContext m_drive;
     bool m_pump;
     int m_timeoutsInARow = 0;
+    bool m_enforceTimeoutLimit = true;
 };
 
 DriveSession::Worker::Worker(DriveSession& session, DriveSessionOptions options)

@@ -31,26 +31,23 @@ IoKind IoKindOfName(const QString& name)
     return IoKind::None;
 }
 
-std::optional<TextIdRange> IoFunctionTexts(int16_t driverCode, IoKind kind)
+std::optional<TextIdRange> IoFunctionTexts(const IoFunctionLayout& layout, IoKind kind)
 {
-    if (kind == IoKind::None)
+    switch (kind) {
+    case IoKind::None:
         return std::nullopt;
-    const bool input = kind == IoKind::Input;
-    switch (driverCode) {
-    case 256:
-    case 257:
-        return input ? kIo256InputFunctions : kIo256OutputFunctions;
-    case 258:
-        return input ? kIo258InputFunctions : kIo258OutputFunctions;
-    default:
-        return std::nullopt;
+    case IoKind::Input:
+        return layout.inputTexts;
+    case IoKind::Output:
+        return layout.outputTexts;
     }
+    return std::nullopt;
 }
 
-QStringList IoFunctionEntries(int16_t driverCode, const QString& name)
+QStringList IoFunctionEntries(const IoFunctionLayout& layout, const QString& name)
 {
     QStringList entries;
-    if (const std::optional<TextIdRange> texts = IoFunctionTexts(driverCode, IoKindOfName(name))) {
+    if (const std::optional<TextIdRange> texts = IoFunctionTexts(layout, IoKindOfName(name))) {
         for (quint32 i = 0; i < texts->count(); ++i) {
             if (const QString text = GetLangText(texts->at(i)); !text.isEmpty())
                 entries << text;
@@ -121,11 +118,30 @@ std::optional<int> FilterEntryOf(const QStringList& entries, uint32_t value)
     return std::nullopt;
 }
 
-uint32_t ComposeIoValue(uint32_t value, const std::optional<QString>& functionEntry, bool bContact,
+uint32_t IoFunctionChoice::CodeAt(int index) const
+{
+    if (unknownCode && index == entries.size() - 1)
+        return *unknownCode;
+    return EntryFunctionCode(entries[index]).value_or(0);
+}
+
+IoFunctionChoice ChooseIoFunction(const QStringList& entries, uint32_t value)
+{
+    IoFunctionChoice choice{
+        .entries = entries, .selected = FunctionEntryOf(entries, value), .unknownCode = {}};
+    if (entries.isEmpty() || choice.selected)
+        return choice;
+    choice.unknownCode = FunctionBits(value);
+    choice.entries << FormatLangText(TextId::IoUnknownFunction, HexText(*choice.unknownCode));
+    choice.selected = int(choice.entries.size()) - 1;
+    return choice;
+}
+
+uint32_t ComposeIoValue(uint32_t value, std::optional<uint32_t> functionCode, bool bContact,
                         const QString& filterEntry)
 {
-    if (functionEntry)
-        value = EntryFunctionCode(*functionEntry).value_or(0) | (value & ~FunctionMask);
+    if (functionCode)
+        value = *functionCode | (value & ~FunctionMask);
     value = bContact ? value | BContactBit : value & ~BContactBit;
     if (const std::optional<uint32_t> index = EntryFilterIndex(filterEntry))
         value = (value & ~FilterMask) | ((*index << FilterShift) & FilterMask);

@@ -3,6 +3,8 @@
 #include "CLanguageManager.h"
 #include "ParameterValues.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::array<TextId, ParameterModel::ColumnCount> kHeaders = {
@@ -17,7 +19,6 @@ ParameterListRow ParameterListRow::FromTable(const ParameterRow& row)
     return {.address = row.address,
             .number = row.number,
             .name = row.parameterName,
-            .value = row.parameterValue,
             .range = row.range,
             .units = row.units,
             .remark = row.remark};
@@ -61,11 +62,17 @@ QVariant ParameterModel::data(const QModelIndex& index, int role) const
         return row.*kRowCells[size_t(index.column())];
     case StateRole:
         return int(row.state);
+    case PlaceholderRole:
+        if (index.column() != ValueColumn || !row.value.isEmpty())
+            return {};
+        return GetLangText(TextId::NotReadMark);
     case Qt::ToolTipRole:
         if (index.column() != ValueColumn)
             return {};
         if (row.state == RowState::Failed)
-            return GetLangText(TextId::FirmwareUnreadable);
+            return GetLangText(TextId::ReasonReadFailedNoValue);
+        if (row.value.isEmpty())
+            return GetLangText(TextId::ReasonNotRead);
         if (row.state == RowState::Edited && row.driveWord)
             return FormatLangText(TextId::DriveValueTooltip, FormatParamValue(ListedAddressOf(row.address),
                                                                               FlagOf(row), *row.driveWord));
@@ -103,35 +110,47 @@ void ParameterModel::SetValueText(int row, const QString& text)
     ParameterListRow& target = m_rows[size_t(row)];
     target.value = text;
     target.state = StateAgainstDrive(target);
+    target.typed = true;
     RowChanged(row);
 }
 
-void ParameterModel::ApplyRead(int row, const RegisterRead& read)
+void ParameterModel::ApplyRead(const std::vector<int>& rows, const RegisterRead& read)
 {
-    ParameterListRow& target = m_rows[size_t(row)];
-    if (read.Ok()) {
-        target.value = FormatParamValue(ListedAddressOf(target.address), FlagOf(target), read.value);
-        target.driveWord = read.value;
-        target.state = RowState::Read;
-    } else {
-        target.value.clear();
-        target.driveWord.reset();
-        target.state = RowState::Failed;
-    }
-    RowChanged(row);
+    for (const int row : rows)
+        SetRead(m_rows[size_t(row)], read);
+    RowsChanged(rows);
 }
 
-void ParameterModel::ApplyComparison(int row, const RegisterRead& read)
+void ParameterModel::SetRead(ParameterListRow& row, const RegisterRead& read) const
 {
-    ParameterListRow& target = m_rows[size_t(row)];
     if (read.Ok()) {
-        target.driveWord = read.value;
-        target.state = StateAgainstDrive(target);
+        row.value = FormatParamValue(ListedAddressOf(row.address), FlagOf(row), read.value);
+        row.driveWord = read.value;
+        row.state = RowState::Read;
     } else {
-        target.driveWord.reset();
-        target.state = RowState::NotRead;
+        row.value.clear();
+        row.driveWord.reset();
+        row.state = RowState::Failed;
     }
-    RowChanged(row);
+    row.typed = false;
+}
+
+void ParameterModel::ApplyComparison(const std::vector<int>& rows, const RegisterRead& read)
+{
+    for (const int row : rows)
+        SetComparison(m_rows[size_t(row)], read);
+    RowsChanged(rows);
+}
+
+void ParameterModel::SetComparison(ParameterListRow& row, const RegisterRead& read) const
+{
+    if (read.Ok()) {
+        row.driveWord = read.value;
+        row.state = StateAgainstDrive(row);
+    } else {
+        row.driveWord.reset();
+        row.state = RowState::NotRead;
+    }
 }
 
 void ParameterModel::MarkAllStale()
@@ -144,9 +163,34 @@ void ParameterModel::MarkAllStale()
         emit dataChanged(index(0, 0), index(RowCount() - 1, ColumnCount - 1));
 }
 
+void ParameterModel::MarkSaved()
+{
+    for (ParameterListRow& row : m_rows)
+        row.typed = false;
+}
+
+void ParameterModel::ForgetDrive()
+{
+    for (ParameterListRow& row : m_rows) {
+        row.driveWord.reset();
+        row.state = RowState::NotRead;
+    }
+    if (!m_rows.empty())
+        emit dataChanged(index(0, 0), index(RowCount() - 1, ColumnCount - 1));
+}
+
 void ParameterModel::RowChanged(int row)
 {
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+}
+
+// One signal for the span of the rows: a register of a long file may stand in thousands of rows.
+void ParameterModel::RowsChanged(const std::vector<int>& rows)
+{
+    if (rows.empty())
+        return;
+    const auto [first, last] = std::ranges::minmax(rows);
+    emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
 }
 
 RowState ParameterModel::StateAgainstDrive(const ParameterListRow& row) const

@@ -34,7 +34,9 @@ struct ParameterListRow
     std::optional<int> fileLine{};       // the line of the parameter file the row came from (1-based)
     std::optional<uint16_t> driveWord{}; // the register word last read from the drive for this row
     RowState state = RowState::NotRead;
+    bool typed = false; // the value was typed and is neither in the drive nor saved in a file
 
+    // A row of the table without a value: the table's factory value is no value the drive holds.
     static ParameterListRow FromTable(const ParameterRow& row);
 };
 
@@ -72,6 +74,8 @@ public:
     };
     // data() of this role gives the row's RowState as an int.
     static constexpr int StateRole = Qt::UserRole;
+    // data() of this role gives what a value cell without a value shows in its place ("not read").
+    static constexpr int PlaceholderRole = Qt::UserRole + 1;
 
     // The catalogue's names of the flags decide which rows at register 255 are flag rows.
     explicit ParameterModel(FlagCatalogueTexts flagNames, QObject* parent = nullptr);
@@ -90,18 +94,26 @@ public:
 
     void Replace(std::vector<ParameterListRow> rows);
 
-    // A value the user typed or chose: marked edited unless it shows the word last read from the drive.
+    // A value the user typed or chose: marked edited unless it shows the word last read from the drive,
+    // and typed until the drive's value is read for the row or the list is saved.
     void SetValueText(int row, const QString& text);
-    // The outcome of reading the row's register: the formatted value, or on failure no value at all.
-    void ApplyRead(int row, const RegisterRead& read);
-    // The drive's value beside a value that stays (after opening a file): the row is marked edited
-    // where the two differ; a failed read leaves the row not read.
-    void ApplyComparison(int row, const RegisterRead& read);
+    // The outcome of reading the rows' register: the formatted value, or on failure no value at all.
+    void ApplyRead(const std::vector<int>& rows, const RegisterRead& read);
+    // The drive's value beside values that stay (after opening a file): a row is marked edited where
+    // the two differ; a failed read leaves the rows not read.
+    void ApplyComparison(const std::vector<int>& rows, const RegisterRead& read);
     // After a factory reset: every value is stale until the next read.
     void MarkAllStale();
+    // The list was saved to a file: no value is typed only.
+    void MarkSaved();
+    // Another drive was identified: no value is known to be its; every row keeps its value unread.
+    void ForgetDrive();
 
 private:
     void RowChanged(int row);
+    void RowsChanged(const std::vector<int>& rows);
+    void SetRead(ParameterListRow& row, const RegisterRead& read) const;
+    void SetComparison(ParameterListRow& row, const RegisterRead& read) const;
     RowState StateAgainstDrive(const ParameterListRow& row) const;
 
     FlagCatalogueTexts m_flagNames;

@@ -49,9 +49,3 @@ std::optional<ParameterFlag> FlagOfRow(uint16_t address, const QString& name,
     }
     return std::nullopt;
 }
-
-bool IsIoFunctionAddress(int16_t driverCode, uint16_t address)
-{
-    const bool hasIoFunctions = driverCode >= FirstIoFunctionDrive && driverCode <= LastIoFunctionDrive;
-    return hasIoFunctions && address >= FirstIoFunctionAddress && address <= LastIoFunctionAddress;
-}

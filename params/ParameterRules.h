@@ -1,6 +1,7 @@
 // The rules every reader of parameter rows applies: which registers hold unsigned words, which
-// register packs the three flag bits and which row stands for which flag, and which registers hold
-// IO functions. The parameter page, the command-line tool and the simulated drive share them.
+// register packs the three flag bits and which row stands for which flag. The parameter page, the
+// command-line tool and the simulated drive share them. (Which registers hold IO functions differs by
+// drive type: DriveTraits.)
 #pragma once
 
 #include "DriveRegisters.h"
@@ -44,12 +45,3 @@ struct FlagCatalogueTexts
 // address then is the EDGE flag (or the first flag whose text is empty). Nothing for any other row.
 std::optional<ParameterFlag> FlagOfRow(uint16_t address, const QString& name,
                                        const std::optional<FlagCatalogueTexts>& catalogue = std::nullopt);
-
-// Drive types whose registers 101 to 120 each hold an input's or an output's function.
-inline constexpr int16_t FirstIoFunctionDrive = 256;
-inline constexpr int16_t LastIoFunctionDrive = 258;
-inline constexpr uint16_t FirstIoFunctionAddress = 101;
-inline constexpr uint16_t LastIoFunctionAddress = 120;
-
-// True when the drive of this code has IO function registers and the address is one of them.
-bool IsIoFunctionAddress(int16_t driverCode, uint16_t address);

@@ -68,11 +68,16 @@ bool HasLeadingNumber(QStringView text)
     return i < text.size() && text[i] >= u'0' && text[i] <= u'9';
 }
 
-bool WithinRange(QStringView value, QStringView range)
+std::optional<ValueRefusal> CheckValue(QStringView text, const RangeLimits& limits)
 {
-    const RangeLimits limits = ParseRangeLimits(range);
-    const int32_t number = TextToInt(value);
-    return number >= limits.low && number <= limits.high;
+    if (!HasLeadingNumber(text))
+        return ValueRefusal::NoNumber;
+    const int32_t number = TextToInt(text); // saturates: a longer number stays beyond every limit
+    if (number < limits.low || number > limits.high)
+        return ValueRefusal::OutOfRange;
+    if (number < INT16_MIN || number > UINT16_MAX)
+        return ValueRefusal::Outside16Bits;
+    return std::nullopt;
 }
 
 bool ValueShowsWord(QStringView text, std::optional<ParameterFlag> flag, uint16_t word)

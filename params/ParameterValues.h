@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ParameterRules.h"
+#include "TextConvert.h"
 
 #include <QString>
 #include <QStringView>
@@ -36,8 +37,21 @@ private:
 // keeps its bit as `driveWord` has it.
 uint16_t ComposeFlagWord(const FlagValues& flags, uint16_t driveWord = 0);
 
-// The word a row's value text writes: at a flag address the composed flag word (the text is not used);
-// otherwise the decimal value reduced to 16 bits, so that 65535 and -1 both give 0xFFFF.
+// Why a value text may not be written to its register.
+enum class ValueRefusal
+{
+    NoNumber,      // it starts with no number (after blanks and a sign)
+    OutOfRange,    // its number lies outside the limits
+    Outside16Bits, // its number fits no 16-bit register: below -32768 or above 65535
+};
+
+// Whether the value text may be written to a register with these limits: a number (its leading digits:
+// "12abc" is 12) within the limits and within 16 bits. Nothing is ever wrapped: 70000 is refused, not
+// written as 4464.
+std::optional<ValueRefusal> CheckValue(QStringView text, const RangeLimits& limits);
+
+// The word a value text that passed CheckValue writes: at a flag address the composed flag word (the
+// text is not used); otherwise the number as a 16-bit word, so that 65535 and -1 both give 0xFFFF.
 uint16_t ParseParamValue(uint16_t address, QStringView text, uint16_t flagWord);
 
 // The register address of an Address cell: a whole decimal number from 0 to 65535, blanks around it
@@ -51,9 +65,6 @@ uint16_t ListedAddressOf(QStringView text);
 // A value text that starts with a number (after blanks and an optional sign): "12abc" does, "abc" and
 // "" do not. A row without one has no value to write.
 bool HasLeadingNumber(QStringView text);
-
-// The value's decimal conversion lies within the limits of the Range text (see ParseRangeLimits).
-bool WithinRange(QStringView value, QStringView range);
 
 // Whether a value text shows the register word as the list would: a flag row compares its bit, any
 // other row the word its text writes (so an unsigned 65535 equals -1). A text without a leading number

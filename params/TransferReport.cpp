@@ -10,10 +10,19 @@ QString Reason(const RowFailure& failure, const ParameterListRow& row)
     case RowProblem::NoAddress:
         return row.fileLine ? FormatLangText(TextId::ReasonNoAddressInFile, *row.fileLine, row.address)
                             : FormatLangText(TextId::ReasonNoAddress, row.address);
+    case RowProblem::NotRead:
+        if (row.fileLine)
+            return GetLangText(TextId::ReasonNoValueInFile);
+        return GetLangText(row.state == RowState::Failed ? TextId::ReasonReadFailedNoValue
+                                                         : TextId::ReasonNotRead);
     case RowProblem::NoValue:
         return GetLangText(TextId::ReasonNoValue);
+    case RowProblem::NotInTable:
+        return FormatLangText(TextId::ReasonNotInTable, row.address);
     case RowProblem::OutOfRange:
-        return FormatLangText(TextId::ReasonOutOfRange, row.value, row.range);
+        return FormatLangText(TextId::ReasonOutOfRange, row.value, failure.range);
+    case RowProblem::Outside16Bits:
+        return FormatLangText(TextId::ReasonOutside16Bits, row.value);
     case RowProblem::ReadFailed:
     case RowProblem::WriteFailed:
         return DescribeLinkFailure(failure.status);
@@ -45,18 +54,17 @@ QString DescribeRowFailure(const RowFailure& failure, const ParameterListRow& ro
     return FormatLangText(TextId::RowFailureLine, row.number, row.name, Reason(failure, row));
 }
 
-QString DescribeRowFailures(const std::vector<RowFailure>& failures,
-                            const std::vector<ParameterListRow>& rows)
+RowList DescribeRowList(const std::vector<RowFailure>& failures, const std::vector<ParameterListRow>& rows)
 {
     QStringList lines;
-    for (const RowFailure& failure : failures) {
-        if (lines.size() == MaxNamedRows) {
-            lines << QStringLiteral("...");
-            break;
-        }
+    lines.reserve(qsizetype(failures.size()));
+    for (const RowFailure& failure : failures)
         lines << DescribeRowFailure(failure, rows[size_t(failure.row)]);
-    }
-    return lines.join(u'\n');
+    if (lines.size() <= MaxNamedRows)
+        return {lines.join(u'\n'), {}};
+    QStringList first = lines.mid(0, MaxNamedRows);
+    first << FormatLangText(TextId::MoreRows, int(lines.size()) - MaxNamedRows);
+    return {first.join(u'\n'), lines.join(u'\n')};
 }
 
 QString DescribeStop(const TransferOutcome& outcome)
@@ -68,15 +76,32 @@ QString DescribeStop(const TransferOutcome& outcome)
     return FormatLangText(text, outcome.handled, outcome.total);
 }
 
-QString DescribeTransferOutcome(const TransferOutcome& outcome, const std::vector<ParameterListRow>& rows,
+TransferReport DescribeTransfer(const TransferOutcome& outcome, const std::vector<ParameterListRow>& rows,
                                 TextId rowsFailedText)
 {
+    TransferReport report;
+    std::vector<RowFailure> failed;
+    std::vector<RowFailure> skipped;
+    for (const RowFailure& failure : outcome.failures)
+        (failure.Skipped() ? skipped : failed).push_back(failure);
+    QStringList parts;
+    QStringList details;
     if (!outcome.Complete())
-        return DescribeStop(outcome);
-    if (outcome.failures.empty())
-        return {};
-    return FormatLangText(rowsFailedText, int(outcome.failures.size()), outcome.total,
-                          DescribeRowFailures(outcome.failures, rows));
+        parts << DescribeStop(outcome);
+    const auto add = [&](const std::vector<RowFailure>& list, TextId heading) {
+        if (list.empty())
+            return;
+        const RowList named = DescribeRowList(list, rows);
+        parts << FormatLangText(heading, int(list.size()), outcome.total, named.text);
+        if (!named.details.isEmpty())
+            details << FormatLangText(heading, int(list.size()), outcome.total, named.details);
+    };
+    add(failed, rowsFailedText);
+    add(skipped, TextId::DownloadRowsSkipped);
+    report.text = parts.join(QStringLiteral("\n\n"));
+    report.details = details.join(QStringLiteral("\n\n"));
+    report.failed = !outcome.Complete() || !failed.empty();
+    return report;
 }
 
 QString DescribeCommandFailure(TextId failedText, const CommandOutcome& command)
@@ -86,23 +111,30 @@ QString DescribeCommandFailure(TextId failedText, const CommandOutcome& command)
     return GetLangText(failedText);
 }
 
-QString DescribeGuardFailure(const GuardOutcome& outcome, int16_t identifiedDriverCode,
-                             const std::vector<ParameterListRow>& backupRows)
+TransferReport DescribeGuardFailure(const GuardOutcome& outcome, int16_t identifiedDriverCode,
+                                    const std::vector<ParameterListRow>& backupRows)
 {
+    TransferReport report;
+    report.failed = !outcome.Ok();
     switch (outcome.result) {
     case GuardOutcome::Passed:
-        return {};
+        break;
     case GuardOutcome::OtherDrive:
-        return FormatLangText(TextId::DriveCodeMismatch, identifiedDriverCode,
-                              outcome.driveCode.Ok() ? QString::number(outcome.driveCode.Signed())
-                                                     : DescribeLinkFailure(outcome.driveCode.status));
-    case GuardOutcome::BackupIncomplete:
-        return FormatLangText(TextId::BackupFailed, DescribeTransferOutcome(outcome.backupRead, backupRows,
-                                                                            TextId::ReadRowsFailed));
-    case GuardOutcome::BackupNotSaved:
-        return FormatLangText(
-            TextId::BackupFailed,
-            FormatLangText(TextId::FileCreateFailed, outcome.backup.path, outcome.backup.failure));
+        report.text = FormatLangText(TextId::DriveCodeMismatch, identifiedDriverCode,
+                                     outcome.driveCode.Ok() ? QString::number(outcome.driveCode.Signed())
+                                                            : DescribeLinkFailure(outcome.driveCode.status));
+        break;
+    case GuardOutcome::BackupIncomplete: {
+        const TransferReport read = DescribeTransfer(outcome.backupRead, backupRows, TextId::ReadRowsFailed);
+        report.text = FormatLangText(TextId::BackupFailed, read.text);
+        report.details = read.details;
+        break;
     }
-    return {};
+    case GuardOutcome::BackupNotSaved:
+        report.text =
+            FormatLangText(TextId::BackupFailed, FormatLangText(TextId::FileCreateFailed, outcome.backup.path,
+                                                                outcome.backup.failure));
+        break;
+    }
+    return report;
 }

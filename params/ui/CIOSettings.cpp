@@ -81,21 +81,21 @@ void CIOSettings::LayOut()
     m_cancelButton.setGeometry(units.Rect(256, 84, 54, 15));
 }
 
-void CIOSettings::Open(int row, uint16_t address, const QString& name, int16_t driverCode, int32_t value)
+void CIOSettings::Open(int row, uint16_t address, const QString& name, const IoFunctionLayout& layout,
+                       int32_t value)
 {
     m_row = row;
     m_address = address;
-    ShowParameter(name, driverCode);
+    ShowParameter(name, layout);
     show();
     raise();
     SetIoValue(value);
 }
 
-void CIOSettings::ShowParameter(const QString& name, int16_t driverCode)
+void CIOSettings::ShowParameter(const QString& name, const IoFunctionLayout& layout)
 {
     m_name.setText(name);
-    m_functionList.clear();
-    m_functionList.addItems(IoFunctionEntries(driverCode, name));
+    m_functions = IoFunctionEntries(layout, name);
     // An output has no input filter; a name of neither kind leaves the filter controls as they were.
     switch (IoKindOfName(name)) {
     case IoKind::Input:
@@ -114,26 +114,23 @@ void CIOSettings::ShowParameter(const QString& name, int16_t driverCode)
 void CIOSettings::SetIoValue(int32_t value)
 {
     m_value = uint32_t(value);
-    const QSignalBlocker quiet(m_hexBox); // the selectors are set below, entry 0 when none matches
+    const QSignalBlocker quiet(m_hexBox); // the selectors are set below
     m_hexBox.setText(HexText(m_value));
-    FollowValue(true);
+    FollowValue();
     m_functionList.setFocus();
 }
 
-// The selectors show the value's bits. The function list keeps its selection when no entry matches,
-// unless `resetFunction` asks for entry 0 then.
-void CIOSettings::FollowValue(bool resetFunction)
+// The selectors show the value's bits: a function code that no entry names shows as the entry of an
+// unknown function, which keeps that code.
+void CIOSettings::FollowValue()
 {
-    const QStringList functions = [this] {
-        QStringList entries;
-        for (int i = 0; i < m_functionList.count(); ++i)
-            entries << m_functionList.itemText(i);
-        return entries;
-    }();
-    if (const std::optional<int> entry = FunctionEntryOf(functions, m_value))
-        m_functionList.setCurrentIndex(*entry);
-    else if (resetFunction)
-        m_functionList.setCurrentIndex(0);
+    const QStringList shown = m_choice.entries;
+    m_choice = ChooseIoFunction(m_functions, m_value);
+    if (m_choice.entries != shown || m_functionList.count() != shown.size()) {
+        m_functionList.clear();
+        m_functionList.addItems(m_choice.entries);
+    }
+    m_functionList.setCurrentIndex(m_choice.selected.value_or(-1));
     m_aContact.setChecked(!IsBContact(m_value));
     m_bContact.setChecked(IsBContact(m_value));
     if (const std::optional<int> entry = FilterEntryOf(FilterTimeEntries(), m_value))
@@ -145,15 +142,15 @@ void CIOSettings::OnHexTextChanged(const QString& text)
     if (!IsHexText(text))
         return;
     m_value = ParseHexText(text);
-    FollowValue(false);
+    FollowValue();
     m_hexBox.setFocus();
 }
 
 void CIOSettings::OnSelectorChanged()
 {
-    const std::optional<QString> function =
-        m_functionList.currentIndex() >= 0 ? std::optional(m_functionList.currentText()) : std::nullopt;
-    m_value = ComposeIoValue(m_value, function, !m_aContact.isChecked(), m_filterList.currentText());
+    const int function = m_functionList.currentIndex();
+    m_value = ComposeIoValue(m_value, function >= 0 ? std::optional(m_choice.CodeAt(function)) : std::nullopt,
+                             !m_aContact.isChecked(), m_filterList.currentText());
     m_hexBox.setText(HexText(m_value));
 }
 

@@ -3,6 +3,8 @@
 // hands the value back to the list (WM_SET_ROW_VALUE).
 #pragma once
 
+#include "IoFunctionValue.h"
+
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -18,11 +20,11 @@ class CIOSettings : public QFrame
 public:
     explicit CIOSettings(QWidget* parent = nullptr);
 
-    // Shows the row's parameter with the function list of its kind (its name holds "SI" or "SO") on
-    // this drive type, and takes the value.
-    void Open(int row, uint16_t address, const QString& name, int16_t driverCode, int32_t value);
-    // Shows the value in the hexadecimal box and selects the entries it names (function entry 0 when
-    // none matches); the function list takes the focus.
+    // Shows the row's parameter with the function list of its kind (its name holds "SI" or "SO") in the
+    // drive type's layout, and takes the value.
+    void Open(int row, uint16_t address, const QString& name, const IoFunctionLayout& layout, int32_t value);
+    // Shows the value in the hexadecimal box and selects the entries it names (a function code that no
+    // entry names as an entry "unknown function (code N)"); the function list takes the focus.
     void SetIoValue(int32_t value);
 
     int32_t Value() const { return int32_t(m_value); }
@@ -40,13 +42,15 @@ protected:
 private:
     void SetUpControls();
     void LayOut();
-    void ShowParameter(const QString& name, int16_t driverCode);
-    void FollowValue(bool resetFunction);
+    void ShowParameter(const QString& name, const IoFunctionLayout& layout);
+    void FollowValue();
     void OnHexTextChanged(const QString& text);
     void OnSelectorChanged();
     void OnOk();
 
     uint32_t m_value = 0;
+    QStringList m_functions; // the drive type's entries for the parameter
+    IoFunctionChoice m_choice;
     int m_row = -1;
     uint16_t m_address = 0;
 

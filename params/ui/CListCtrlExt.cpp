@@ -1,7 +1,6 @@
 #include "CListCtrlExt.h"
 
 #include "CLanguageManager.h"
-#include "Message.h"
 #include "ParameterModel.h"
 #include "ParameterRules.h"
 #include "ParameterValues.h"
@@ -33,8 +32,8 @@ std::optional<QColor> StateMark(RowState state)
 }
 
 // Paints the highlighted row on its own background and every text black; a value cell of a failed,
-// edited or stale row gets a mark of its own that shows on the highlight too, and an edited value is
-// bold, a stale one grey.
+// edited or stale row gets a mark of its own that shows on the highlight too, an edited value is bold,
+// a stale one grey, and a cell without a value says "not read" in grey italics.
 class ParameterRowDelegate final : public QStyledItemDelegate
 {
 public:
@@ -60,6 +59,12 @@ protected:
         option->palette.setColor(QPalette::Text, Qt::black);
         if (index.column() != CListCtrlExt::ValueColumn)
             return;
+        // A row without a value says so in grey, never shows a value of its own.
+        if (option->text.isEmpty()) {
+            option->text = index.data(ParameterModel::PlaceholderRole).toString();
+            option->font.setItalic(true);
+            option->palette.setColor(QPalette::Text, QColor(120, 120, 120));
+        }
         const auto state = RowState(index.data(ParameterModel::StateRole).toInt());
         if (state == RowState::Edited)
             option->font.setBold(true);
@@ -141,7 +146,7 @@ void CListCtrlExt::OnClick(QMouseEvent* event)
         if (sameCell && m_currentColumn == ValueColumn) {
             // The IO editor starts from the row's value; a row without one (its read failed) gets the
             // plain box, so that no bits are composed over a value the drive never gave.
-            if (m_editingEnabled && IsIoFunctionAddress(m_driverCode, AddressOfRow(m_currentRow)) &&
+            if (m_editingEnabled && m_traits.IsIoFunctionAddress(AddressOfRow(m_currentRow)) &&
                 HasLeadingNumber(m_model->Row(m_currentRow).value))
                 OpenIoEditor(m_currentRow);
             else if (m_editingEnabled)
@@ -171,15 +176,8 @@ void CListCtrlExt::BeginEdit()
 void CListCtrlExt::OnEditAccepted(const QString& text)
 {
     const int row = m_currentRow;
-    if (m_currentColumn == ValueColumn && row >= 0 && row < m_model->RowCount()) {
-        if (!WithinRange(text, m_model->Row(row).range)) {
-            ShowMessage(GetLangText(TextId::ValueOutOfRangeText),
-                        GetLangText(TextId::ValueOutOfRangeCaption));
-        } else {
-            m_model->SetValueText(row, text);
-            emit WM_PARAM_WRITE_ROW(row, AddressOfRow(row), text);
-        }
-    }
+    if (m_currentColumn == ValueColumn && row >= 0 && row < m_model->RowCount())
+        emit WM_PARAM_WRITE_ROW(row, AddressOfRow(row), text);
     EndEdit();
 }
 
@@ -197,17 +195,17 @@ void CListCtrlExt::EndEdit()
 
 void CListCtrlExt::OpenIoEditor(int row)
 {
+    if (!m_traits.io)
+        return;
     const ParameterListRow& listed = m_model->Row(row);
-    m_ioEditor.Open(row, AddressOfRow(row), listed.name, m_driverCode, TextToInt(listed.value));
+    m_ioEditor.Open(row, AddressOfRow(row), listed.name, *m_traits.io, TextToInt(listed.value));
 }
 
 void CListCtrlExt::OnSetRowValue(int row, uint16_t address, int32_t value)
 {
     if (!m_model || row < 0 || row >= m_model->RowCount())
         return;
-    const QString text = QString::number(value);
-    m_model->SetValueText(row, text);
-    emit WM_PARAM_WRITE_ROW(row, address, text);
+    emit WM_PARAM_WRITE_ROW(row, address, QString::number(value));
 }
 
 void CListCtrlExt::scrollContentsBy(int dx, int dy)

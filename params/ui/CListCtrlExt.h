@@ -1,8 +1,8 @@
 // The parameter list: a report view of the parameter rows in which one row is highlighted and the value
 // column is edited in place. A value cell is edited with two single clicks: the first selects and
 // highlights the row, the second opens the edit box over the cell (or, for an IO function register, the
-// IO function editor). An accepted value is checked against the row's Range and handed to the page,
-// which writes it to the drive and shows what the drive holds afterwards (WM_PARAM_WRITE_ROW).
+// IO function editor). An accepted value is handed to the page, which checks it, writes it to the drive
+// and shows what the drive holds afterwards (WM_PARAM_WRITE_ROW).
 #pragma once
 
 #include "CIOSettings.h"
@@ -24,7 +24,7 @@ public:
 
     void SetParameterModel(ParameterModel* model);
     // The drive type decides which rows are IO function registers.
-    void SetDriverCode(int16_t driverCode) { m_driverCode = driverCode; }
+    void SetDriveTraits(const DriveTraits& traits) { m_traits = traits; }
     // While a transfer runs no value is edited: an open edit or IO editor is abandoned.
     void SetEditingEnabled(bool enabled);
 
@@ -39,11 +39,11 @@ public:
     void OpenIoEditor(int row);
 
 signals:
-    // Write the row's value (the text of its value cell) to the drive and read it back.
+    // Write this value of the row to the drive and read it back.
     void WM_PARAM_WRITE_ROW(int row, uint16_t address, const QString& value);
 
 public slots:
-    // The IO function editor's OK: the cell takes the value as signed decimal text and is written.
+    // The IO function editor's OK: the value, as signed decimal text, is written.
     void OnSetRowValue(int row, uint16_t address, int32_t value);
 
 protected:
@@ -67,6 +67,6 @@ private:
     CItemEdit m_edit;
     bool m_cellSelected = false;
     CIOSettings m_ioEditor;
-    int16_t m_driverCode = 0;
+    DriveTraits m_traits;
     bool m_editingEnabled = true;
 };

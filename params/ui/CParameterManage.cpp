@@ -1,19 +1,13 @@
 #include "CParameterManage.h"
 
-#include "CADO.h"
 #include "CBackupList.h"
 #include "CLanguageManager.h"
 #include "DialogUnits.h"
-#include "DriveRegisters.h"
 #include "DriveSession.h"
-#include "Message.h"
 #include "ParameterBackups.h"
-#include "ParameterFile.h"
 #include "ParameterValues.h"
-#include "TransferReport.h"
 
 #include <QMenu>
-#include <algorithm>
 #include <array>
 
 namespace {
@@ -36,62 +30,26 @@ constexpr int ProgressHeight = 15;
 // Column widths in pixels; the Address column is hidden.
 constexpr std::array<int, ParameterModel::ColumnCount> kColumnWidths = {0, 80, 200, 100, 150, 100, 360};
 
-// The store's message boxes have this caption of their own.
-const QString StoreCaption = QStringLiteral("Save");
-
-bool Cancelled(const LinkStatus& status)
-{
-    return status.error == LinkError::Cancelled;
-}
-
-// A change to the drive behind its guard: the change's outcome when the guard let it happen.
-template <typename Outcome> struct Guarded
-{
-    GuardOutcome guard;
-    Outcome outcome;
-};
-
 } // namespace
 
-CParameterManage::CParameterManage(DriveSession& session, const AppSettings&, QWidget* parent)
-    : CPage(parent), m_session(session), m_model(CatalogueFlagNames()), m_openButton(this),
+CParameterManage::CParameterManage(DriveSession& session, CADO& database, const AppSettings&, QWidget* parent)
+    : CPage(parent), m_controller(session, database, ProgramMessages()), m_openButton(this),
       m_saveButton(this), m_readButton(this), m_downloadButton(this), m_storeButton(this),
       m_resetButton(this), m_classBox(this), m_backupsButton(this), m_cancelButton(this), m_list(this),
       m_progress(this), m_chooseFile([this](FileDialogKind kind) { return ChooseParameterFile(this, kind); })
 {
     setFont(DialogFont());
     SetUpControls();
-    FillClassList();
-    m_list.SetParameterModel(&m_model);
+    m_classBox.addItems(m_controller.Classes());
+    m_classBox.setCurrentIndex(0);
+    m_list.SetParameterModel(&m_controller.Model());
     for (int column = 0; column < ParameterModel::ColumnCount; ++column)
         m_list.setColumnWidth(column, kColumnWidths[size_t(column)]);
-
-    connect(&m_openButton, &QPushButton::clicked, this, &CParameterManage::OnOpenClicked);
-    connect(&m_saveButton, &QPushButton::clicked, this, &CParameterManage::OnSaveClicked);
-    connect(&m_readButton, &QPushButton::clicked, this, &CParameterManage::OnReadClicked);
-    connect(&m_downloadButton, &QPushButton::clicked, this, &CParameterManage::OnDownloadClicked);
-    connect(&m_storeButton, &QPushButton::clicked, this, &CParameterManage::OnStoreClicked);
-    connect(&m_resetButton, &QPushButton::clicked, this, &CParameterManage::OnFactoryResetClicked);
-    connect(&m_classBox, &QComboBox::activated, this, &CParameterManage::OnClassActivated);
-    connect(&m_cancelButton, &QPushButton::clicked, this, [this] { m_transfer.Cancel(); });
-    connect(&m_list, &CListCtrlExt::WM_PARAM_WRITE_ROW, this, &CParameterManage::OnParamWriteRow);
-    connect(&m_session, &DriveSession::ContextChanged, this, &CParameterManage::OnContextChanged);
-    OnContextChanged(m_session.Context());
+    ConnectControls();
+    OnDriveChanged();
 
     m_initialised = true;
     LayOut();
-}
-
-CParameterManage::~CParameterManage()
-{
-    m_transfer.Cancel();
-}
-
-bool CParameterManage::HasUnsavedEdits() const
-{
-    const std::vector<ParameterListRow>& rows = m_model.Rows();
-    return std::any_of(rows.begin(), rows.end(),
-                       [](const ParameterListRow& row) { return row.state == RowState::Edited; });
 }
 
 void CParameterManage::SetUpControls()
@@ -131,78 +89,64 @@ void CParameterManage::SetUpControls()
     m_backupsButton.setMenu(menu);
 }
 
-void CParameterManage::FillClassList()
+void CParameterManage::ConnectControls()
 {
-    m_classBox.clear();
-    m_classBox.addItem(GetLangText(TextId::AllClassesEntry));
-    const QString table = DefaultParamTableName + GetTableSuffix();
-    try {
-        if (!LoadParameterClasses(
-                g_Ado, table, [this](const QString& parameterClass) { m_classBox.addItem(parameterClass); }))
-            ShowMessage(GetLangText(TextId::DbRecordsetNotOpen),
-                        GetLangText(TextId::DbRecordsetNotOpenCaption));
-    } catch (const CDbError& error) {
-        ShowMessage(CADO::FormatDbError(error), FormatLangText(TextId::DbTableErrorCaption, table));
+    ParameterPage* controller = &m_controller;
+    connect(&m_openButton, &QPushButton::clicked, this, [this] {
+        if (const QString path = m_chooseFile(FileDialogKind::Open); !path.isEmpty())
+            m_controller.OpenFile(path);
+    });
+    connect(&m_saveButton, &QPushButton::clicked, this,
+            [this] { m_controller.Save([this] { return m_chooseFile(FileDialogKind::Save); }); });
+    // A typed class counts as chosen, like a selected one.
+    connect(&m_readButton, &QPushButton::clicked, this,
+            [this] { m_controller.Read(m_classBox.currentText()); });
+    // Without a drive a class chosen only narrows the list.
+    connect(&m_classBox, &QComboBox::activated, this, [this] {
+        if (m_controller.DriveConnected())
+            m_controller.Read(m_classBox.currentText());
+        else
+            m_controller.LoadList(m_classBox.currentText());
+    });
+    connect(&m_downloadButton, &QPushButton::clicked, controller, [controller] { controller->Download(); });
+    connect(&m_storeButton, &QPushButton::clicked, controller, [controller] { controller->Store(); });
+    connect(&m_resetButton, &QPushButton::clicked, controller, [controller] { controller->FactoryReset(); });
+    connect(&m_cancelButton, &QPushButton::clicked, controller, &ParameterPage::Cancel);
+    connect(&m_list, &CListCtrlExt::WM_PARAM_WRITE_ROW, this, &CParameterManage::OnParamWriteRow);
+    connect(controller, &ParameterPage::BusyChanged, this, &CParameterManage::OnBusyChanged);
+    connect(controller, &ParameterPage::ProgressChanged, this, &CParameterManage::ShowProgress);
+    connect(controller, &ParameterPage::StatusChanged, &m_progress, &QProgressBar::setFormat);
+    connect(controller, &ParameterPage::DriveChanged, this, &CParameterManage::OnDriveChanged);
+}
+
+void CParameterManage::OnDriveChanged()
+{
+    m_list.SetDriveTraits(m_controller.Traits());
+    EnableControls();
+}
+
+// Nothing takes effect while a transfer runs; without a drive, nothing that reaches one is offered.
+void CParameterManage::EnableControls()
+{
+    const bool idle = !IsBusy();
+    const bool connected = m_controller.DriveConnected();
+    for (QWidget* control : std::initializer_list<QWidget*>{&m_openButton, &m_saveButton, &m_classBox})
+        control->setEnabled(idle);
+    const QString why = connected ? QString() : GetLangText(TextId::NoDriveConnected);
+    for (QWidget* control : std::initializer_list<QWidget*>{&m_readButton, &m_downloadButton, &m_storeButton,
+                                                            &m_resetButton, &m_backupsButton}) {
+        control->setEnabled(idle && connected);
+        control->setToolTip(why);
     }
-    m_classBox.setCurrentIndex(0);
+    m_list.SetEditingEnabled(idle && connected);
 }
 
-void CParameterManage::LoadParameterList(const QString& classFilter)
+void CParameterManage::OnBusyChanged(bool busy)
 {
-    const bool everyClass =
-        classFilter.isEmpty() || classFilter.contains(GetLangText(TextId::AllClassesEntry));
-    const std::optional<QString> parameterClass = everyClass ? std::nullopt : std::optional(classFilter);
-    // The list takes the rows in one step: those read before a database error stay.
-    std::vector<ParameterListRow> rows;
-    try {
-        const bool opened = LoadListRows(g_Ado, m_session.Context().paramTableName, parameterClass, rows);
-        m_model.Replace(std::move(rows));
-        if (!opened)
-            ShowMessage(GetLangText(TextId::DbRecordsetNotOpen),
-                        GetLangText(TextId::DbRecordsetNotOpenCaption));
-    } catch (const CDbError& error) {
-        const int loaded = int(rows.size());
-        m_model.Replace(std::move(rows));
-        ShowMessage(CADO::FormatDbError(error) + FormatLangText(TextId::DbErrorRowCount, loaded),
-                    GetLangText(TextId::DbAccessFailed));
-    }
-}
-
-void CParameterManage::OnContextChanged(const DriveContext& context)
-{
-    m_list.SetDriverCode(context.driverCode);
-}
-
-// --- Transfers ------------------------------------------------------------------------------------
-
-template <typename Result>
-void CParameterManage::RunTransfer(std::function<Result(JobContext&)> work,
-                                   std::function<void(const std::optional<Result>&)> done)
-{
-    // Written by the job before it ends; read here once its end has been posted.
-    auto result = std::make_shared<std::optional<Result>>();
-    SetTransferRunning(true);
-    m_transfer = m_session.Submit(
-        JobKind::Exclusive, [result, work = std::move(work)](JobContext& job) { result->emplace(work(job)); },
-        this,
-        {.progress = [this](int done, int total) { ShowProgress(done, total); },
-         .finished =
-             [this, result, done = std::move(done)](const LinkStatus&) {
-                 SetTransferRunning(false);
-                 done(*result);
-             }});
-}
-
-void CParameterManage::SetTransferRunning(bool running)
-{
-    SetBusy(running);
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{&m_openButton, &m_saveButton, &m_readButton, &m_downloadButton,
-                                         &m_storeButton, &m_resetButton, &m_classBox, &m_backupsButton})
-        control->setEnabled(!running);
-    m_list.SetEditingEnabled(!running);
-    m_cancelButton.setVisible(running);
-    if (running) {
+    SetBusy(busy);
+    EnableControls();
+    m_cancelButton.setVisible(busy);
+    if (busy) {
         m_progress.setFormat(QStringLiteral("%v / %m"));
         m_progress.setValue(0);
     } else if (m_progress.maximum() == 0) {
@@ -219,262 +163,11 @@ void CParameterManage::ShowProgress(int done, int total)
     m_progress.setValue(done);
 }
 
-void CParameterManage::ReportTransfer(const TransferOutcome& outcome,
-                                      const std::vector<ParameterListRow>& rows, TextId rowsFailed,
-                                      const QString& caption)
-{
-    if (Cancelled(outcome.stopped) && !outcome.Complete()) {
-        m_progress.setFormat(DescribeStop(outcome));
-        return;
-    }
-    if (const QString text = DescribeTransferOutcome(outcome, rows, rowsFailed); !text.isEmpty())
-        ShowMessage(text, caption);
-}
-
-bool CParameterManage::ReportGuard(const GuardOutcome& guard, const BackupRequest& backup,
-                                   const QString& caption)
-{
-    if (guard.Ok())
-        return true;
-    if (guard.result == GuardOutcome::BackupIncomplete && Cancelled(guard.backupRead.stopped))
-        m_progress.setFormat(DescribeStop(guard.backupRead));
-    else
-        ShowMessage(DescribeGuardFailure(guard, m_session.Context().driverCode, backup.rows), caption);
-    return false;
-}
-
-void CParameterManage::ReadIntoList(
-    void (ParameterModel::*apply)(int, const RegisterRead&),
-    std::function<void(const TransferOutcome&, const std::vector<ParameterListRow>&)> done)
-{
-    const std::vector<ParameterListRow> rows = m_model.Rows();
-    const std::vector<TransferRow> transferRows = TransferRowsOf(rows, m_model.FlagNames());
-    RunTransfer<TransferOutcome>(
-        [this, apply, transferRows](JobContext& job) {
-            return ReadRows(job, transferRows, [this, apply, &job](int row, const RegisterRead& read) {
-                job.Post([this, apply, row, read] { (m_model.*apply)(row, read); });
-            });
-        },
-        [rows, done = std::move(done)](const std::optional<TransferOutcome>& outcome) {
-            if (outcome)
-                done(*outcome, rows);
-        });
-}
-
-void CParameterManage::StartReadPass(const QString& caption, std::function<void()> then)
-{
-    ReadIntoList(&ParameterModel::ApplyRead,
-                 [this, caption, then = std::move(then)](const TransferOutcome& outcome,
-                                                         const std::vector<ParameterListRow>& rows) {
-                     ReportTransfer(outcome, rows, TextId::ReadRowsFailed, caption);
-                     if (outcome.Complete() && then)
-                         then();
-                 });
-}
-
-void CParameterManage::OnReadClicked()
-{
-    if (IsBusy())
-        return;
-    // A typed class counts as chosen, like a selected one.
-    LoadParameterList(m_classBox.currentText());
-    StartReadPass(GetLangText(TextId::ReadParametersButton), {});
-}
-
-void CParameterManage::OnClassActivated()
-{
-    OnReadClicked();
-}
-
 void CParameterManage::OnParamWriteRow(int row, uint16_t address, const QString& value)
 {
-    // A request about a row that has changed since is dropped.
-    if (IsBusy() || row < 0 || row >= m_model.RowCount() ||
-        ListedAddressOf(m_model.Row(row).address) != address || m_model.Row(row).value != value)
-        return;
-    const std::vector<ParameterListRow> rows = m_model.Rows();
-    const std::vector<TransferRow> transferRows = TransferRowsOf(rows, m_model.FlagNames());
-    RunTransfer<RowWriteOutcome>(
-        [transferRows, row](JobContext& job) { return WriteRowAndReadBack(job, transferRows, size_t(row)); },
-        [this, rows, row](const std::optional<RowWriteOutcome>& outcome) {
-            if (!outcome)
-                return;
-            if (outcome->readBack)
-                m_model.ApplyRead(row, *outcome->readBack);
-            if (outcome->failure && !Cancelled(outcome->failure->status))
-                ShowMessage(FormatLangText(TextId::RowWriteFailed,
-                                           DescribeRowFailure(*outcome->failure, rows[size_t(row)])),
-                            GetLangText(TextId::WriteButton));
-        });
-}
-
-std::optional<BackupRequest> CParameterManage::PrepareBackup(const QString& caption)
-{
-    BackupRequest backup{
-        .flagNames = m_model.FlagNames(), .folder = BackupFolder(), .time = QDateTime::currentDateTime()};
-    const DriveContext& drive = m_session.Context();
-    if (!drive.IsConnected())
-        return backup; // offline there is no drive to back up
-    try {
-        if (LoadListRows(g_Ado, drive.paramTableName, std::nullopt, backup.rows))
-            return backup;
-        ShowMessage(FormatLangText(TextId::BackupFailed, GetLangText(TextId::DbRecordsetNotOpen)), caption);
-    } catch (const CDbError& error) {
-        ShowMessage(FormatLangText(TextId::BackupFailed, CADO::FormatDbError(error)), caption);
-    }
-    return std::nullopt;
-}
-
-void CParameterManage::OnDownloadClicked()
-{
-    if (!IsBusy())
-        StartDownload();
-}
-
-template <typename Outcome>
-void CParameterManage::RunGuarded(const QString& caption, std::function<Outcome(JobContext&)> change,
-                                  std::function<void(const Outcome&)> done)
-{
-    const std::optional<BackupRequest> backup = PrepareBackup(caption);
-    if (!backup)
-        return;
-    RunTransfer<Guarded<Outcome>>(
-        [backup = *backup, change = std::move(change)](JobContext& job) {
-            Guarded<Outcome> result{.guard = GuardChange(job, backup), .outcome = {}};
-            if (result.guard.Ok())
-                result.outcome = change(job);
-            return result;
-        },
-        [this, backup = *backup, caption,
-         done = std::move(done)](const std::optional<Guarded<Outcome>>& result) {
-            if (result && ReportGuard(result->guard, backup, caption))
-                done(result->outcome);
-        });
-}
-
-void CParameterManage::StartDownload()
-{
-    const QString caption = GetLangText(TextId::DownloadParametersButton);
-    const std::vector<ParameterListRow> rows = m_model.Rows();
-    const std::vector<TransferRow> transferRows = TransferRowsOf(rows, m_model.FlagNames());
-    RunGuarded<TransferOutcome>(
-        caption, [transferRows](JobContext& job) { return DownloadRows(job, transferRows); },
-        [this, rows, caption](const TransferOutcome& outcome) {
-            ReportTransfer(outcome, rows, TextId::DownloadRowsFailed, caption);
-        });
-}
-
-void CParameterManage::StartCommand(uint16_t commandRegister, const QString& caption,
-                                    std::function<void(const CommandOutcome&)> done)
-{
-    RunGuarded<CommandOutcome>(
-        caption, [commandRegister](JobContext& job) { return RunDriveCommand(job, commandRegister); },
-        std::move(done));
-}
-
-void CParameterManage::OnStoreClicked()
-{
-    if (IsBusy())
-        return;
-    // A store cancelled while it waits for the drive is not confirmed either.
-    StartCommand(DriveRegister::Store, StoreCaption, [](const CommandOutcome& command) {
-        if (command.result == CommandOutcome::Done)
-            ShowMessage(GetLangText(TextId::StoreSucceeded), StoreCaption, MessageIcon::None);
-        else
-            ShowMessage(DescribeCommandFailure(TextId::StoreFailed, command), StoreCaption);
-    });
-}
-
-void CParameterManage::OnFactoryResetClicked()
-{
-    if (IsBusy())
-        return;
-    const QString caption = GetLangText(TextId::FactoryResetCaption);
-    if (ShowMessage(GetLangText(TextId::FactoryResetQuestion), caption, MessageIcon::Warning,
-                    MessageButtons::YesNo) != MessageAnswer::Yes)
-        return;
-    StartCommand(DriveRegister::FactoryReset, caption, [this, caption](const CommandOutcome& command) {
-        // The list keeps its rows; once the drive was asked, their values are no longer the drive's.
-        if (command.result != CommandOutcome::NotSent)
-            m_model.MarkAllStale();
-        if (command.result == CommandOutcome::Done)
-            ShowMessage(GetLangText(TextId::FactoryResetSucceeded), caption, MessageIcon::None);
-        else
-            ShowMessage(DescribeCommandFailure(TextId::FactoryResetFailed, command), caption);
-    });
-}
-
-// --- Files ----------------------------------------------------------------------------------------
-
-QString CParameterManage::ChooseFile(FileDialogKind kind)
-{
-    return m_chooseFile(kind);
-}
-
-void CParameterManage::OnSaveClicked()
-{
-    if (IsBusy())
-        return;
-    LoadParameterList(GetLangText(TextId::AllClassesEntry));
-    // The file holds the values read from the drive: it is written once the read has handled every row.
-    StartReadPass(GetLangText(TextId::SaveFileButton), [this] {
-        if (const QString path = ChooseFile(FileDialogKind::Save); !path.isEmpty())
-            SaveFile(path);
-    });
-}
-
-void CParameterManage::SaveFile(const QString& path)
-{
-    const DriveContext& drive = m_session.Context();
-    const ParameterFileContent content{
-        .driverCode = drive.driverCode, .driverType = drive.driverTypeName, .rows = m_model.Rows()};
-    if (QString reason; !SaveParameterFile(path, content, reason))
-        ShowMessage(FormatLangText(TextId::FileCreateFailed, path, reason),
-                    GetLangText(TextId::SaveFileButton));
-}
-
-void CParameterManage::OnOpenClicked()
-{
-    if (IsBusy())
-        return;
-    if (const QString path = ChooseFile(FileDialogKind::Open); !path.isEmpty())
-        OpenFile(path, {});
-}
-
-void CParameterManage::OpenFile(const QString& path, std::function<void()> then)
-{
-    const QString caption = GetLangText(TextId::OpenFileButton);
-    const ParameterFileLoad load = LoadParameterFile(path, GetLangText(TextId::UnknownDriveType));
-    if (!load.Opened()) {
-        ShowMessage(FormatLangText(TextId::FileOpenFailed, path, load.openFailure), caption);
-        return;
-    }
-    if (load.read.problem != FileProblem::None) {
-        ShowMessage(FormatLangText(TextId::FileInvalid, path, DescribeFileProblem(load.read)), caption);
-        return;
-    }
-    const ParameterFileContent& content = *load.read.content;
-    const DriveContext& drive = m_session.Context();
-    if (drive.driverCode != 0 && drive.driverCode != content.driverCode &&
-        ShowMessage(FormatLangText(TextId::DriveTypeMismatchText, drive.driverTypeName, content.driverType),
-                    GetLangText(TextId::DriveTypeMismatchCaption), MessageIcon::Warning,
-                    MessageButtons::YesNo) != MessageAnswer::Yes)
-        return;
-    m_model.Replace(content.rows);
-    if (!drive.IsConnected()) {
-        if (then)
-            then();
-        return;
-    }
-    // The drive's values beside the file's: the rows that differ are marked.
-    ReadIntoList(&ParameterModel::ApplyComparison,
-                 [this, caption, then = std::move(then)](const TransferOutcome& outcome,
-                                                         const std::vector<ParameterListRow>&) {
-                     if (!outcome.Complete())
-                         ReportTransfer(outcome, {}, TextId::ReadRowsFailed, caption);
-                     else if (then)
-                         then();
-                 });
+    // A request about a row that holds another register by now is dropped.
+    if (row >= 0 && row < Model().RowCount() && ListedAddressOf(Model().Row(row).address) == address)
+        m_controller.EditRow(row, value);
 }
 
 void CParameterManage::OnRestoreBackup()
@@ -484,7 +177,7 @@ void CParameterManage::OnRestoreBackup()
     CBackupList list(BackupFolder(), this);
     list.exec();
     if (const QString path = list.ChosenPath(); !path.isEmpty())
-        OpenFile(path, [this] { StartDownload(); });
+        m_controller.RestoreBackup(path);
 }
 
 // --- Layout ---------------------------------------------------------------------------------------

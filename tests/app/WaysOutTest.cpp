@@ -186,6 +186,7 @@ TEST(WaysOut, EditsNotDownloadedOrSavedAreAskedAboutFirst)
         edited.address = QStringLiteral("22");
         edited.value = QStringLiteral("300");
         edited.state = RowState::Edited;
+        edited.typed = true; // typed, neither downloaded nor saved
         window.shell.window.Parameters().Model().Replace({edited});
         ASSERT_TRUE(window.StartTest(kTests[0]));
         MessageRecorder messages(answer);

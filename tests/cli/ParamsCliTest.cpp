@@ -108,6 +108,33 @@ TEST_F(ParamsCli, ReadWritesTheWholeTableAndNamesTheRowsItCouldNotRead)
     EXPECT_EQ(ValueAt(table, 3), QString::number(int16_t(Get(sim, 3))));
 }
 
+TEST_F(ParamsCli, ReadGoesPastARegisterThatNeverAnswersAndSavesEveryOtherRow)
+{
+    SimDrive sim(
+        SimDriveOptions{.extraArgs = {QStringLiteral("--fail"), QStringLiteral("read 255 noreply")}});
+    const CliOutcome run = Params(sim, {QStringLiteral("read"), QStringLiteral("--out"), File("table.vxr")});
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("3 of 82 registers could not be read.")))
+        << run.err.toStdString();
+    for (const char* flag : {"107 Pulse EDGE select", "108 Pulse input MODE", "109 Motor DIRECTION"})
+        EXPECT_TRUE(run.err.contains(QLatin1String(flag) + QStringLiteral(": the drive did not reply")))
+            << flag;
+    EXPECT_TRUE(run.out.contains(QStringLiteral("82 parameters of ")));
+    const ParameterFileContent table = Load(File("table.vxr"));
+    ASSERT_EQ(table.rows.size(), 82u);
+    int reads255 = 0;
+    for (const RequestRecord& request : sim.Requests())
+        reads255 += request.IsRead() && request.address == 255;
+    EXPECT_EQ(reads255, 1);
+    for (const ParameterListRow& row : table.rows) {
+        const uint16_t address = uint16_t(row.address.toUInt());
+        if (address == 255)
+            EXPECT_EQ(row.value, QString());
+        else
+            EXPECT_FALSE(row.value.isEmpty()) << address;
+    }
+}
+
 TEST_F(ParamsCli, DownloadRefusesAFileOfAnotherDriveUnlessForced)
 {
     SimDrive sim;
@@ -135,16 +162,48 @@ TEST_F(ParamsCli, DownloadNamesTheRowsItDidNotWrite)
     SimDrive sim(
         SimDriveOptions{.extraArgs = {QStringLiteral("--fail"), QStringLiteral("write 7 exception 3")}});
     ASSERT_EQ(Params(sim, {QStringLiteral("read"), QStringLiteral("--out"), File("table.vxr")}).exitCode, 0);
-    const QString changed =
-        Changed(File("table.vxr"), "changed.vxr",
-                {{3, QStringLiteral("5000")}, {7, QStringLiteral("600")}, {6, QStringLiteral("abc")}});
+    const QString changed = Changed(File("table.vxr"), "changed.vxr",
+                                    {{3, QStringLiteral("5000")},
+                                     {7, QStringLiteral("600")},
+                                     {6, QStringLiteral("abc")},
+                                     {40, QString()}});
+    const uint16_t before40 = Get(sim, 40);
     const CliOutcome run = Params(sim, {QStringLiteral("download"), changed});
     EXPECT_EQ(run.exitCode, 4);
     EXPECT_TRUE(run.err.contains(QStringLiteral("2 of 82 rows were not written to the drive:")));
+    EXPECT_TRUE(
+        run.err.contains(QStringLiteral("1 of 82 rows hold no value read from the drive or given by a "
+                                        "file and were not written:")))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral(": the file gives no value")));
+    EXPECT_EQ(Get(sim, 40), before40);
+    for (const RequestRecord& request : sim.Requests())
+        EXPECT_FALSE(request.IsWrite() && request.address == 40);
     EXPECT_TRUE(run.err.contains(QStringLiteral("102 Standstill current ratio: no valid value")))
         << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("refused by the drive (exception code 3)")));
     EXPECT_EQ(Get(sim, 3), 5000);
+}
+
+TEST_F(ParamsCli, DownloadRefusesValuesBeyondTheTablesRangeOr16BitsAndWritesNothingOfThem)
+{
+    SimDrive sim;
+    ASSERT_EQ(Params(sim, {QStringLiteral("read"), QStringLiteral("--out"), File("table.vxr")}).exitCode, 0);
+    const uint16_t rated = Get(sim, 3);
+    const uint16_t ratio = Get(sim, 6);
+    const QString changed = Changed(File("table.vxr"), "changed.vxr",
+                                    {{3, QStringLiteral("70000")}, {6, QStringLiteral("-40000")}});
+    const CliOutcome run = Params(sim, {QStringLiteral("download"), changed});
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_TRUE(run.err.contains(
+        QStringLiteral("101 Motor rated current: the value 70000 lies outside the range 100~8000")))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("the value -40000 lies outside the range 10~100")));
+    EXPECT_EQ(Get(sim, 3), rated);
+    EXPECT_EQ(Get(sim, 6), ratio);
+    for (const RequestRecord& request : sim.Requests())
+        EXPECT_FALSE(request.IsWrite() &&
+                     (request.address == 3 || request.address == 6 || request.address == 4464));
 }
 
 TEST_F(ParamsCli, DiffComparesAsThePageShowsValues)

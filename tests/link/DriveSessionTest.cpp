@@ -154,6 +154,26 @@ TEST_F(DriveSessionTest, AJobGivesUpAfterTheConsecutiveTimeoutLimit)
     EXPECT_TRUE(m_session.ReadNow(DriveRegister::DriverCode).Ok()) << "the next job starts afresh";
 }
 
+TEST_F(DriveSessionTest, AJobWithARuleOfItsOwnLiftsTheTimeoutLimitUntilItTurnsItOnAgain)
+{
+    Command(m_sim, QStringLiteral("silent on"));
+    std::vector<LinkError> lifted;
+    std::vector<LinkError> enforced;
+    const LinkStatus outcome = m_session.RunNow(JobKind::Exclusive, [&](JobContext& job) {
+        job.EnforceTimeoutLimit(false);
+        for (int i = 0; i < ConsecutiveTimeoutLimit + 2; ++i)
+            lifted.push_back(job.Read(DriveRegister::DriverCode).status.error);
+        job.EnforceTimeoutLimit(true); // the count starts afresh
+        for (int i = 0; i < ConsecutiveTimeoutLimit + 1; ++i)
+            enforced.push_back(job.Read(DriveRegister::DriverCode).status.error);
+    });
+    EXPECT_EQ(lifted, std::vector<LinkError>(ConsecutiveTimeoutLimit + 2, LinkError::Timeout));
+    std::vector<LinkError> expected(ConsecutiveTimeoutLimit, LinkError::Timeout);
+    expected.push_back(LinkError::NoAnswer);
+    EXPECT_EQ(enforced, expected);
+    EXPECT_EQ(outcome.error, LinkError::NoAnswer);
+}
+
 TEST_F(DriveSessionTest, TimeoutsThatAreNotInARowDoNotEndTheJob)
 {
     // Every other reply lost: never ConsecutiveTimeoutLimit timeouts in a row.

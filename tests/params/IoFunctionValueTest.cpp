@@ -14,6 +14,14 @@ class IoFunctionValueTest : public ::testing::Test
 protected:
     void SetUp() override { OpenBuiltDatabase(); }
 
+    // The drive type's IO function layout as DriverTable gives it.
+    static IoFunctionLayout Layout(int16_t driverCode)
+    {
+        const std::optional<IoFunctionLayout> io = LookUpDriveTraits(BuiltDatabase(), driverCode).traits.io;
+        EXPECT_TRUE(io.has_value()) << driverCode;
+        return io.value_or(IoFunctionLayout{});
+    }
+
     static std::optional<QString> Entry(const QStringList& entries, std::optional<int> index)
     {
         return index ? std::optional(entries[*index]) : std::nullopt;
@@ -39,10 +47,9 @@ TEST_F(IoFunctionValueTest, TheListByDriveCodeAndName)
         {258, "SO2 output", 7, "06:转矩限制"},
         {258, "SISO", 15, "20:触发命令"}, // SI is tested first
         {257, "Brake delay", 0, nullptr},
-        {259, "SI1 input", 0, nullptr},
     };
     for (const Case& c : cases) {
-        const QStringList entries = IoFunctionEntries(c.driverCode, QString::fromUtf8(c.name));
+        const QStringList entries = IoFunctionEntries(Layout(c.driverCode), QString::fromUtf8(c.name));
         EXPECT_EQ(entries.size(), c.entries) << c.name;
         if (c.first) {
             EXPECT_EQ(entries.value(0), QString::fromUtf8(c.first)) << c.name;
@@ -54,7 +61,7 @@ TEST_F(IoFunctionValueTest, TheListByDriveCodeAndName)
 
 TEST_F(IoFunctionValueTest, AValueSelectsItsEntries)
 {
-    const QStringList inputs257 = IoFunctionEntries(257, QStringLiteral("SI1"));
+    const QStringList inputs257 = IoFunctionEntries(Layout(257), QStringLiteral("SI1"));
     struct Case
     {
         uint32_t value;
@@ -82,7 +89,7 @@ TEST_F(IoFunctionValueTest, AValueSelectsItsEntries)
 
 TEST_F(IoFunctionValueTest, ASelectorChangeComposesTheValue)
 {
-    const QStringList inputs258 = IoFunctionEntries(258, QStringLiteral("SI1"));
+    const QStringList inputs258 = IoFunctionEntries(Layout(258), QStringLiteral("SI1"));
     const QString path2 = QString::fromUtf8("2A:路径地址2");
     ASSERT_TRUE(inputs258.contains(path2));
     struct Case
@@ -105,8 +112,35 @@ TEST_F(IoFunctionValueTest, ASelectorChangeComposesTheValue)
         {"an empty function list keeps bits 0 to 5", 0x0025, std::nullopt, true, "2:3ms", 0x02A5},
         {"a filter entry without an index keeps bits 8 to 11", 0x0F00, std::nullopt, false, "", 0x0F00},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ComposeIoValue(c.value, c.function, c.bContact, c.filter), c.composed) << c.name;
+    for (const Case& c : cases) {
+        const std::optional<uint32_t> code =
+            c.function ? std::optional(IoFunctionChoice{.entries = {*c.function}, .selected = 0}.CodeAt(0))
+                       : std::nullopt;
+        EXPECT_EQ(ComposeIoValue(c.value, code, c.bContact, c.filter), c.composed) << c.name;
+    }
+}
+
+TEST_F(IoFunctionValueTest, ACodeNoEntryNamesIsAnUnknownFunctionThatKeepsItsCode)
+{
+    const QStringList inputs257 = IoFunctionEntries(Layout(257), QStringLiteral("SI3"));
+    const IoFunctionChoice unknown = ChooseIoFunction(inputs257, 0x0185); // no input has code 5
+    ASSERT_EQ(unknown.entries.size(), inputs257.size() + 1);
+    EXPECT_EQ(unknown.entries.last(), QString::fromUtf8("未知功能（代码 5）"));
+    EXPECT_EQ(unknown.selected, int(inputs257.size()));
+    EXPECT_EQ(unknown.unknownCode, 5u);
+    // Only the contact changes: the function stays code 5, never the first entry's.
+    EXPECT_EQ(ComposeIoValue(0x0185, unknown.CodeAt(*unknown.selected), false, QStringLiteral("1:2ms")),
+              0x0105u);
+
+    const IoFunctionChoice known = ChooseIoFunction(inputs257, 0x0F03);
+    EXPECT_EQ(known.entries, inputs257);
+    EXPECT_EQ(known.selected, 2);
+    EXPECT_FALSE(known.unknownCode.has_value());
+    EXPECT_EQ(known.CodeAt(2), 3u);
+
+    const IoFunctionChoice none = ChooseIoFunction({}, 0x25); // a name of neither kind: no list at all
+    EXPECT_TRUE(none.entries.isEmpty());
+    EXPECT_FALSE(none.selected.has_value());
 }
 
 TEST_F(IoFunctionValueTest, EntryKeys)

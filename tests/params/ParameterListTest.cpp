@@ -109,14 +109,17 @@ TEST_F(ParameterList, LosingTheFocusEndsTheEditWithItsTextLikeEnter)
 TEST_F(ParameterList, AValueOutsideTheRangeIsRefusedAndNothingWritten)
 {
     const QString before = fixture.Row(3).value;
-    for (const char* typed : {"8001", "99", "-1"}) { // Range 100~8000
+    for (const char* typed : {"8001", "99", "-1", "70000", "-40000"}) { // Range 100~8000
         fixture.messages.Clear();
         OpenEditor(3);
         Type(QLatin1String(typed), Qt::Key_Return);
         ASSERT_EQ(fixture.messages.Messages().size(), 1u) << typed;
-        EXPECT_EQ(fixture.messages.Messages()[0].text, GetLangText(TextId::ValueOutOfRangeText));
+        EXPECT_EQ(fixture.messages.Messages()[0].text,
+                  QStringLiteral("101 Motor rated current: the value %1 lies outside the range 100~8000")
+                      .arg(QLatin1String(typed)));
         EXPECT_EQ(fixture.messages.Messages()[0].caption, GetLangText(TextId::ValueOutOfRangeCaption));
         EXPECT_EQ(fixture.Row(3).value, before);
+        EXPECT_EQ(fixture.Row(3).state, RowState::Read);
     }
     EXPECT_EQ(fixture.drive.CountRequests(WriteFunction, 3), 0);
 }
@@ -174,6 +177,29 @@ TEST_F(ParameterList, AnIoFunctionRowOpensTheIoEditorAndOkWritesItsValue)
     EXPECT_TRUE(fixture.messages.Messages().empty());
 }
 
+TEST_F(ParameterList, AnIoFunctionNoEntryNamesKeepsItsCodeWhenOnlyTheContactChanges)
+{
+    fixture.drive.Command(QStringLiteral("set 103 0x0185")); // SI3: code 5, which no input function has
+    fixture.Press("readButton");
+    OpenEditor(103);
+    CIOSettings& editor = List().IoEditor();
+    ASSERT_TRUE(editor.isVisible());
+    QComboBox& functions = Child<QComboBox>(editor, "functionList");
+    EXPECT_EQ(functions.currentText(), QStringLiteral("unknown function (code 5)"));
+    Child<QRadioButton>(editor, "aContact").click();
+    EXPECT_EQ(Child<QLineEdit>(editor, "hexBox").text(), QStringLiteral("105"));
+    Child<QPushButton>(editor, "okButton").click();
+    fixture.Wait();
+    EXPECT_EQ(fixture.drive.Get(103), 0x0105); // never 0x0101, the first entry's function
+    const std::vector<RequestRecord> requests = fixture.drive.sim.Requests();
+    std::vector<uint16_t> written;
+    for (const RequestRecord& request : requests) {
+        if (request.IsWrite() && request.address == 103)
+            written.push_back(request.values.at(0));
+    }
+    EXPECT_EQ(written, std::vector<uint16_t>({0x0105}));
+}
+
 TEST_F(ParameterList, CancelAndAClickInTheListLeaveTheIoRowUntouched)
 {
     const QString before = fixture.Row(101).value;
@@ -229,6 +255,14 @@ struct IoCase
     bool filterShown;
 };
 
+// The drive type's IO function layout as DriverTable gives it.
+IoFunctionLayout Layout(int16_t driverCode)
+{
+    const std::optional<IoFunctionLayout> io = LookUpDriveTraits(BuiltDatabase(), driverCode).traits.io;
+    EXPECT_TRUE(io.has_value()) << driverCode;
+    return io.value_or(IoFunctionLayout{});
+}
+
 void PrintTo(const IoCase& c, std::ostream* out)
 {
     *out << c.name;
@@ -246,7 +280,7 @@ TEST_P(IoEditor, AValueSelectsItsEntries)
     QWidget parent;
     CIOSettings editor(&parent);
     parent.show();
-    editor.Open(5, 101, QString::fromUtf8(c.parameter), c.driverCode, c.value);
+    editor.Open(5, 101, QString::fromUtf8(c.parameter), Layout(c.driverCode), c.value);
     EXPECT_EQ(Child<QLineEdit>(editor, "hexBox").text(), QLatin1String(c.hex));
     EXPECT_EQ(Child<QComboBox>(editor, "functionList").currentIndex(), c.function);
     EXPECT_EQ(Child<QRadioButton>(editor, "bContact").isChecked(), c.bContact);
@@ -266,7 +300,7 @@ TEST_P(IoEditor, AValueSelectsItsEntries)
 INSTANTIATE_TEST_SUITE_P(
     Values, IoEditor,
     ::testing::Values(
-        IoCase{"no function matches 0x0185", 257, "SI3 输入功能", 0x0185, "185", 0, true, 1, true},
+        IoCase{"no function matches 0x0185", 257, "SI3 输入功能", 0x0185, "185", 9, true, 1, true},
         IoCase{"0x0F03 enables", 257, "SI1 输入功能", 0x0F03, "F03", 2, false, 15, true},
         IoCase{"hexadecimal code 14 is 0x14", 256, "SI2", 0x0014, "14", 4, false, 0, true},
         IoCase{"a negative cell", 257, "SI1", -32767, "FFFF8001", 0, false, 0, true},
@@ -279,7 +313,7 @@ TEST(IoEditorSelectors, ChangesComposeTheValueAndTheHexBoxFollows)
     QWidget parent;
     CIOSettings editor(&parent);
     parent.show();
-    editor.Open(0, 101, QStringLiteral("SI1"), 258, 0x0180);
+    editor.Open(0, 101, QStringLiteral("SI1"), Layout(258), 0x0180);
     QComboBox& functions = Child<QComboBox>(editor, "functionList");
     const int path2 = functions.findText(QString::fromUtf8("2A:路径地址2"));
     ASSERT_GE(path2, 0);
@@ -299,16 +333,19 @@ TEST(IoEditorSelectors, ChangesComposeTheValueAndTheHexBoxFollows)
     hexBox.setText(QStringLiteral("4F015"));
     EXPECT_EQ(Child<QComboBox>(editor, "filterList").currentIndex(), 0);
     EXPECT_EQ(Child<QRadioButton>(editor, "aContact").isChecked(), true);
-    EXPECT_EQ(functions.currentText(), QString::fromUtf8("2A:路径地址2")); // no entry of code 0x15: it stays
+    // No entry has code 0x15: it shows as an unknown function, which keeps the code.
+    EXPECT_EQ(functions.currentText(), QString::fromUtf8("未知功能（代码 15）"));
+    Child<QRadioButton>(editor, "bContact").click();
+    EXPECT_EQ(editor.Value(), 0x4F095);
 
     // An output hides the filter; opening an input again shows it.
-    editor.Open(1, 111, QStringLiteral("SO2"), 258, 0);
+    editor.Open(1, 111, QStringLiteral("SO2"), Layout(258), 0);
     EXPECT_FALSE(Child<QComboBox>(editor, "filterList").isVisible());
-    editor.Open(2, 102, QStringLiteral("SI2"), 258, 0);
+    editor.Open(2, 102, QStringLiteral("SI2"), Layout(258), 0);
     EXPECT_TRUE(Child<QComboBox>(editor, "filterList").isVisible());
 
     // Without a function list, a change of the contact keeps bits 0 to 5.
-    editor.Open(3, 121, QStringLiteral("Brake delay"), 258, 0x25);
+    editor.Open(3, 121, QStringLiteral("Brake delay"), Layout(258), 0x25);
     EXPECT_EQ(functions.count(), 0);
     Child<QRadioButton>(editor, "bContact").click();
     EXPECT_EQ(editor.Value(), 0xA5);

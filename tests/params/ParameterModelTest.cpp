@@ -59,10 +59,10 @@ TEST_F(ParameterModelTest, ARowLoadedIsNotReadAndShowsItsSevenCells)
 
 TEST_F(ParameterModelTest, AReadShowsTheWordAsTheRowShowsValues)
 {
-    model.ApplyRead(0, Word(0xFFFF));
-    model.ApplyRead(1, Word(0xFFFF));
-    model.ApplyRead(2, Word(0xFFFF));
-    model.ApplyRead(3, Word(0x0002));
+    model.ApplyRead({0}, Word(0xFFFF));
+    model.ApplyRead({1}, Word(0xFFFF));
+    model.ApplyRead({2}, Word(0xFFFF));
+    model.ApplyRead({3}, Word(0x0002));
     EXPECT_EQ(Value(0), QStringLiteral("65535"));
     EXPECT_EQ(Value(1), QStringLiteral("-1"));
     EXPECT_EQ(Value(2), QStringLiteral("1"));
@@ -73,10 +73,10 @@ TEST_F(ParameterModelTest, AReadShowsTheWordAsTheRowShowsValues)
 
 TEST_F(ParameterModelTest, AFailedReadLeavesNoValueAndMarksTheRow)
 {
-    model.ApplyRead(1, Word(300));
+    model.ApplyRead({1}, Word(300));
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     for (int row = 0; row < 4; ++row)
-        model.ApplyRead(row, Failure());
+        model.ApplyRead({row}, Failure());
     EXPECT_EQ(changed.size(), 4);
     for (int row = 0; row < 4; ++row) {
         EXPECT_EQ(Value(row), QString()) << row;
@@ -84,29 +84,32 @@ TEST_F(ParameterModelTest, AFailedReadLeavesNoValueAndMarksTheRow)
         EXPECT_FALSE(model.Row(row).driveWord.has_value());
     }
     EXPECT_EQ(model.data(model.index(1, ParameterModel::ValueColumn), Qt::ToolTipRole).toString(),
-              QStringLiteral("Could not be read"));
+              QStringLiteral("its read failed, so it holds no value"));
+    EXPECT_EQ(
+        model.data(model.index(1, ParameterModel::ValueColumn), ParameterModel::PlaceholderRole).toString(),
+        QStringLiteral("not read"));
 }
 
 TEST_F(ParameterModelTest, AnEditIsMarkedUntilTheDriveShowsTheSame)
 {
-    model.ApplyRead(0, Word(0xFFFF));
+    model.ApplyRead({0}, Word(0xFFFF));
     model.SetValueText(0, QStringLiteral("4000"));
     EXPECT_EQ(State(0), RowState::Edited);
     model.SetValueText(0, QStringLiteral("-1")); // the same word as the drive's 65535
     EXPECT_EQ(State(0), RowState::Read);
     model.SetValueText(1, QStringLiteral("12abc")); // nothing read yet: edited
     EXPECT_EQ(State(1), RowState::Edited);
-    model.ApplyRead(1, Word(12));
+    model.ApplyRead({1}, Word(12));
     EXPECT_EQ(Value(1), QStringLiteral("12"));
     EXPECT_EQ(State(1), RowState::Read);
 }
 
 TEST_F(ParameterModelTest, AComparisonKeepsTheValueAndMarksTheDifferences)
 {
-    model.ApplyComparison(0, Word(4000));
-    model.ApplyComparison(1, Word(4100));
-    model.ApplyComparison(2, Word(2)); // EDGE set in the drive, 0 in the list
-    model.ApplyComparison(3, Failure());
+    model.ApplyComparison({0}, Word(4000));
+    model.ApplyComparison({1}, Word(4100));
+    model.ApplyComparison({2}, Word(2)); // EDGE set in the drive, 0 in the list
+    model.ApplyComparison({3}, Failure());
     EXPECT_EQ(State(0), RowState::Read);
     EXPECT_EQ(State(1), RowState::Edited);
     EXPECT_EQ(State(2), RowState::Edited);
@@ -121,7 +124,7 @@ TEST_F(ParameterModelTest, AComparisonKeepsTheValueAndMarksTheDifferences)
 
 TEST_F(ParameterModelTest, AFactoryResetMakesEveryValueStale)
 {
-    model.ApplyRead(0, Word(4000));
+    model.ApplyRead({0}, Word(4000));
     model.MarkAllStale();
     for (int row = 0; row < 4; ++row)
         EXPECT_EQ(State(row), RowState::Stale);

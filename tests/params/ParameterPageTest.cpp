@@ -1,6 +1,7 @@
-// The parameter page against the simulated drive: its controls and layout, reading, the class filter,
-// downloading with the backup first, store and factory reset with their boxes, opening and saving files
-// with the drive-code question, busy and Cancel, and restoring a backup.
+// The parameter page against the simulated drive: its controls and layout, and each control bound to its
+// workflow (the workflows themselves are tested without widgets in ParameterWorkflowsTest): reading and
+// the class filter, download, store and factory reset, opening and saving files through the chooser,
+// busy and Cancel, and restoring a backup through its list.
 #include "CADO.h"
 #include "CLanguageManager.h"
 #include "Database.h"
@@ -33,10 +34,11 @@ constexpr int WriteFunction = 6;
 QStringList ClassesInDatabase(const QString& table)
 {
     QStringList classes;
-    g_Ado.OpenRecordset(QStringLiteral("Select distinct Class from %1 Order by Class ASC").arg(table));
-    for (; !g_Ado.IsEOF(); g_Ado.MoveNext())
-        classes << CADO::VariantToText(g_Ado.GetField(QStringLiteral("Class")));
-    g_Ado.Close();
+    CADO& database = BuiltDatabase();
+    database.OpenRecordset(QStringLiteral("Select distinct Class from %1 Order by Class ASC").arg(table));
+    for (; !database.IsEOF(); database.MoveNext())
+        classes << CADO::VariantToText(database.GetField(QStringLiteral("Class")));
+    database.Close();
     return classes;
 }
 
@@ -67,7 +69,13 @@ TEST(ParameterPage, ControlsColumnsAndLayout)
         EXPECT_EQ(list.columnWidth(column), widths[column]) << column;
     EXPECT_EQ(list.model()->headerData(3, Qt::Horizontal).toString(),
               GetLangText(TextId::ParameterValueColumn));
-    EXPECT_EQ(list.model()->rowCount(), 0); // nothing is loaded before the user asks
+    // The drive type's rows are listed before the first read, without values.
+    ASSERT_EQ(list.model()->rowCount(), 82);
+    for (int row = 0; row < 82; ++row) {
+        const QModelIndex value = list.model()->index(row, CListCtrlExt::ValueColumn);
+        EXPECT_EQ(value.data().toString(), QString());
+        EXPECT_EQ(value.data(ParameterModel::PlaceholderRole).toString(), QStringLiteral("not read"));
+    }
     EXPECT_TRUE(list.showGrid());
     EXPECT_EQ(list.selectionBehavior(), QAbstractItemView::SelectRows);
 
@@ -89,24 +97,44 @@ TEST(ParameterPage, DatabaseFailuresAreToldWithTheTableAndTheRowsLoaded)
     MessageRecorder messages;
     DriveSession session;
     GetLangText(TextId::AllClassesEntry); // the catalogue is loaded while the database is open
-    EXPECT_THROW(g_Ado.OpenConnection(
+    CADO unopened;
+    EXPECT_THROW(unopened.OpenConnection(
                      QStringLiteral("Provider=SQLCipher;Database Password=x;Data Source=/nonexistent")),
                  CDbError);
     {
-        CParameterManage page(session, settings.Read());
-        ASSERT_EQ(messages.Messages().size(), 1u);
+        // The class box and the list, both filled as the page is made.
+        CParameterManage page(session, unopened, settings.Read());
+        ASSERT_EQ(messages.Messages().size(), 2u);
         EXPECT_TRUE(messages.Messages()[0].text.startsWith(QStringLiteral("Connect error:")));
         EXPECT_EQ(messages.Messages()[0].caption,
                   QStringLiteral("Database Error in Table ParameterTable_EN"));
         EXPECT_EQ(Child<QComboBox>(page, "classBox").count(), 1);
-
-        page.LoadParameterList(QString());
-        ASSERT_EQ(messages.Messages().size(), 2u);
         EXPECT_TRUE(messages.Messages()[1].text.endsWith(QStringLiteral(" (rows read before the error: 0)")));
         EXPECT_EQ(messages.Messages()[1].caption, GetLangText(TextId::DbAccessFailed));
         EXPECT_EQ(page.Model().RowCount(), 0);
     }
-    OpenDatabase(g_Ado);
+}
+
+TEST(ParameterPage, WithoutADriveItOffersNoLinkActionAndAClassOnlyNarrowsTheList)
+{
+    TestSettings settings;
+    MessageRecorder messages;
+    DriveSession session;
+    CParameterManage page(session, BuiltDatabase(), settings.Read());
+    for (const char* name : {"readButton", "downloadButton", "storeButton", "resetButton"}) {
+        EXPECT_FALSE(Child<QPushButton>(page, name).isEnabled()) << name;
+        EXPECT_EQ(Child<QPushButton>(page, name).toolTip(), GetLangText(TextId::NoDriveConnected)) << name;
+    }
+    for (const char* name : {"openButton", "saveButton"})
+        EXPECT_TRUE(Child<QPushButton>(page, name).isEnabled()) << name;
+    const int everyRow = page.Model().RowCount();
+    ASSERT_GT(everyRow, 0);
+    QComboBox& classBox = Child<QComboBox>(page, "classBox");
+    classBox.setCurrentIndex(1);
+    emit classBox.activated(1);
+    EXPECT_GT(page.Model().RowCount(), 0);
+    EXPECT_LT(page.Model().RowCount(), everyRow);
+    EXPECT_TRUE(messages.Messages().empty());
 }
 
 TEST(ParameterPage, ReadingShowsTheDrivesValuesAndMarksTheRowsThatFailed)
@@ -148,12 +176,13 @@ TEST(ParameterPage, AClassChosenReloadsThatClassAndReadsIt)
     ASSERT_FALSE(rows.empty());
     for (const ParameterListRow& row : rows)
         EXPECT_EQ(row.state, RowState::Read) << row.address.toStdString();
-    g_Ado.OpenRecordset(QStringLiteral("Select Number from ParamTable_DVS257_EN Where Class = ?"),
-                        {QStringLiteral("Control")});
+    CADO& database = BuiltDatabase();
+    database.OpenRecordset(QStringLiteral("Select Number from ParamTable_DVS257_EN Where Class = ?"),
+                           {QStringLiteral("Control")});
     size_t inDatabase = 0;
-    for (; !g_Ado.IsEOF(); g_Ado.MoveNext())
+    for (; !database.IsEOF(); database.MoveNext())
         ++inDatabase;
-    g_Ado.Close();
+    database.Close();
     EXPECT_EQ(rows.size(), inDatabase);
     // A typed filter counts too; one holding the all-classes text loads every row.
     classBox.setEditText(QStringLiteral("x ") + GetLangText(TextId::AllClassesEntry));
@@ -161,112 +190,22 @@ TEST(ParameterPage, AClassChosenReloadsThatClassAndReadsIt)
     EXPECT_EQ(fixture.page.Model().RowCount(), 82);
 }
 
-TEST(ParameterPage, ADownloadBacksUpTheDriveFirstAndNamesTheRowsItDidNotWrite)
-{
-    SimParameterPage fixture;
-    fixture.Press("readButton");
-    const uint16_t ratedBefore = fixture.drive.Get(3);
-    fixture.drive.Command(QStringLiteral("fail write 7 exception 3"));
-    ParameterModel& model = fixture.page.Model();
-    model.SetValueText(fixture.RowIndex(3), QStringLiteral("5000"));
-    model.SetValueText(fixture.RowIndex(7), QStringLiteral("600"));
-    model.SetValueText(fixture.RowIndex(13), QStringLiteral("500")); // Range 1~100
-    EXPECT_EQ(fixture.Row(3).state, RowState::Edited);
-    fixture.Press("downloadButton");
-
-    EXPECT_EQ(fixture.drive.Get(3), 5000);
-    EXPECT_EQ(fixture.drive.CountRequests(WriteFunction, 13), 0);
-    ASSERT_EQ(fixture.messages.Messages().size(), 1u);
-    const Message& message = fixture.messages.Messages()[0];
-    EXPECT_EQ(message.caption, GetLangText(TextId::DownloadParametersButton));
-    EXPECT_TRUE(message.text.startsWith(QStringLiteral("2 of 82 rows were not written to the drive:")))
-        << message.text.toStdString();
-    EXPECT_TRUE(message.text.contains(QStringLiteral("refused by the drive (exception code 3)")));
-    EXPECT_TRUE(message.text.contains(QStringLiteral("the value 500 lies outside the range 1~100")));
-    EXPECT_EQ(fixture.Row(3).state, RowState::Edited); // written, but not read back yet
-
-    const std::vector<BackupEntry> backups = ListBackups(fixture.BackupFolderPath());
-    ASSERT_EQ(backups.size(), 1u);
-    EXPECT_EQ(backups[0].driverCode, 257);
-    const ParameterFileLoad backup = LoadParameterFile(backups[0].path, QString());
-    ASSERT_EQ(backup.read.problem, FileProblem::None);
-    EXPECT_EQ(backup.read.content->rows.size(), 82u);
-    for (const ParameterListRow& row : backup.read.content->rows) {
-        if (row.address == QStringLiteral("3")) {
-            EXPECT_EQ(row.value, QString::number(int16_t(ratedBefore)));
-        }
-    }
-}
-
-TEST(ParameterPage, StoreTellsWhetherTheDriveConfirmed)
-{
-    struct Case
-    {
-        const char* behaviour;
-        TextId text;
-        MessageIcon icon;
-    };
-    const Case cases[] = {
-        {"store busy 0", TextId::StoreSucceeded, MessageIcon::None},
-        {"store never", TextId::StoreFailed, MessageIcon::Warning},
-        {"store fail 0", TextId::StoreFailed, MessageIcon::Warning},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.behaviour);
-        SimParameterPage fixture;
-        fixture.drive.Command(QLatin1String(c.behaviour));
-        fixture.Press("storeButton");
-        ASSERT_EQ(fixture.messages.Messages().size(), 1u);
-        const Message& message = fixture.messages.Messages()[0];
-        EXPECT_EQ(message.text, GetLangText(c.text));
-        EXPECT_EQ(message.caption, QStringLiteral("Save"));
-        EXPECT_EQ(message.icon, c.icon);
-        EXPECT_EQ(fixture.drive.CountRequests(WriteFunction, DriveRegister::Store), 1);
-        EXPECT_EQ(ListBackups(fixture.BackupFolderPath()).size(), 1u);
-    }
-}
-
-TEST(ParameterPage, AFactoryResetAnsweredNoSendsNothing)
+TEST(ParameterPage, DownloadStoreAndFactoryResetRunTheirWorkflows)
 {
     SimParameterPage fixture({}, MessageAnswer::No);
-    fixture.Press("resetButton");
-    ASSERT_EQ(fixture.messages.Messages().size(), 1u);
-    const Message& question = fixture.messages.Messages()[0];
-    EXPECT_EQ(question.text, GetLangText(TextId::FactoryResetQuestion));
-    EXPECT_EQ(question.caption, GetLangText(TextId::FactoryResetCaption));
-    EXPECT_EQ(question.buttons, MessageButtons::YesNo);
-    EXPECT_EQ(question.icon, MessageIcon::Warning);
-    EXPECT_EQ(fixture.drive.RequestsSinceMark().size(), 0u); // not even the drive code is read
-    EXPECT_TRUE(ListBackups(fixture.BackupFolderPath()).empty());
-}
-
-TEST(ParameterPage, AFactoryResetAnsweredYesResetsAndMarksEveryValueStale)
-{
-    SimParameterPage fixture;
-    fixture.drive.Command(QStringLiteral("reset busy 0"));
-    fixture.drive.Command(QStringLiteral("set 3 5000"));
+    fixture.drive.Command(QStringLiteral("store busy 0"));
     fixture.Press("readButton");
-    fixture.Press("resetButton");
-    ASSERT_EQ(fixture.messages.Messages().size(), 2u);
-    const Message& done = fixture.messages.Messages()[1];
-    EXPECT_EQ(done.text, GetLangText(TextId::FactoryResetSucceeded));
-    EXPECT_EQ(done.caption, GetLangText(TextId::FactoryResetCaption));
-    EXPECT_EQ(done.icon, MessageIcon::None);
-    EXPECT_EQ(fixture.Row(3).value, QStringLiteral("5000")); // the list is not reloaded
-    EXPECT_EQ(fixture.Row(3).state, RowState::Stale);
-    EXPECT_NE(fixture.drive.Get(3), 5000);
-}
-
-TEST(ParameterPage, AChangeToAnotherDriveIsRefused)
-{
-    SimParameterPage fixture;
-    fixture.Press("readButton");
-    fixture.drive.Command(QStringLiteral("set 253 258"));
+    fixture.page.Model().SetValueText(fixture.RowIndex(3), QStringLiteral("5000"));
     fixture.Press("downloadButton");
-    ASSERT_EQ(fixture.messages.Messages().size(), 1u);
-    EXPECT_TRUE(fixture.messages.Messages()[0].text.contains(QStringLiteral("register 253 gives 258")));
-    for (const RequestRecord& request : fixture.drive.sim.Requests())
-        EXPECT_FALSE(request.IsWrite());
+    EXPECT_EQ(fixture.drive.Get(3), 5000);
+    EXPECT_EQ(ListBackups(fixture.BackupFolderPath()).size(), 1u);
+    fixture.Press("storeButton");
+    EXPECT_EQ(fixture.drive.CountRequests(WriteFunction, DriveRegister::Store), 1);
+    fixture.Press("resetButton"); // answered No
+    EXPECT_EQ(fixture.drive.CountRequests(WriteFunction, DriveRegister::FactoryReset), 0);
+    ASSERT_EQ(fixture.messages.Messages().size(), 2u);
+    EXPECT_EQ(fixture.messages.Messages()[0].text, GetLangText(TextId::StoreSucceeded));
+    EXPECT_EQ(fixture.messages.Messages()[1].text, GetLangText(TextId::FactoryResetQuestion));
 }
 
 // A file of another drive, made from the page's own rows with one value changed.
@@ -284,26 +223,6 @@ QString WriteFileOfDrive(SimParameterPage& fixture, int32_t driverCode, const ch
     return fixture.FilePath(name);
 }
 
-TEST(ParameterPage, OpeningAFileOfAnotherDriveAsksAndNoKeepsTheList)
-{
-    SimParameterPage fixture({}, MessageAnswer::No);
-    fixture.Press("readButton");
-    const QString path = WriteFileOfDrive(fixture, 256, "other.vxr");
-    const std::vector<ParameterListRow> before = fixture.page.Model().Rows();
-    fixture.page.SetFileChooser([&](FileDialogKind) { return path; });
-    fixture.Press("openButton");
-    ASSERT_EQ(fixture.messages.Messages().size(), 1u);
-    const Message& question = fixture.messages.Messages()[0];
-    EXPECT_EQ(question.caption, GetLangText(TextId::DriveTypeMismatchCaption));
-    EXPECT_EQ(question.text,
-              FormatLangText(TextId::DriveTypeMismatchText, fixture.drive.session.Context().driverTypeName,
-                             QStringLiteral("DVS-256 from the file")));
-    EXPECT_EQ(question.buttons, MessageButtons::YesNo);
-    EXPECT_EQ(fixture.page.Model().Rows().size(), before.size());
-    EXPECT_EQ(fixture.Row(3).value, before[size_t(fixture.RowIndex(3))].value);
-    EXPECT_EQ(fixture.Row(3).state, RowState::Read);
-}
-
 TEST(ParameterPage, OpeningAFileAnsweredYesMarksTheRowsThatDifferFromTheDrive)
 {
     SimParameterPage fixture;
@@ -317,25 +236,6 @@ TEST(ParameterPage, OpeningAFileAnsweredYesMarksTheRowsThatDifferFromTheDrive)
     EXPECT_EQ(fixture.Row(3).fileLine, fixture.RowIndex(3) + 3);
     EXPECT_EQ(fixture.Row(6).state, RowState::Read);
     EXPECT_EQ(fixture.drive.CountRequests(WriteFunction, 3), 0); // opening changes nothing in the drive
-}
-
-TEST(ParameterPage, AFileThatCannotBeTakenLeavesTheListAsItWas)
-{
-    SimParameterPage fixture;
-    fixture.Press("readButton");
-    QFile utf8(fixture.FilePath("utf8.vxr"));
-    ASSERT_TRUE(utf8.open(QIODevice::WriteOnly));
-    utf8.write("DriverCode|257\r\nDriverType|x\r\n3|101|Rated|1|0~9||\r\n");
-    utf8.close();
-    for (const QString& path : {fixture.FilePath("utf8.vxr"), fixture.FilePath("missing.vxr")}) {
-        fixture.messages.Clear();
-        fixture.page.SetFileChooser([&](FileDialogKind) { return path; });
-        fixture.Press("openButton");
-        ASSERT_EQ(fixture.messages.Messages().size(), 1u);
-        EXPECT_TRUE(fixture.messages.Messages()[0].text.contains(path));
-        EXPECT_EQ(fixture.page.Model().RowCount(), 82);
-    }
-    EXPECT_TRUE(fixture.messages.Messages()[0].text.contains(QStringLiteral("could not be opened")));
 }
 
 TEST(ParameterPage, SavingReadsEveryClassFirstAndWritesWhatTheDriveHolds)
@@ -365,7 +265,7 @@ TEST(ParameterPage, SavingReadsEveryClassFirstAndWritesWhatTheDriveHolds)
 TEST(ParameterPage, WhileBusyTheControlsRestAndCancelEndsTheTransfer)
 {
     SimParameterPage fixture;
-    fixture.drive.Command(QStringLiteral("faults delay=30"));
+    fixture.drive.Command(QStringLiteral("faults delay=300")); // a block reads many registers at once
     fixture.Button("readButton").click();
     ASSERT_TRUE(fixture.page.IsBusy());
     for (const char* name :
@@ -374,7 +274,7 @@ TEST(ParameterPage, WhileBusyTheControlsRestAndCancelEndsTheTransfer)
     EXPECT_FALSE(Child<QComboBox>(fixture.page, "classBox").isEnabled());
     QPushButton& cancel = fixture.Button("cancelButton");
     EXPECT_TRUE(cancel.isVisible());
-    ASSERT_TRUE(WaitUntil([&] { return Child<QProgressBar>(fixture.page, "progress").value() >= 3; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return Child<QProgressBar>(fixture.page, "progress").value() >= 1; }, 10000));
     cancel.click();
     fixture.Wait();
     EXPECT_FALSE(cancel.isVisible());

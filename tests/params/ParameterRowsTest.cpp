@@ -47,10 +47,11 @@ protected:
     int CountRows(const QString& table, const QString& where = QString(), const QVariantList& parameters = {})
     {
         int count = 0;
-        g_Ado.OpenRecordset(QStringLiteral("Select * From %1 %2").arg(table, where), parameters);
-        for (; !g_Ado.IsEOF(); g_Ado.MoveNext())
+        CADO& database = BuiltDatabase();
+        database.OpenRecordset(QStringLiteral("Select * From %1 %2").arg(table, where), parameters);
+        for (; !database.IsEOF(); database.MoveNext())
             ++count;
-        g_Ado.Close();
+        database.Close();
         return count;
     }
 };
@@ -71,7 +72,7 @@ TEST_F(BuiltParameterTables, EveryRowInNumberOrderWithItsColumnsInPlace)
     for (const Case& c : cases) {
         const QString table = QString::fromLatin1(c.table);
         SCOPED_TRACE(c.table);
-        const std::vector<ParameterRow> rows = Load(g_Ado, table);
+        const std::vector<ParameterRow> rows = Load(BuiltDatabase(), table);
         EXPECT_EQ(int(rows.size()), CountRows(table));
         EXPECT_TRUE(
             std::is_sorted(rows.begin(), rows.end(), [](const ParameterRow& a, const ParameterRow& b) {
@@ -95,7 +96,7 @@ TEST_F(BuiltParameterTables, EveryRowInNumberOrderWithItsColumnsInPlace)
 TEST_F(BuiltParameterTables, AClassFilterTakesOnlyItsRowsAndAQuoteInItChangesNothing)
 {
     const QString table = QStringLiteral("ParamTable_DVS257_EN");
-    const std::vector<ParameterRow> basic = Load(g_Ado, table, QStringLiteral("Basic"));
+    const std::vector<ParameterRow> basic = Load(BuiltDatabase(), table, QStringLiteral("Basic"));
     ASSERT_FALSE(basic.empty());
     EXPECT_EQ(int(basic.size()),
               CountRows(table, QStringLiteral("Where Class = ?"), {QStringLiteral("Basic")}));
@@ -104,7 +105,7 @@ TEST_F(BuiltParameterTables, AClassFilterTakesOnlyItsRowsAndAQuoteInItChangesNot
         EXPECT_EQ(row.parameterClass, QStringLiteral("Basic"));
 
     for (const char* hostile : {"Basic' Or '1'='1", "Basic'; Drop Table DriverTable; --", "'"})
-        EXPECT_TRUE(Load(g_Ado, table, QString::fromLatin1(hostile)).empty()) << hostile;
+        EXPECT_TRUE(Load(BuiltDatabase(), table, QString::fromLatin1(hostile)).empty()) << hostile;
     EXPECT_GT(CountRows(QStringLiteral("DriverTable")), 0);
 }
 
@@ -113,16 +114,17 @@ TEST_F(BuiltParameterTables, AClassFilterTakesOnlyItsRowsAndAQuoteInItChangesNot
 TEST_F(BuiltParameterTables, TheFlagRowsOfEveryTableAreKnownByWordAndByCatalogueText)
 {
     const auto text = [](int id, const char* column) {
-        return SingleText(g_Ado,
+        return SingleText(BuiltDatabase(),
                           QStringLiteral("Select %1 As Value From LanguageTable Where LanId = ?")
                               .arg(QLatin1String(column)),
                           {id});
     };
     std::vector<QString> tables{QStringLiteral("ParameterTable")};
-    g_Ado.OpenRecordset(QStringLiteral("Select distinct ParaTable From DriverTable"));
-    for (; !g_Ado.IsEOF(); g_Ado.MoveNext())
-        tables.push_back(CADO::VariantToText(g_Ado.GetField(QStringLiteral("ParaTable"))));
-    g_Ado.Close();
+    CADO& database = BuiltDatabase();
+    database.OpenRecordset(QStringLiteral("Select distinct ParaTable From DriverTable"));
+    for (; !database.IsEOF(); database.MoveNext())
+        tables.push_back(CADO::VariantToText(database.GetField(QStringLiteral("ParaTable"))));
+    database.Close();
     ASSERT_GT(tables.size(), 1u);
 
     for (const char* language : {"CHINESE", "ENGLISH"}) {
@@ -135,7 +137,7 @@ TEST_F(BuiltParameterTables, TheFlagRowsOfEveryTableAreKnownByWordAndByCatalogue
             SCOPED_TRACE((base + suffix).toStdString());
             std::vector<ParameterFlag> byWord;
             std::vector<ParameterFlag> byCatalogue;
-            for (const ParameterRow& row : Load(g_Ado, base + suffix)) {
+            for (const ParameterRow& row : Load(BuiltDatabase(), base + suffix)) {
                 const auto address = static_cast<uint16_t>(TextToInt(row.address));
                 if (!IsFlagAddress(address))
                     continue;

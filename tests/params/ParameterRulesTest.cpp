@@ -79,21 +79,4 @@ INSTANTIATE_TEST_SUITE_P(
         FlagCase{254, "Brake delay", FlagCatalogueTexts{}, std::nullopt}),
     [](const ::testing::TestParamInfo<FlagCase>& info) { return "Case" + std::to_string(info.index); });
 
-TEST(ParameterRules, IoFunctionAddressesOfTheDrivesThatHaveThem)
-{
-    struct Case
-    {
-        int16_t driverCode;
-        uint16_t address;
-        bool expected;
-    };
-    const Case cases[] = {
-        {256, 101, true},  {257, 110, true},  {258, 120, true}, {256, 100, false}, {258, 121, false},
-        {255, 101, false}, {259, 101, false}, {0, 110, false},  {-1, 110, false},  {257, 255, false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(IsIoFunctionAddress(c.driverCode, c.address), c.expected)
-            << "drive " << c.driverCode << " address " << c.address;
-}
-
 } // namespace

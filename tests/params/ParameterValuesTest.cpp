@@ -34,7 +34,7 @@ TEST(FormatParamValue, SignedUnsignedAndFlagRows)
             << c.address << " " << c.word;
 }
 
-TEST(ParseParamValue, DecimalTextReducedTo16BitsAndTheFlagWordAtRegister255)
+TEST(ParseParamValue, TheNumberAsA16BitWordAndTheFlagWordAtRegister255)
 {
     struct Case
     {
@@ -43,9 +43,9 @@ TEST(ParseParamValue, DecimalTextReducedTo16BitsAndTheFlagWordAtRegister255)
         uint16_t word;
     };
     const Case cases[] = {
-        {14, "65535", 0xFFFF}, {14, "-1", 0xFFFF}, {16, "65535", 0xFFFF}, {16, "-1", 0xFFFF},
-        {3, "70000", 4464},    {3, "12abc", 12},   {3, " -5", 0xFFFB},    {3, "abc", 0},
-        {255, "1", 0x0123}, // the text is not used: the composed word is written
+        {14, "65535", 0xFFFF}, {14, "-1", 0xFFFF},    {16, "65535", 0xFFFF},
+        {16, "-1", 0xFFFF},    {3, "-32768", 0x8000}, {3, "12abc", 12},
+        {3, " -5", 0xFFFB},    {255, "1", 0x0123}, // the text is not used: the composed word is written
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseParamValue(c.address, QString::fromLatin1(c.text), 0x0123), c.word) << c.text;
@@ -137,24 +137,41 @@ TEST(HasLeadingNumber, ARowWithoutOneHasNoValue)
         EXPECT_EQ(HasLeadingNumber(QString::fromLatin1(text)), expected) << text;
 }
 
-TEST(WithinRange, TheRangeSplitAtItsFirstTilde)
+TEST(CheckValue, ANumberWithinTheRangeAnd16BitsPassesAndNothingIsEverWrapped)
 {
     struct Case
     {
         const char* value;
         const char* range;
-        bool within;
+        std::optional<ValueRefusal> refusal;
     };
+    using enum ValueRefusal;
     const Case cases[] = {
-        {"100", "0~100", true},   {"101", "0~100", false},
-        {"-1", "0~100", false},   {"-100", "-100~100", true},
-        {"500", "500", true},     {"501", "500", false},
-        {"0", "", true},          {"1", "", false},
-        {"12abc", "0~100", true}, {"65535", "0~65535", true},
-        {"-1", "0~65535", false}, {"3", "1~5~9", true},
+        {"100", "0~100", std::nullopt},
+        {"101", "0~100", OutOfRange},
+        {"-1", "0~100", OutOfRange},
+        {"-100", "-100~100", std::nullopt},
+        {"500", "500", std::nullopt},
+        {"501", "500", OutOfRange},
+        {"0", "", std::nullopt},
+        {"1", "", OutOfRange},
+        {"12abc", "0~100", std::nullopt},
+        {"65535", "0~65535", std::nullopt},
+        {"-1", "0~65535", OutOfRange},
+        {"3", "1~5~9", std::nullopt},
+        {"abc", "0~100", NoNumber},
+        {"", "0~100", NoNumber},
+        {"70000", "100~8000", OutOfRange}, // never 4464
+        {"-40000", "-32768~32767", OutOfRange},
+        // A range beyond what a register holds does not let a value wrap either.
+        {"70000", "0~99999", Outside16Bits},
+        {"-40000", "-99999~0", Outside16Bits},
+        {"99999999999", "0~2147483647", Outside16Bits}, // saturates, never wraps
+        {"-32768", "-32768~32767", std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(WithinRange(QString::fromLatin1(c.value), QString::fromLatin1(c.range)), c.within)
+        EXPECT_EQ(CheckValue(QString::fromLatin1(c.value), ParseRangeLimits(QString::fromLatin1(c.range))),
+                  c.refusal)
             << c.value << " in " << c.range;
 }
 

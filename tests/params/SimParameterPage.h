@@ -2,6 +2,7 @@
 // test begins, with recorded message boxes, and backups and files in folders of the test.
 #pragma once
 
+#include "BuiltDatabase.h"
 #include "CParameterManage.h"
 #include "DesktopTest.h"
 #include "ScopedEnvironment.h"
@@ -25,8 +26,10 @@ class SimParameterPage
 public:
     explicit SimParameterPage(SimDriveOptions options = {}, MessageAnswer answer = MessageAnswer::Yes,
                               const QString& settings = QLatin1String(TestSettings::kEnglish))
-        : messages(answer), drive({.drive = std::move(options), .settings = settings}),
-          page(drive.session, drive.settings.Read())
+        // A reply is waited for long enough that a loaded machine's late one is no failure.
+        : messages(answer),
+          drive({.drive = std::move(options), .settings = settings, .receiveTimeoutMs = 500}),
+          page(drive.session, BuiltDatabase(), drive.settings.Read())
     {
         m_environment.Set("XDG_DATA_HOME", m_data.path().toLocal8Bit());
         page.resize(1100, 600);

@@ -8,21 +8,31 @@
 namespace {
 
 // The catalogue and the parameter tables are read from the built database, open for every test.
-class BuiltDatabase : public testing::Environment
+class BuiltCatalogue : public testing::Environment
 {
 public:
     void SetUp() override { OpenBuiltDatabase(); }
 };
 
-const testing::Environment* const kBuiltDatabase = testing::AddGlobalTestEnvironment(new BuiltDatabase);
+const testing::Environment* const kBuiltCatalogue = testing::AddGlobalTestEnvironment(new BuiltCatalogue);
 
 } // namespace
 
 std::vector<ParameterListRow> TableOf(const SimSession& drive)
 {
     std::vector<ParameterListRow> rows;
-    EXPECT_TRUE(LoadListRows(g_Ado, drive.Context().paramTableName, std::nullopt, rows));
+    EXPECT_TRUE(LoadListRows(BuiltDatabase(), drive.Context().paramTableName, std::nullopt, rows));
     EXPECT_FALSE(rows.empty()) << drive.Context().paramTableName.toStdString();
+    return rows;
+}
+
+std::vector<ParameterListRow> ReadTableOf(SimSession& drive)
+{
+    std::vector<ParameterListRow> rows = TableOf(drive);
+    TransferOutcome outcome;
+    drive.session.RunNow(JobKind::Exclusive,
+                         [&](JobContext& job) { outcome = ReadValuesInto(job, rows, CatalogueFlagNames()); });
+    EXPECT_TRUE(outcome.Complete() && outcome.failures.empty());
     return rows;
 }
 
@@ -36,7 +46,13 @@ BackupRequest BackupOf(const SimSession& drive, const QTemporaryDir& folder)
 
 std::vector<TransferRow> TransferRowsFor(const std::vector<ParameterListRow>& rows)
 {
-    return TransferRowsOf(rows, CatalogueFlagNames());
+    static const ParameterLimits limits = [] {
+        std::vector<ParameterListRow> table;
+        EXPECT_TRUE(
+            LoadListRows(BuiltDatabase(), QStringLiteral("ParamTable_DVS257_EN"), std::nullopt, table));
+        return ParameterLimits(table, CatalogueFlagNames());
+    }();
+    return TransferRowsOf(rows, CatalogueFlagNames(), limits);
 }
 
 size_t RowAt(const std::vector<ParameterListRow>& rows, uint16_t address)

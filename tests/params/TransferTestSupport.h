@@ -9,11 +9,14 @@
 
 #include <QTemporaryDir>
 
-// The identified drive type's table, every class, as the database holds it.
+// The identified drive type's table, every class, as the database holds it: no values.
 std::vector<ParameterListRow> TableOf(const SimSession& drive);
+// That table with the drive's values read into it.
+std::vector<ParameterListRow> ReadTableOf(SimSession& drive);
 // A backup of that table into the folder, at a fixed time.
 BackupRequest BackupOf(const SimSession& drive, const QTemporaryDir& folder);
-// Rows and the transfer rows made of them, with the catalogue's flag names.
+// Rows and the transfer rows made of them, with the catalogue's flag names and the ranges of the
+// DVS-257's English table (the simulated drive's default).
 std::vector<TransferRow> TransferRowsFor(const std::vector<ParameterListRow>& rows);
 // The index of the first row at that address; fails the test when there is none.
 size_t RowAt(const std::vector<ParameterListRow>& rows, uint16_t address);

@@ -10,7 +10,10 @@
 #include "TransferTestSupport.h"
 
 #include <QDir>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -25,15 +28,47 @@ struct ReadResults
     std::map<int, RegisterRead> reads; // by row
 };
 
-ReadResults ReadAll(DriveSession& session, const std::vector<ParameterListRow>& rows)
+ReadResults ReadAll(DriveSession& session, const std::vector<ParameterListRow>& rows,
+                    SingleReadRegisters* singleReads = nullptr)
 {
     ReadResults results;
     const std::vector<TransferRow> transferRows = TransferRowsFor(rows);
+    const auto keep = [&](const std::vector<int>& readRows, const RegisterRead& read) {
+        for (const int row : readRows)
+            results.reads[row] = read;
+    };
     session.RunNow(JobKind::Exclusive, [&](JobContext& job) {
-        results.outcome = ReadRows(job, transferRows,
-                                   [&](int row, const RegisterRead& read) { results.reads[row] = read; });
+        results.outcome = ReadRows(job, transferRows, keep, singleReads);
     });
     return results;
+}
+
+// The table's registers as runs of contiguous addresses, each [first, first + count) of at most
+// MaxBlockRegisters.
+std::vector<std::pair<uint16_t, uint16_t>> RunsOf(const std::vector<ParameterListRow>& rows)
+{
+    std::set<uint16_t> addresses;
+    for (const ParameterListRow& row : rows)
+        addresses.insert(ListedAddressOf(row.address));
+    std::vector<std::pair<uint16_t, uint16_t>> runs;
+    for (const uint16_t address : addresses) {
+        if (!runs.empty() && runs.back().first + runs.back().second == address &&
+            runs.back().second < MaxBlockRegisters)
+            ++runs.back().second;
+        else
+            runs.push_back({address, 1});
+    }
+    return runs;
+}
+
+std::vector<std::pair<uint16_t, uint16_t>> ReadRequests(const std::vector<RequestRecord>& requests)
+{
+    std::vector<std::pair<uint16_t, uint16_t>> reads;
+    for (const RequestRecord& request : requests) {
+        if (request.function == ReadFunction)
+            reads.push_back({request.address.value_or(0), request.count.value_or(0)});
+    }
+    return reads;
 }
 
 TransferOutcome Download(DriveSession& session, const std::vector<ParameterListRow>& rows)
@@ -44,12 +79,28 @@ TransferOutcome Download(DriveSession& session, const std::vector<ParameterListR
     return outcome;
 }
 
-std::map<int, RowProblem> Problems(const TransferOutcome& outcome)
+// The failures that are no skip of a row without a value.
+std::vector<RowFailure> Failed(const TransferOutcome& outcome)
+{
+    std::vector<RowFailure> failed;
+    for (const RowFailure& failure : outcome.failures) {
+        if (!failure.Skipped())
+            failed.push_back(failure);
+    }
+    return failed;
+}
+
+std::map<int, RowProblem> Problems(const std::vector<RowFailure>& failures)
 {
     std::map<int, RowProblem> problems;
-    for (const RowFailure& failure : outcome.failures)
+    for (const RowFailure& failure : failures)
         problems[failure.row] = failure.problem;
     return problems;
+}
+
+std::map<int, RowProblem> Problems(const TransferOutcome& outcome)
+{
+    return Problems(outcome.failures);
 }
 
 std::vector<uint16_t> WrittenValues(SimSession& drive, uint16_t address)
@@ -91,7 +142,7 @@ TEST(ReadingTheTable, TheFailedRowsAreExactlyTheTargetedOnesAndNoValueIsInvented
     EXPECT_EQ(results.reads.at(int(RowAt(rows, 40))).status.error, LinkError::Timeout);
 
     for (const auto& [row, read] : results.reads)
-        model.ApplyRead(row, read);
+        model.ApplyRead({row}, read);
     for (int row = 0; row < model.RowCount(); ++row) {
         const ParameterListRow& listed = model.Row(row);
         SCOPED_TRACE(listed.address.toStdString());
@@ -104,7 +155,7 @@ TEST(ReadingTheTable, TheFailedRowsAreExactlyTheTargetedOnesAndNoValueIsInvented
             EXPECT_EQ(listed.value, FormatParamValue(address, model.FlagOf(listed), drive.Get(address)));
         }
     }
-    const QString report = DescribeTransferOutcome(results.outcome, rows, TextId::ReadRowsFailed);
+    const QString report = DescribeTransfer(results.outcome, rows, TextId::ReadRowsFailed).text;
     EXPECT_TRUE(report.startsWith(QStringLiteral("3 of %1 registers could not be read").arg(rows.size())))
         << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("refused by the drive (exception code 2)")));
@@ -122,7 +173,7 @@ TEST(ReadingTheTable, ARegisterHolding0xFFFFIsAValue)
     const ReadResults results = ReadAll(drive.session, rows);
     EXPECT_TRUE(results.outcome.failures.empty());
     for (const auto& [row, read] : results.reads)
-        model.ApplyRead(row, read);
+        model.ApplyRead({row}, read);
     EXPECT_EQ(model.Row(int(RowAt(rows, 14))).value, QStringLiteral("65535"));
     EXPECT_EQ(model.Row(int(RowAt(rows, 3))).value, QStringLiteral("-1"));
     for (ParameterFlag flag : {ParameterFlag::Edge, ParameterFlag::Mode, ParameterFlag::Direction}) {
@@ -131,70 +182,163 @@ TEST(ReadingTheTable, ARegisterHolding0xFFFFIsAValue)
     }
 }
 
-TEST(ReadingTheTable, ADriveThatStopsAnsweringEndsTheReadAfterTheTimeoutLimit)
+TEST(ReadingTheTable, ARegisterThatNeverAnswersIsReadOnceAndTheRestOfTheTableAllTheSame)
 {
     SimSession drive;
-    drive.Command(QStringLiteral("fail read 255 noreply")); // the three flag rows follow each other
+    drive.Command(QStringLiteral("fail read 255 noreply")); // the three flag rows
     const std::vector<ParameterListRow> rows = TableOf(drive);
-    const size_t lastFlagRow = FlagRow(rows, ParameterFlag::Direction);
-    ASSERT_EQ(lastFlagRow, FlagRow(rows, ParameterFlag::Edge) + 2);
+    const ReadResults results = ReadAll(drive.session, rows);
+    EXPECT_TRUE(results.outcome.Complete());
+    EXPECT_TRUE(results.outcome.stopped.Ok());
+    // Once singly, after the block that held it failed.
+    int singleReads = 0;
+    for (const RequestRecord& request : drive.RequestsSinceMark())
+        singleReads += request.address == DriveRegister::FlagWord && request.count == 1;
+    EXPECT_EQ(singleReads, 1);
+    const std::map<int, RowProblem> expected = {
+        {int(FlagRow(rows, ParameterFlag::Edge)), RowProblem::ReadFailed},
+        {int(FlagRow(rows, ParameterFlag::Mode)), RowProblem::ReadFailed},
+        {int(FlagRow(rows, ParameterFlag::Direction)), RowProblem::ReadFailed}};
+    EXPECT_EQ(Problems(results.outcome), expected);
+    ASSERT_EQ(results.reads.size(), rows.size());
+    for (const auto& [row, read] : results.reads)
+        EXPECT_EQ(read.Ok(), !expected.contains(row)) << rows[size_t(row)].address.toStdString();
+}
+
+TEST(ReadingTheTable, DifferentRegistersFailingInARowEndTheReadAndTheReportNamesThem)
+{
+    SimSession drive;
+    const std::vector<ParameterListRow> rows = TableOf(drive);
+    // Three registers that follow each other within a run, none answering: the drive is taken as gone.
+    const std::vector<std::pair<uint16_t, uint16_t>> runs = RunsOf(rows);
+    const auto run = std::ranges::find_if(runs, [](const auto& r) { return r.second >= 5; });
+    ASSERT_NE(run, runs.end());
+    const uint16_t silent[] = {uint16_t(run->first + 1), uint16_t(run->first + 2), uint16_t(run->first + 3)};
+    drive.Command(QStringLiteral("fail read %1,%2,%3 noreply").arg(silent[0]).arg(silent[1]).arg(silent[2]));
+    int readBefore = 0; // the rows of registers up to the third silent one
+    for (const ParameterListRow& row : rows)
+        readBefore += ListedAddressOf(row.address) <= silent[2];
 
     const ReadResults results = ReadAll(drive.session, rows);
     EXPECT_FALSE(results.outcome.Complete());
     EXPECT_EQ(results.outcome.stopped.error, LinkError::NoAnswer);
-    EXPECT_EQ(results.outcome.handled, int(lastFlagRow) + 1);
-    EXPECT_EQ(results.reads.size(), lastFlagRow + 1);
+    EXPECT_EQ(results.outcome.handled, readBefore);
     const std::vector<RequestRecord> requests = drive.RequestsSinceMark();
     ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(requests.back().address, DriveRegister::FlagWord); // nothing after the third lost reply
-    EXPECT_EQ(DescribeStop(results.outcome),
-              QStringLiteral("The drive does not answer. The work stopped after %1 of %2 rows.")
-                  .arg(lastFlagRow + 1)
-                  .arg(rows.size()));
+    EXPECT_EQ(requests.back().address, silent[2]); // nothing after the third register without a reply
+    const QString report = DescribeTransfer(results.outcome, rows, TextId::ReadRowsFailed).text;
+    EXPECT_TRUE(
+        report.startsWith(QStringLiteral("The drive does not answer. The work stopped after %1 of %2 rows.")
+                              .arg(readBefore)
+                              .arg(rows.size())))
+        << report.toStdString();
+    for (const uint16_t address : silent) {
+        const ParameterListRow& row = rows[RowAt(rows, address)];
+        EXPECT_TRUE(
+            report.contains(QStringLiteral("%1 %2: the drive did not reply").arg(row.number, row.name)))
+            << report.toStdString();
+    }
 }
 
 TEST(ReadingTheTable, ACancelEndsTheReadWithinOneExchange)
 {
     SimSession drive;
-    const std::vector<TransferRow> rows = TransferRowsFor(TableOf(drive));
+    const std::vector<ParameterListRow> table = TableOf(drive);
+    const std::vector<TransferRow> rows = TransferRowsFor(table);
     QObject receiver;
     std::atomic<bool> cancelled{false};
-    std::atomic<int> readsAfterCancel{0};
+    std::optional<uint16_t> cancelledAt; // the register whose outcome came with the cancel
+    int delivered = 0;
     TransferOutcome outcome;
     std::optional<LinkStatus> finished;
     DriveJob job;
-    job = drive.session.Submit(JobKind::Exclusive,
-                               [&](JobContext& context) {
-                                   outcome = ReadRows(context, rows, [&](int, const RegisterRead&) {
-                                       readsAfterCancel += cancelled ? 1 : 0;
-                                   });
-                               },
-                               &receiver,
-                               {.progress =
-                                    [&](int done, int) {
-                                        if (done >= 5 && !cancelled) {
-                                            job.Cancel();
-                                            cancelled = true;
-                                        }
-                                    },
-                                .finished = [&](const LinkStatus& status) { finished = status; }});
+    // The cancel comes from the job's own thread, halfway through a block's registers.
+    const auto cancelAtTheFifth = [&](const std::vector<int>& read, const RegisterRead&) {
+        if (++delivered == 5) {
+            job.Cancel();
+            cancelled = true;
+            cancelledAt = *rows[size_t(read[0])].address;
+        }
+    };
+    job = drive.session.Submit(
+        JobKind::Exclusive, [&](JobContext& context) { outcome = ReadRows(context, rows, cancelAtTheFifth); },
+        &receiver, {.progress = {}, .finished = [&](const LinkStatus& status) { finished = status; }});
     ASSERT_TRUE(WaitUntil([&] { return finished.has_value(); }, 20000));
     EXPECT_EQ(finished->error, LinkError::Cancelled);
     EXPECT_EQ(outcome.stopped.error, LinkError::Cancelled);
     EXPECT_FALSE(outcome.Complete());
-    EXPECT_LE(readsAfterCancel.load(), 1);
     EXPECT_LT(outcome.handled, int(rows.size()));
+    ASSERT_TRUE(cancelledAt.has_value());
+    const std::vector<RequestRecord> requests = drive.RequestsSinceMark();
+    const auto holdsIt = [&](const RequestRecord& request) {
+        return request.address && *cancelledAt >= *request.address &&
+               *cancelledAt < *request.address + request.RegisterCount();
+    };
+    const auto last = std::find_if(requests.rbegin(), requests.rend(), holdsIt);
+    ASSERT_NE(last, requests.rend());
+    EXPECT_LE(std::distance(requests.rbegin(), last), 1); // at most one exchange after it
+}
+
+TEST(ReadingInBlocks, EachRunOfContiguousRegistersIsOneExchangeAndGivesTheDrivesValues)
+{
+    SimSession drive;
+    const std::vector<ParameterListRow> rows = TableOf(drive);
+    const ReadResults results = ReadAll(drive.session, rows);
+    EXPECT_TRUE(results.outcome.failures.empty());
+    EXPECT_EQ(ReadRequests(drive.RequestsSinceMark()), RunsOf(rows));
+    EXPECT_LT(RunsOf(rows).size(), rows.size() / 2);
+    for (const auto& [row, read] : results.reads) {
+        const uint16_t address = ListedAddressOf(rows[size_t(row)].address);
+        EXPECT_EQ(read.value, drive.Get(address)) << address;
+    }
+}
+
+TEST(ReadingInBlocks, ARefusedBlockIsSplitAndTheRegisterThatRefusesIsReadSinglyForTheConnection)
+{
+    SimSession drive;
+    const std::vector<ParameterListRow> rows = TableOf(drive);
+    const std::vector<std::pair<uint16_t, uint16_t>> runs = RunsOf(rows);
+    const auto longest = *std::ranges::max_element(runs, {}, &std::pair<uint16_t, uint16_t>::second);
+    ASSERT_GE(longest.second, 6);
+    const uint16_t refusing = uint16_t(longest.first + longest.second / 2);
+    drive.Command(QStringLiteral("fail read %1 exception 2").arg(refusing));
+
+    SingleReadRegisters singleReads;
+    const ReadResults first = ReadAll(drive.session, rows, &singleReads);
+    const std::map<int, RowProblem> expected = {{int(RowAt(rows, refusing)), RowProblem::ReadFailed}};
+    EXPECT_EQ(Problems(first.outcome), expected);
+    for (const auto& [row, read] : first.reads) {
+        const uint16_t address = ListedAddressOf(rows[size_t(row)].address);
+        if (address != refusing) {
+            EXPECT_EQ(read.value, drive.Get(address)) << address;
+        }
+    }
+    EXPECT_TRUE(singleReads.contains(refusing));
+    EXPECT_LT(singleReads.size(), size_t(longest.second));
+
+    // Next time the run is read around it at once: the registers before and after it in blocks.
+    const size_t mark = drive.RequestsSinceMark().size();
+    const ReadResults second = ReadAll(drive.session, rows, &singleReads);
+    EXPECT_EQ(Problems(second.outcome), expected);
+    std::vector<RequestRecord> requests = drive.RequestsSinceMark();
+    requests.erase(requests.begin(), requests.begin() + qsizetype(mark));
+    int refusals = 0;
+    for (const RequestRecord& request : requests)
+        refusals += request.reply == ReplyKind::Exception;
+    EXPECT_EQ(refusals, 1); // its own single read only
+    EXPECT_LE(ReadRequests(requests).size(), runs.size() + singleReads.size() * 2);
 }
 
 TEST(Downloading, RowsThatMustNotBeWrittenAreNamedAndRefusedWritesCounted)
 {
     SimSession drive;
     drive.Command(QStringLiteral("fail write 10 exception 3"));
-    std::vector<ParameterListRow> rows = TableOf(drive);
+    std::vector<ParameterListRow> rows = ReadTableOf(drive);
     const uint16_t oldEncoder = drive.Get(10);
     rows[RowAt(rows, 3)].value = QStringLiteral("5000");
     rows[RowAt(rows, 6)].value = QStringLiteral("80");
-    rows[RowAt(rows, 7)].value = QString();               // no value
+    rows[RowAt(rows, 7)].value = QString();               // no value: skipped
+    rows[RowAt(rows, 18)].value = QStringLiteral("abc");  // no number
     rows[RowAt(rows, 13)].value = QStringLiteral("101");  // Range 1~100
     rows[RowAt(rows, 10)].value = QStringLiteral("2000"); // refused by the drive
     rows[RowAt(rows, 40)].value = QStringLiteral("12abc");
@@ -209,9 +353,9 @@ TEST(Downloading, RowsThatMustNotBeWrittenAreNamedAndRefusedWritesCounted)
     const TransferOutcome outcome = Download(drive.session, rows);
     ASSERT_TRUE(outcome.Complete());
     const std::map<int, RowProblem> expected = {
-        {int(RowAt(rows, 7)), RowProblem::NoValue},      {int(RowAt(rows, 13)), RowProblem::OutOfRange},
-        {int(RowAt(rows, 10)), RowProblem::WriteFailed}, {int(rows.size()) - 2, RowProblem::NoAddress},
-        {int(rows.size()) - 1, RowProblem::NoAddress},
+        {int(RowAt(rows, 7)), RowProblem::NotRead},     {int(RowAt(rows, 18)), RowProblem::NoValue},
+        {int(RowAt(rows, 13)), RowProblem::OutOfRange}, {int(RowAt(rows, 10)), RowProblem::WriteFailed},
+        {int(rows.size()) - 2, RowProblem::NoAddress},  {int(rows.size()) - 1, RowProblem::NoAddress},
     };
     EXPECT_EQ(Problems(outcome), expected);
     EXPECT_EQ(
@@ -221,13 +365,19 @@ TEST(Downloading, RowsThatMustNotBeWrittenAreNamedAndRefusedWritesCounted)
     EXPECT_TRUE(WrittenValues(drive, 7).empty());
     EXPECT_TRUE(WrittenValues(drive, 13).empty());
 
-    const QString report = DescribeTransferOutcome(outcome, rows, TextId::DownloadRowsFailed);
-    EXPECT_TRUE(report.startsWith(QStringLiteral("5 of %1 rows were not written").arg(rows.size())))
-        << report.toStdString();
-    EXPECT_TRUE(report.contains(
+    const TransferReport report = DescribeTransfer(outcome, rows, TextId::DownloadRowsFailed);
+    EXPECT_TRUE(report.failed);
+    EXPECT_TRUE(report.text.startsWith(QStringLiteral("5 of %1 rows were not written").arg(rows.size())))
+        << report.text.toStdString();
+    EXPECT_TRUE(report.text.contains(
+        QStringLiteral("1 of %1 rows hold no value read from the drive or given by a file and were not "
+                       "written:\n103 Standstill current delay: never read from the drive")
+            .arg(rows.size())))
+        << report.text.toStdString();
+    EXPECT_TRUE(report.text.contains(
         QStringLiteral("900 from a file: line 9 of the file: the address \"abc\" is no register address")));
-    EXPECT_TRUE(report.contains(QStringLiteral("the value 101 lies outside the range 1~100")));
-    EXPECT_TRUE(report.contains(QStringLiteral("refused by the drive (exception code 3)")));
+    EXPECT_TRUE(report.text.contains(QStringLiteral("the value 101 lies outside the range 1~100")));
+    EXPECT_TRUE(report.text.contains(QStringLiteral("refused by the drive (exception code 3)")));
 
     // Read back, every written row holds its value; the refused one holds what it held.
     const ReadResults back = ReadAll(drive.session, TableOf(drive));
@@ -251,7 +401,7 @@ TEST(Downloading, TheFlagRowsEachWriteTheComposedWord)
     rows[FlagRow(rows, ParameterFlag::Edge)].value = QStringLiteral("1");
     rows[FlagRow(rows, ParameterFlag::Mode)].value = QStringLiteral("0");
     rows[FlagRow(rows, ParameterFlag::Direction)].value = QStringLiteral("1");
-    EXPECT_TRUE(Download(drive.session, rows).failures.empty());
+    EXPECT_TRUE(Failed(Download(drive.session, rows)).empty());
     EXPECT_EQ(WrittenValues(drive, 255), std::vector<uint16_t>({6, 6, 6})); // EDGE bit 1, DIRECTION bit 2
     EXPECT_EQ(drive.CountRequests(ReadFunction, 255), 0); // every flag listed: nothing to keep
     EXPECT_EQ(drive.Get(255), 6);
@@ -265,7 +415,7 @@ TEST(Downloading, AFlagHiddenByTheClassFilterKeepsTheDrivesBit)
     rows[FlagRow(rows, ParameterFlag::Edge)].value = QStringLiteral("1");
     rows[FlagRow(rows, ParameterFlag::Mode)].value = QStringLiteral("0");
     rows.erase(rows.begin() + qsizetype(FlagRow(rows, ParameterFlag::Direction)));
-    EXPECT_TRUE(Download(drive.session, rows).failures.empty());
+    EXPECT_TRUE(Failed(Download(drive.session, rows)).empty());
     EXPECT_EQ(drive.CountRequests(ReadFunction, 255), 1);
     EXPECT_EQ(WrittenValues(drive, 255), std::vector<uint16_t>({6, 6}));
 }
@@ -275,6 +425,8 @@ TEST(Downloading, WhenTheFlagWordCannotBeReadRegister255IsNotWritten)
     SimSession drive;
     drive.Command(QStringLiteral("fail read 255 exception 4"));
     std::vector<ParameterListRow> rows = TableOf(drive);
+    rows[FlagRow(rows, ParameterFlag::Edge)].value = QStringLiteral("1");
+    rows[FlagRow(rows, ParameterFlag::Mode)].value = QStringLiteral("0");
     rows[FlagRow(rows, ParameterFlag::Direction)].value =
         QStringLiteral("7"); // outside 0~1: not a valid flag
     const TransferOutcome outcome = Download(drive.session, rows);
@@ -283,9 +435,55 @@ TEST(Downloading, WhenTheFlagWordCannotBeReadRegister255IsNotWritten)
         {int(FlagRow(rows, ParameterFlag::Mode)), RowProblem::FlagWordUnreadable},
         {int(FlagRow(rows, ParameterFlag::Direction)), RowProblem::OutOfRange},
     };
-    EXPECT_EQ(Problems(outcome), expected);
+    EXPECT_EQ(Problems(Failed(outcome)), expected);
     EXPECT_TRUE(WrittenValues(drive, 255).empty());
     EXPECT_EQ(drive.CountRequests(ReadFunction, 255), 1);
+}
+
+TEST(Downloading, RowsThatWereNeverReadAreSkippedAndNamedNeverWritten)
+{
+    SimSession drive;
+    std::vector<ParameterListRow> rows = TableOf(drive); // as listed before a read: no values
+    rows[RowAt(rows, 3)].value = QStringLiteral("5000");
+    const TransferOutcome outcome = Download(drive.session, rows);
+    ASSERT_TRUE(outcome.Complete());
+    EXPECT_EQ(outcome.failures.size(), rows.size() - 1);
+    for (const RowFailure& failure : outcome.failures)
+        EXPECT_TRUE(failure.Skipped()) << rows[size_t(failure.row)].address.toStdString();
+    std::vector<RequestRecord> writes;
+    for (const RequestRecord& request : drive.RequestsSinceMark()) {
+        if (request.IsWrite())
+            writes.push_back(request);
+    }
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].address, 3);
+    const TransferReport report = DescribeTransfer(outcome, rows, TextId::DownloadRowsFailed);
+    EXPECT_FALSE(report.failed); // skipped, not failed
+    EXPECT_TRUE(report.text.startsWith(
+        QStringLiteral("%1 of %2 rows hold no value").arg(rows.size() - 1).arg(rows.size())));
+}
+
+TEST(Downloading, OneRegisterNeverAnsweringItsWritesDoesNotEndTheDownloadButThreeDifferentOnesDo)
+{
+    struct Case
+    {
+        const char* fault;
+        bool complete;
+    };
+    for (const Case& c : {Case{"fail write 255 noreply", true}, Case{"fail write 3,6,7 noreply", false}}) {
+        SCOPED_TRACE(c.fault);
+        SimSession drive;
+        std::vector<ParameterListRow> rows = ReadTableOf(drive);
+        drive.Command(QLatin1String(c.fault));
+        const TransferOutcome outcome = Download(drive.session, rows);
+        EXPECT_EQ(outcome.Complete(), c.complete);
+        EXPECT_EQ(outcome.stopped.error, c.complete ? LinkError::None : LinkError::NoAnswer);
+        EXPECT_EQ(outcome.failures.size(), 3u);
+        if (c.complete) {
+            EXPECT_EQ(WrittenValues(drive, 255).size(), 3u); // each flag row tried it
+            EXPECT_EQ(WrittenValues(drive, uint16_t(rows.back().address.toUInt())).size(), 1u);
+        }
+    }
 }
 
 TEST(Downloading, AnEmptyListEndsAtOnce)
@@ -350,12 +548,12 @@ TEST(WritingOneRow, RefusedWritesFailedReadBacksAndRowsWithoutAValueAreNamed)
     };
     const Case cases[] = {
         {"accepted", nullptr, "5000", std::nullopt, true, true},
-        {"typed with a tail", nullptr, "12abc", std::optional(RowProblem::WriteFailed), true,
-         true}, // 12 is below 100
+        {"typed with a tail", nullptr, "12abc", RowProblem::OutOfRange, false, false}, // 12 is below 100
+        {"beyond 16 bits", nullptr, "70000", RowProblem::OutOfRange, false, false},
         {"refused", "fail write 3 exception 3", "5000", RowProblem::WriteFailed, true, true},
         {"not read back", "fail read 3 exception 4", "5000", RowProblem::ReadBackFailed, true, true},
         {"no value", nullptr, "abc", RowProblem::NoValue, false, false},
-        {"empty", nullptr, "", RowProblem::NoValue, false, false},
+        {"empty", nullptr, "", RowProblem::NotRead, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -479,7 +677,7 @@ TEST(GuardingAChange, ConfirmsTheDriveAndSavesItsValuesFirst)
     drive.Command(QStringLiteral("set 3 5100"));
     const BackupRequest backup = BackupOf(drive, backups);
     const GuardOutcome outcome = Guard(drive, backup);
-    ASSERT_TRUE(outcome.Ok()) << DescribeGuardFailure(outcome, 257, backup.rows).toStdString();
+    ASSERT_TRUE(outcome.Ok()) << DescribeGuardFailure(outcome, 257, backup.rows).text.toStdString();
     EXPECT_EQ(drive.RequestsSinceMark().front().address, DriveRegister::DriverCode);
     EXPECT_EQ(QFileInfo(outcome.backup.path).fileName(), QStringLiteral("drive-257-20240501-120003-250.vxr"));
 
@@ -527,8 +725,8 @@ TEST(GuardingAChange, StopsBeforeAnyChange)
         const GuardOutcome outcome = Guard(drive, backup);
         EXPECT_EQ(outcome.result, c.result);
         EXPECT_TRUE(
-            DescribeGuardFailure(outcome, 257, backup.rows).startsWith(QString::fromUtf8(c.reportStart)))
-            << DescribeGuardFailure(outcome, 257, backup.rows).toStdString();
+            DescribeGuardFailure(outcome, 257, backup.rows).text.startsWith(QString::fromUtf8(c.reportStart)))
+            << DescribeGuardFailure(outcome, 257, backup.rows).text.toStdString();
         EXPECT_TRUE(QDir(backup.folder).isEmpty());
         for (const RequestRecord& request : drive.RequestsSinceMark())
             EXPECT_TRUE(request.IsRead());
@@ -545,8 +743,9 @@ TEST(GuardingAChange, ABackupThatCannotBeWrittenStopsTheChange)
     backup.folder = blocker.fileName() + QStringLiteral("/backups");
     const GuardOutcome outcome = Guard(drive, backup);
     EXPECT_EQ(outcome.result, GuardOutcome::BackupNotSaved);
-    EXPECT_TRUE(DescribeGuardFailure(outcome, 257, backup.rows)
-                    .contains(QStringLiteral("The file %1 could not be created: ").arg(outcome.backup.path)));
+    EXPECT_TRUE(
+        DescribeGuardFailure(outcome, 257, backup.rows)
+            .text.contains(QStringLiteral("The file %1 could not be created: ").arg(outcome.backup.path)));
 }
 
 TEST(GuardingAChange, OfflineThereIsNothingToConfirmOrBackUp)
